@@ -1,0 +1,63 @@
+#pragma once
+// The main window's operations: the only way the other layers reach the controls.
+//
+// Every operation may be called from any thread. Changes made from a worker thread reach the UI thread in
+// the order in which they were made; IsChecked answers with the state the control shows at the moment of the
+// call; ShowMessage returns only after the user has closed the message box.
+// This header has no Qt dependency, so the logic layers and their tests can use it without the window.
+
+#include <cstdint>
+#include <string>
+
+namespace quorrin {
+
+// The window's controls, by their names on the form (in the order they are created), plus the window itself.
+enum class Control {
+    透明标签1,
+    状态条1,
+    通用对话框1,
+    按钮_设置保存目录,
+    分组框4,
+    单选框_处理所有文件,
+    单选框_只处理视频,
+    单选框_只处理图片,
+    按钮_开始整理,
+    分组框3,
+    单选框3,
+    分组框2,
+    单选框_移动,
+    单选框_复制,
+    分组框1,
+    单选框7,
+    选择框_按月创建文件夹分类,
+    代码编辑框1,
+    进度条1,
+    主窗口,  // the main window itself
+};
+
+// An opaque native handle of a control or window (a QWidget* on this platform); null when there is none.
+using NativeWindowHandle = void*;
+
+class WindowOperations {
+public:
+    virtual ~WindowOperations() = default;
+
+    // Replaces the whole log text; the caret is at the start afterwards.
+    virtual void SetLogText(const std::string& text) = 0;
+    // Inserts text at the caret (not at the end) and leaves the caret after it.
+    virtual void AppendLogText(const std::string& text) = 0;
+    // Sets status-bar part 0..5; any other part number does nothing.
+    virtual void SetStatusText(int part, const std::string& text) = 0;
+    virtual void SetProgressRange(int minimum, int maximum) = 0;
+    virtual void SetProgressPosition(int position) = 0;
+    virtual bool IsChecked(Control control) = 0;
+    virtual NativeWindowHandle GetControlHandle(Control control) = 0;
+    // Makes margin 0 of the log view a line-number margin of the given width in pixels.
+    virtual void SetLogLineNumbers(int width) = 0;
+
+    // A task-modal message box with one OK button and no icon, shown on the UI thread; the caller waits
+    // until it is closed.
+    virtual void ShowMessage(const std::string& text, const std::string& title) = 0;
+};
+
+}  // namespace quorrin

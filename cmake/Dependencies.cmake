@@ -1,0 +1,23 @@
+# Third-party dependencies, all from Debian packages (scripts/setup.sh installs them).
+find_package(Qt6 6.2 REQUIRED COMPONENTS Core Gui Widgets Test)
+find_package(exiv2 REQUIRED CONFIG)
+find_package(ZLIB REQUIRED)
+find_package(Threads REQUIRED)
+if(BUILD_TESTING)
+  find_package(GTest REQUIRED)
+endif()
+if(QUORRIN_BUILD_BENCHMARKS)
+  find_package(benchmark REQUIRED)
+endif()
+
+# QScintilla for Qt 6 ships no CMake package: make an imported target from its header and library.
+find_path(QSCINTILLA_INCLUDE_DIR Qsci/qsciscintilla.h PATH_SUFFIXES qt6 REQUIRED)
+find_library(QSCINTILLA_LIBRARY NAMES qscintilla2_qt6 REQUIRED)
+if(NOT TARGET QScintilla::QScintilla)
+  add_library(QScintilla::QScintilla UNKNOWN IMPORTED)
+  set_target_properties(QScintilla::QScintilla PROPERTIES
+    IMPORTED_LOCATION "${QSCINTILLA_LIBRARY}"
+    INTERFACE_INCLUDE_DIRECTORIES "${QSCINTILLA_INCLUDE_DIR}"
+    INTERFACE_COMPILE_DEFINITIONS QSCINTILLA_DLL
+    INTERFACE_LINK_LIBRARIES Qt6::Widgets)
+endif()

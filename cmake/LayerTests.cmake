@@ -1,0 +1,39 @@
+include(GoogleTest)
+
+# quorrin_add_gtest(NAME sources... LIBS libs...)
+# One GoogleTest executable; its tests are registered with CTest one by one.
+function(quorrin_add_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} quorrin_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUORRIN_TESTDATA=${QUORRIN_TESTDATA_DIR}" TIMEOUT 300)
+endfunction()
+
+# quorrin_add_qtest(NAME sources... LIBS libs...)
+# One Qt Test executable run headless as a single CTest test.
+function(quorrin_add_qtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} quorrin_test_support Qt6::Test)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUORRIN_TESTDATA=${QUORRIN_TESTDATA_DIR}" TIMEOUT 300)
+endfunction()
+
+# quorrin_add_layer_tests(PREFIX LIBS ...): in a layer's tests/ folder, every *_test.cpp becomes a GoogleTest
+# program and every *_qtest.cpp a Qt Test program, named PREFIX_<file name>.
+function(quorrin_add_layer_tests prefix)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB gtests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  foreach(src ${gtests})
+    get_filename_component(n ${src} NAME_WE)
+    quorrin_add_gtest(${prefix}_${n} SOURCES ${src} LIBS ${ARG_LIBS})
+  endforeach()
+  file(GLOB qtests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_qtest.cpp)
+  foreach(src ${qtests})
+    get_filename_component(n ${src} NAME_WE)
+    quorrin_add_qtest(${prefix}_${n} SOURCES ${src} LIBS ${ARG_LIBS})
+  endforeach()
+endfunction()

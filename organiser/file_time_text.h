@@ -1,0 +1,14 @@
+#pragma once
+// A file's creation and last-write times as local "yyyy-MM-dd HH:mm:ss" texts.
+
+#include <string>
+
+namespace quorrin {
+
+// True when the file could be opened for reading and its times read. Each time is converted with the time
+// zone rules in force at that instant. Where the file system records no creation (birth) time, the
+// last-write time stands in for it. When the file cannot be opened, returns false and leaves both texts
+// untouched.
+bool ReadFileTimeTexts(const std::string& path, std::string& creationText, std::string& lastWriteText);
+
+}  // namespace quorrin

@@ -1,0 +1,22 @@
+#pragma once
+// Small text operations for camera models and date-time texts. Texts are bytes in the system code page;
+// every walk steps over whole characters of that code page (text/code_page.h).
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quorrin {
+
+using ReplacePair = std::pair<std::string_view, std::string_view>;  // search text, replacement
+
+// Removes blanks (ASCII space, ideographic space) at both ends; blanks inside stay, tabs are no blanks.
+std::string Trim(std::string_view text);
+// Applies one to five pairs in order, each to the previous result. Matches do not overlap and never start
+// inside a character; ASCII letters match without regard to case. Empty text or search text: unchanged.
+std::string ReplaceEach(std::string_view text, std::initializer_list<ReplacePair> pairs);
+// The text between the first `opening` and the next `closing` after it; empty when either is missing.
+std::string TextBetween(std::string_view text, std::string_view opening, std::string_view closing);
+
+}  // namespace quorrin

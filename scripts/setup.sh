@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what building, testing and running need, from Debian packages. Installs only what is missing,
+# so running it again is quick. Needs root (or sudo) only when something is missing.
+set -euo pipefail
+
+packages=(
+  cmake g++ make pkg-config
+  qt6-base-dev libgl-dev            # Qt 6 Widgets, Gui, Core and Test
+  libqscintilla2-qt6-dev            # the log view's editing component
+  libexiv2-dev                      # picture metadata
+  zlib1g-dev                        # crc32
+  libgtest-dev libgmock-dev         # unit tests
+  libbenchmark-dev                  # benchmarks
+  fonts-wqy-microhei                # renders the window's Chinese texts
+)
+if [[ "${QUORRIN_SETUP_GUI:-0}" == 1 ]]; then
+  packages+=(xvfb xauth)            # a virtual display for the run command on a machine without one
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+if [[ $(id -u) != 0 ]]; then sudo_cmd=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
