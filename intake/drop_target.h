@@ -1,0 +1,37 @@
+#pragma once
+// Makes one window accept files and folders dropped from the file manager, and hands each dropped path, in
+// order, to a callback.
+
+#include "app/window_operations.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace quorrin {
+
+// Receives one dropped path: a NUL-terminated text in the system code page, valid only during the call.
+using DropCallback = std::function<void(const char* path)>;
+
+class DropTarget {
+public:
+    DropTarget() = default;
+    // Unregisters first.
+    ~DropTarget();
+    DropTarget(const DropTarget&) = delete;
+    DropTarget& operator=(const DropTarget&) = delete;
+
+    // Makes `window` accept drops and routes its messages through HandleMessage.
+    void Register(NativeWindowHandle window, DropCallback callback);
+    // Stops accepting drops and gives the window its previous routing back. Harmless when never registered.
+    void Unregister();
+    // One message of the registered window: a drop of files goes to the callback (result 0); anything else is
+    // passed on unchanged and its result returned.
+    std::intptr_t HandleMessage(NativeWindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                                std::intptr_t lParam);
+
+private:
+    NativeWindowHandle window_ = nullptr;
+    DropCallback callback_;
+};
+
+}  // namespace quorrin
