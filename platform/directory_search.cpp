@@ -1,0 +1,137 @@
+#include "platform/directory_search.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstddef>
+#include <string_view>
+#include <utility>
+
+namespace quorrin {
+
+namespace {
+
+unsigned char FoldAsciiCase(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+// Wildcard match of a whole name: "*" any run of bytes (also none), "?" exactly one byte, every other byte itself
+// without regard to ASCII letter case. Iterative, with one remembered star, so no pattern can make it slow.
+bool MatchesWildcard(std::string_view pattern, std::string_view name)
+{
+    std::size_t p = 0;
+    std::size_t n = 0;
+    std::size_t starAt = std::string_view::npos;
+    std::size_t resumeAt = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starAt = p++;
+            resumeAt = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || FoldAsciiCase(static_cast<unsigned char>(pattern[p])) ==
+                                             FoldAsciiCase(static_cast<unsigned char>(name[n])))) {
+            ++p;
+            ++n;
+        } else if (starAt != std::string_view::npos) {
+            p = starAt + 1;
+            n = ++resumeAt;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') {
+        ++p;
+    }
+    return p == pattern.size();
+}
+
+}  // namespace
+
+struct DirectorySearch::State {
+    DIR* dir = nullptr;
+    std::string pattern;
+    // "*.*" names every entry, also one without a dot, the way the folder scan asks for "all files".
+    bool matchesAll = false;
+};
+
+DirectorySearch::DirectorySearch(const std::string& folderAndPattern)
+{
+    if (folderAndPattern.empty() || folderAndPattern.find('\0') != std::string::npos) {
+        return;
+    }
+    const std::size_t slash = folderAndPattern.rfind('/');
+    std::string folder;
+    std::string pattern;
+    if (slash == std::string::npos) {
+        folder = ".";
+        pattern = folderAndPattern;
+    } else {
+        folder = slash == 0 ? std::string("/") : folderAndPattern.substr(0, slash);
+        pattern = folderAndPattern.substr(slash + 1);
+    }
+    // A path that ends in the separator names no pattern: nothing to find.
+    if (pattern.empty()) {
+        return;
+    }
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    state_ = std::make_unique<State>();
+    state_->dir = dir;
+    state_->matchesAll = pattern == "*.*" || pattern.find_first_not_of('*') == std::string::npos;
+    state_->pattern = std::move(pattern);
+}
+
+DirectorySearch::~DirectorySearch()
+{
+    if (state_ && state_->dir != nullptr) {
+        closedir(state_->dir);
+    }
+}
+
+bool DirectorySearch::IsOpen() const { return state_ != nullptr; }
+
+bool DirectorySearch::Next(FoundEntry& entry)
+{
+    if (!state_ || state_->dir == nullptr) {
+        return false;
+    }
+    for (;;) {
+        const dirent* found = readdir(state_->dir);
+        if (found == nullptr) {
+            // End of the folder (or a read error): either way the search has nothing more to give.
+            closedir(state_->dir);
+            state_->dir = nullptr;
+            return false;
+        }
+        const std::string_view name(found->d_name);
+        if (!state_->matchesAll && !MatchesWildcard(state_->pattern, name)) {
+            continue;
+        }
+        unsigned char type = found->d_type;
+        const int dirFd = dirfd(state_->dir);
+        if (type == DT_UNKNOWN) {
+            // Some file systems give no type with the entry; only then is a stat needed.
+            struct stat info {};
+            if (fstatat(dirFd, found->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+                type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISLNK(info.st_mode) ? DT_LNK : DT_REG;
+            }
+        }
+        bool isDirectory = type == DT_DIR;
+        bool isLinkToDirectory = false;
+        if (type == DT_LNK) {
+            // A link is judged by what it points at; a dangling link counts as a file.
+            struct stat target {};
+            isLinkToDirectory = fstatat(dirFd, found->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+        }
+        entry.name.assign(name);
+        entry.isDirectory = isDirectory;
+        entry.isSymlinkToDirectory = isLinkToDirectory;
+        return true;
+    }
+}
+
+}  // namespace quorrin
