@@ -1,0 +1,76 @@
+#include "organiser/name_text.h"
+
+#include "text/character_walk.h"
+#include "text/code_page.h"
+
+namespace quorrin {
+namespace {
+
+unsigned char FoldAsciiCase(unsigned char byte) { return byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte; }
+
+bool MatchesIgnoringAsciiCase(std::string_view text, std::size_t pos, std::string_view search)
+{
+    if (text.size() - pos < search.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < search.size(); ++i) {
+        if (FoldAsciiCase(static_cast<unsigned char>(text[pos + i])) !=
+            FoldAsciiCase(static_cast<unsigned char>(search[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string ReplaceOne(std::string_view text, std::string_view search, std::string_view replacement,
+                       CodePageKind kind)
+{
+    std::string result;
+    result.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        if (MatchesIgnoringAsciiCase(text, pos, search)) {
+            result.append(replacement);
+            pos += search.size();
+        } else {
+            const std::size_t length = CodePage::CharLength(kind, text, pos);
+            result.append(text.substr(pos, length));
+            pos += length;
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+std::string Trim(std::string_view text) { return std::string(StripBlanks(text, true, true)); }
+
+std::string ReplaceEach(std::string_view text, std::initializer_list<ReplacePair> pairs)
+{
+    const CodePageKind kind = CodePage::Current();
+    std::string current(text);
+    for (const auto& [search, replacement] : pairs) {
+        if (current.empty() || search.empty()) {
+            continue;
+        }
+        current = ReplaceOne(current, search, replacement, kind);
+    }
+    return current;
+}
+
+std::string TextBetween(std::string_view text, std::string_view opening, std::string_view closing)
+{
+    // An empty delimiter is found where the search starts.
+    const std::size_t open = opening.empty() ? 0 : FindAtCharacter(text, opening);
+    if (open == std::string_view::npos) {
+        return {};
+    }
+    const std::size_t start = open + opening.size();
+    const std::size_t close = closing.empty() ? start : FindAtCharacter(text, closing, start);
+    if (close == std::string_view::npos) {
+        return {};
+    }
+    return std::string(text.substr(start, close - start));
+}
+
+}  // namespace quorrin
