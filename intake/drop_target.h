@@ -3,6 +3,10 @@
 // order, to a callback.
 
 #include "app/window_operations.h"
+#include "platform/qt/window_messages.h"
+
+#include <QObject>
+#include <QPointer>
 
 #include <cstdint>
 #include <functional>
@@ -20,18 +24,24 @@ public:
     DropTarget(const DropTarget&) = delete;
     DropTarget& operator=(const DropTarget&) = delete;
 
-    // Makes `window` accept drops and routes its messages through HandleMessage.
+    // Makes `window` accept drops and routes its messages through HandleMessage. Unless the system's version name
+    // begins with "Windows XP", also lets the drop messages through the process's message filter. Registering
+    // again first undoes the earlier registration.
     void Register(NativeWindowHandle window, DropCallback callback);
-    // Stops accepting drops and gives the window its previous routing back. Harmless when never registered.
+    // Stops accepting drops and gives the window its previous routing back. Harmless when never registered or
+    // when the window is already gone.
     void Unregister();
-    // One message of the registered window: a drop of files goes to the callback (result 0); anything else is
-    // passed on unchanged and its result returned.
+    // One message of the registered window: a drop of files goes to the callback, one call per item in the drop's
+    // order, each path whole (result 0); anything else is passed on unchanged and its result returned.
     std::intptr_t HandleMessage(NativeWindowHandle window, std::uint32_t message, std::uintptr_t wParam,
                                 std::intptr_t lParam);
 
 private:
     NativeWindowHandle window_ = nullptr;
+    WindowProcedure previousProcedure_;
     DropCallback callback_;
+    QPointer<QObject> windowAlive_;  // null once the window is destroyed
+    bool registered_ = false;
 };
 
 }  // namespace quorrin

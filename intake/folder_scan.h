@@ -3,6 +3,7 @@
 
 #include "app/window_operations.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,5 +13,23 @@ namespace quorrin {
 // options are checked), in ascending byte order; shows the list in the log view and the count in status
 // part 1. A null path counts as empty. Runs on the UI thread and keeps the window responsive.
 void ScanDroppedFolder(const char* path, std::vector<std::string>& fileList, WindowOperations& window);
+
+// Adds to `list` every file (anything that is not a directory or a link to one) in `folder` whose name matches
+// `pattern` ("*.*", "*.mp4": ASCII case does not matter), as the folder text with a "/" after it followed by the
+// name (fullPath) or as the name alone. recurse: also every file in every subfolder, at any depth, and the list
+// is not emptied first (without recurse it is). Links to directories are never followed. sort: the whole list,
+// with what it held before, is in ascending byte order afterwards. An empty folder text, or a folder that cannot
+// be searched, finds nothing. Returns the number of entries in the list. Pumps the window's pending events
+// often enough that the window never stalls for long.
+std::size_t FindFiles(const std::string& folder, const std::string& pattern, std::vector<std::string>& list,
+                      bool fullPath, bool sort, bool recurse);
+
+// Sorts in place, ascending by byte values read as unsigned numbers (a text that begins another comes first);
+// equal texts end up side by side.
+void SortTexts(std::vector<std::string>& list);
+
+// Handles every event waiting for the calling thread, without waiting for new ones. Does nothing when there is
+// no application object.
+void PumpMessages();
 
 }  // namespace quorrin
