@@ -1,0 +1,54 @@
+#pragma once
+// Filing one file: works out the date-time and camera model it stands for, makes its year (or year/month)
+// folder under the save folder and copies or moves it there as "yyyyMMdd_HHmmss_model_checksum.extension".
+
+#include "app/window_operations.h"
+#include "imaging/gdip_image.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace quorrin {
+
+// Values of the handling mode.
+constexpr std::int32_t kHandlingCopy = 1;
+constexpr std::int32_t kHandlingMove = 2;
+
+// EXIF tags read from every file.
+constexpr std::int32_t kTagDateTimeOriginal = 36867;
+constexpr std::int32_t kTagModel = 272;
+
+// Reads a file's creation and last-write texts; the signature of ReadFileTimeTexts.
+using FileTimeReader =
+    std::function<bool(const std::string& path, std::string& creationText, std::string& lastWriteText)>;
+
+// Files sourcePath under saveFolder and returns the target path it was meant for (the caller need not use it).
+//
+// The date-time is the picture's DateTimeOriginal, else the earlier calendar day of the file's creation and
+// last-write times (the creation time on the same day). The folder is saveFolder/yyyy/ or, when monthFolders
+// is 1, saveFolder/yyyy/MM/. handlingMode kHandlingCopy copies, kHandlingMove moves, any other value only
+// makes the folder.
+//
+// The picture's metadata never steers the file out of its folder: when the year or month piece holds a path
+// separator ("/" or "\") or is "." or "..", or the target name holds a separator, nothing is made, copied or
+// moved (in copy mode this is logged as a failed copy). The camera model loses "/", "\", "<", ">", ",", "#"
+// and control characters.
+//
+// Two different files never replace each other: when the target exists with other content, the file goes
+// under the next free name with "_2", "_3", ... before the extension. A target with the same content is
+// replaced by a copy (a second run over the same list) and makes a move leave the source where it is.
+//
+// A failed copy adds "\r\n复制失败提示：" + source + " ----> " + target + "\r\n" to the log view; a failed
+// move is not reported. An empty saveFolder makes nothing (there is no folder to file below).
+//
+// image is loaded with the file and stays loaded afterwards; it must not be used by another thread meanwhile.
+std::string OrganiseFile(const std::string& sourcePath, const std::string& saveFolder, std::int32_t handlingMode,
+                         std::int32_t monthFolders, GdipImage& image, WindowOperations& window);
+
+// The same, with the file times read through readFileTimes instead of ReadFileTimeTexts (for tests).
+std::string OrganiseFile(const std::string& sourcePath, const std::string& saveFolder, std::int32_t handlingMode,
+                         std::int32_t monthFolders, GdipImage& image, WindowOperations& window,
+                         const FileTimeReader& readFileTimes);
+
+}  // namespace quorrin

@@ -1,0 +1,233 @@
+#include "organiser/batch_run.h"
+
+#include "organiser/file_organiser.h"
+#include "organiser/tests/exif_picture.h"
+#include "tests/support/recording_window.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+namespace quorrin {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFile;
+using testing::RecordingWindow;
+using testing::TempDir;
+
+// A window that asks the run to stop once a given file is done.
+class StoppingWindow : public RecordingWindow {
+public:
+    StoppingWindow(std::atomic<bool>& stop, int stopAfter) : stop_(stop), stopAfter_(stopAfter) {}
+    void SetProgressPosition(int position) override
+    {
+        RecordingWindow::SetProgressPosition(position);
+        if (position == stopAfter_) {
+            stop_.store(true);
+        }
+    }
+
+private:
+    std::atomic<bool>& stop_;
+    int stopAfter_;
+};
+
+struct Batch {
+    TempDir temp;
+    std::string save = temp.Text() + "/Sorted";
+    std::int32_t handlingMode = 0;
+    std::int32_t monthFolders = 0;
+    GdipImage image;
+    std::atomic<bool> stop{false};
+
+    Batch() { fs::create_directories(save); }
+
+    // Pictures DCIM/IMG_<k>.JPG taken on the k-th of May 2019.
+    std::vector<std::string> Pictures(int count) const
+    {
+        std::vector<std::string> paths;
+        for (int k = 1; k <= count; ++k) {
+            const std::string day = (k < 10 ? "0" : "") + std::to_string(k);
+            paths.push_back(testing::WriteExifPicture(temp, "DCIM/IMG_" + std::to_string(k) + ".JPG",
+                                                      {"2019:05:" + day + " 10:00:00", "Cam"}, k * 20));
+        }
+        return paths;
+    }
+    void Run(WindowOperations& window, std::vector<std::string> files, std::string saveFolder)
+    {
+        BatchJob job{window, std::move(files), std::move(saveFolder), handlingMode, monthFolders, image};
+        RunBatch(job, stop);
+    }
+    void Run(WindowOperations& window, std::vector<std::string> files) { Run(window, std::move(files), save); }
+    std::vector<std::string> Filed() const
+    {
+        std::vector<std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(save)) {
+            if (!entry.is_directory()) {
+                files.push_back(fs::relative(entry.path(), save).string());
+            }
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+};
+
+// The window calls that show progress, in order.
+std::vector<std::string> ProgressCalls(const RecordingWindow& window)
+{
+    std::vector<std::string> progress;
+    for (const std::string& call : window.Calls()) {
+        if (call.rfind("SetProgress", 0) == 0 || call.rfind("SetStatusText", 0) == 0) {
+            progress.push_back(call);
+        }
+    }
+    return progress;
+}
+
+TEST(RunBatch, FilesEveryEntryInOrderShowingTheCountAndThenDone)
+{
+    Batch batch;
+    RecordingWindow window;
+
+    batch.Run(window, batch.Pictures(3));
+
+    EXPECT_EQ(ProgressCalls(window),
+              (std::vector<std::string>{"SetProgressRange 0 3", "SetProgressPosition 1", "SetStatusText 5 1/3",
+                                        "SetProgressPosition 2", "SetStatusText 5 2/3", "SetProgressPosition 3",
+                                        "SetStatusText 5 3/3", "SetStatusText 5 完成"}));
+    EXPECT_EQ(window.ProgressPosition(), 3);
+    EXPECT_EQ(batch.Filed(), (std::vector<std::string>{"2019/05/20190501_100000_Cam_A9764F51.JPG",
+                                                       "2019/05/20190502_100000_Cam_EED63581.JPG",
+                                                       "2019/05/20190503_100000_Cam_D3B61C31.JPG"}));
+    EXPECT_TRUE(window.Messages().empty());
+}
+
+TEST(RunBatch, TellsTheUserWhenTheListOrTheSaveFolderIsMissingAndFilesNothing)
+{
+    struct Case {
+        bool withFiles;
+        bool withSaveFolder;
+        const char* expectedCalls[2];
+    };
+    const Case cases[] = {
+        {false, false, {"SetProgressRange 0 0", "ShowMessage 信息： 没有要处理的图片，请导入需要处理的图片！"}},
+        {false, true, {"SetProgressRange 0 0", "ShowMessage 信息： 没有要处理的图片，请导入需要处理的图片！"}},
+        {true, false, {"SetProgressRange 0 2", "ShowMessage 信息： 请指定保存目录！"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expectedCalls[1]);
+        Batch batch;
+        RecordingWindow window;
+        // A year no real picture has, so that filing below an empty save folder would show at the root.
+        std::vector<std::string> files;
+        if (c.withFiles) {
+            files = {testing::WriteExifPicture(batch.temp, "DCIM/a.jpg", {"3917:05:01 10:00:00", {}}),
+                     testing::WriteExifPicture(batch.temp, "DCIM/b.jpg", {"3917:05:02 10:00:00", {}})};
+        }
+        batch.Run(window, files, c.withSaveFolder ? batch.save : std::string());
+
+        EXPECT_EQ(window.Calls(), (std::vector<std::string>{c.expectedCalls[0], c.expectedCalls[1]}));
+        EXPECT_TRUE(batch.Filed().empty());
+        EXPECT_FALSE(fs::exists("/3917"));
+        EXPECT_FALSE(fs::exists("3917"));
+        for (const std::string& file : files) {
+            EXPECT_TRUE(fs::exists(file));
+        }
+    }
+}
+
+TEST(RunBatch, ReadsTheHandlingAndMonthOptionsFromTheControlsAtTheStart)
+{
+    struct Case {
+        bool copy;
+        bool move;
+        bool month;
+        std::int32_t modeBefore;
+        std::int32_t modeAfter;
+        const char* filed;  // empty: nothing copied or moved
+        bool sourceStays;
+    };
+    const Case cases[] = {
+        {true, false, true, 0, kHandlingCopy, "2019/05/20190501_100000_Cam_A9764F51.JPG", true},
+        {false, true, false, 0, kHandlingMove, "2019/20190501_100000_Cam_A9764F51.JPG", false},
+        {true, true, false, 0, kHandlingMove, "2019/20190501_100000_Cam_A9764F51.JPG", false},
+        {false, false, true, 0, 0, "", true},  // neither: the mode stays, only the folder is made
+        {false, false, false, kHandlingMove, kHandlingMove, "2019/20190501_100000_Cam_A9764F51.JPG", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("copy ") + (c.copy ? "on" : "off") + ", move " + (c.move ? "on" : "off") +
+                     ", mode before " + std::to_string(c.modeBefore));
+        Batch batch;
+        RecordingWindow window;
+        window.SetChecked(Control::单选框_复制, c.copy);
+        window.SetChecked(Control::单选框_移动, c.move);
+        window.SetChecked(Control::选择框_按月创建文件夹分类, c.month);
+        batch.handlingMode = c.modeBefore;
+        batch.monthFolders = 7;
+        const std::vector<std::string> files = batch.Pictures(1);
+
+        batch.Run(window, files);
+
+        EXPECT_EQ(batch.handlingMode, c.modeAfter);
+        EXPECT_EQ(batch.monthFolders, c.month ? 1 : 0);
+        const std::string filed = c.filed;
+        EXPECT_EQ(batch.Filed(), filed.empty() ? std::vector<std::string>{} : std::vector<std::string>{filed});
+        EXPECT_EQ(fs::exists(files[0]), c.sourceStays);
+        EXPECT_TRUE(fs::is_directory(batch.save + (c.month ? "/2019/05" : "/2019")));
+    }
+}
+
+TEST(RunBatch, GoesOnAfterAFailedCopy)
+{
+    Batch batch;
+    RecordingWindow window;
+    std::vector<std::string> files = batch.Pictures(3);
+    fs::remove(files[1]);
+
+    batch.Run(window, files);
+
+    EXPECT_EQ(batch.Filed(), (std::vector<std::string>{"2019/05/20190501_100000_Cam_A9764F51.JPG",
+                                                       "2019/05/20190503_100000_Cam_D3B61C31.JPG"}));
+    EXPECT_NE(window.LogText().find("\r\n复制失败提示：" + files[1] + " ----> "), std::string::npos);
+    EXPECT_EQ(window.StatusText(5), "完成");
+    EXPECT_EQ(window.ProgressPosition(), 3);
+}
+
+TEST(RunBatch, EndsAfterTheCurrentFileWhenAStopIsRequested)
+{
+    Batch batch;
+    StoppingWindow window(batch.stop, 1);
+
+    batch.Run(window, batch.Pictures(3));
+
+    EXPECT_EQ(batch.Filed(), std::vector<std::string>{"2019/05/20190501_100000_Cam_A9764F51.JPG"});
+    EXPECT_EQ(window.StatusText(5), "1/3");
+    EXPECT_EQ(window.ProgressPosition(), 1);
+}
+
+TEST(RunBatch, ASecondRunOverTheSameListReplacesOnlyItsOwnCopies)
+{
+    Batch batch;
+    RecordingWindow window;
+    // Same name, same date, same model, different pictures.
+    const std::vector<std::string> files = {
+        testing::WriteExifPicture(batch.temp, "DCIM/a/IMG_1.JPG", {"2019:05:01 10:00:00", "Cam"}, 30),
+        testing::WriteExifPicture(batch.temp, "DCIM/b/IMG_1.JPG", {"2019:05:01 10:00:00", "Cam"}, 200)};
+    const std::vector<std::string> expected = {"2019/05/20190501_100000_Cam_A9764F51.JPG",
+                                               "2019/05/20190501_100000_Cam_A9764F51_2.JPG"};
+
+    batch.Run(window, files);
+    batch.Run(window, files);
+
+    EXPECT_EQ(batch.Filed(), expected);
+    EXPECT_TRUE(ReadFile(batch.save + "/" + expected[0]) == ReadFile(files[0])) << "content differs";
+    EXPECT_TRUE(ReadFile(batch.save + "/" + expected[1]) == ReadFile(files[1])) << "content differs";
+    EXPECT_EQ(window.LogText(), "");
+}
+
+}  // namespace
+}  // namespace quorrin

@@ -1,0 +1,314 @@
+#include "organiser/file_organiser.h"
+
+#include "organiser/tests/exif_picture.h"
+#include "tests/support/recording_window.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace quorrin {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ExifFields;
+using testing::ReadFile;
+using testing::RecordingWindow;
+using testing::TempDir;
+
+// File times as a test wants them; nullopt stands for a file that cannot be opened.
+FileTimeReader Times(std::optional<std::pair<std::string, std::string>> times)
+{
+    return [times](const std::string&, std::string& creation, std::string& lastWrite) {
+        if (!times) {
+            return false;
+        }
+        creation = times->first;
+        lastWrite = times->second;
+        return true;
+    };
+}
+
+// A source folder "DCIM" and a save folder "Sorted" side by side in a fresh temporary folder.
+struct Filing {
+    TempDir temp;
+    std::string save = temp.Text() + "/Sorted";
+    RecordingWindow window;
+    GdipImage image;
+
+    Filing() { fs::create_directories(save); }
+
+    std::string Picture(std::string_view relative, const ExifFields& fields, int shade = 0) const
+    {
+        return testing::WriteExifPicture(temp, "DCIM/" + std::string(relative), fields, shade);
+    }
+    std::string File(std::string_view relative, std::string_view content) const
+    {
+        return temp.WriteFile("DCIM/" + std::string(relative), content);
+    }
+    std::string Organise(const std::string& source, std::int32_t mode = kHandlingCopy, std::int32_t month = 1)
+    {
+        return OrganiseFile(source, save, mode, month, image, window);
+    }
+    std::string Organise(const std::string& source, std::int32_t mode, std::int32_t month, const FileTimeReader& times)
+    {
+        return OrganiseFile(source, save, mode, month, image, window, times);
+    }
+    // Every file below the save folder, relative to it, sorted.
+    std::vector<std::string> Filed() const
+    {
+        std::vector<std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(save)) {
+            if (!entry.is_directory()) {
+                files.push_back(fs::relative(entry.path(), save).string());
+            }
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+    std::string CopyFailureLine(const std::string& source, const std::string& target) const
+    {
+        return "\r\n复制失败提示：" + source + " ----> " + target + "\r\n";
+    }
+};
+
+const ExifFields kExample{"2019:05:04 13:02:11", "Alpha <7>, Mk#2"};
+const std::string kExampleName = "20190504_130211_Alpha 7 Mk2_C038B450.JPG";
+
+TEST(OrganiseFile, CopiesAPictureUnderItsExifDateAndModelIntoItsMonthFolder)
+{
+    Filing filing;
+    const std::string source = filing.Picture("IMG_0001.JPG", kExample);
+
+    const std::string target = filing.Organise(source);
+
+    EXPECT_EQ(target, filing.save + "/2019/05/" + kExampleName);
+    EXPECT_EQ(filing.Filed(), std::vector<std::string>{"2019/05/" + kExampleName});
+    EXPECT_TRUE(ReadFile(target) == ReadFile(source)) << "content differs";
+    EXPECT_TRUE(fs::exists(source));
+    EXPECT_EQ(filing.window.LogText(), "");
+}
+
+TEST(OrganiseFile, CopiesAVideoUnderItsEarlierFileDayIntoItsYearFolder)
+{
+    Filing filing;
+    const std::string source = filing.File("VID_0007.mp4", "not a picture");
+
+    const std::string target =
+        filing.Organise(source, kHandlingCopy, 0, Times({{"2020-03-01 09:15:00", "2020-02-28 18:40:05"}}));
+
+    EXPECT_EQ(target, filing.save + "/2020/20200228_184005_B90AFBD.mp4");
+    EXPECT_EQ(filing.Filed(), std::vector<std::string>{"2020/20200228_184005_B90AFBD.mp4"});
+    EXPECT_EQ(ReadFile(target), "not a picture");
+}
+
+TEST(OrganiseFile, ReadsTheFileTimesOfAFileWithoutExifDate)
+{
+    Filing filing;
+    const std::string source = filing.File("clip.mp4", "video");
+    testing::SetLastWriteTime(source, "2020-02-28 18:40:05");
+
+    // The creation time is either today's or, where none is recorded, the last-write time: the last write wins.
+    EXPECT_EQ(filing.Organise(source), filing.save + "/2020/02/20200228_184005_AF10EDC0.mp4");
+    EXPECT_EQ(filing.Filed(), std::vector<std::string>{"2020/02/20200228_184005_AF10EDC0.mp4"});
+}
+
+TEST(OrganiseFile, ComparesOnlyTheCalendarDaysOfTheFileTimes)
+{
+    struct Case {
+        const char* creation;
+        const char* lastWrite;
+        const char* filed;
+    };
+    const Case cases[] = {
+        {"2021-07-09 23:00:00", "2021-07-09 08:00:00", "2021/07/20210709_230000_AF10EDC0.mp4"},  // same day
+        {"2019-01-01 10:00:00", "2019-01-02 09:00:00", "2019/01/20190101_100000_AF10EDC0.mp4"},  // creation first
+        {"2020-03-01 09:15:00", "2020-02-28 18:40:05", "2020/02/20200228_184005_AF10EDC0.mp4"},  // write first
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filed);
+        Filing filing;
+        const std::string source = filing.File("clip.mp4", "video");
+        filing.Organise(source, kHandlingCopy, 1, Times({{c.creation, c.lastWrite}}));
+        EXPECT_EQ(filing.Filed(), std::vector<std::string>{c.filed});
+    }
+}
+
+TEST(OrganiseFile, FilesAPictureWithAZeroExifDateByItsFileTimes)
+{
+    Filing filing;
+    const std::string source = filing.Picture("IMG_0002.JPG", {"0000:00:00 00:00:00", "Beta"});
+
+    filing.Organise(source, kHandlingCopy, 1, Times({{"2018-11-05 07:08:09", "2018-11-06 10:00:00"}}));
+
+    EXPECT_EQ(filing.Filed(), std::vector<std::string>{"2018/11/20181105_070809_Beta_8798CE80.JPG"});
+}
+
+TEST(OrganiseFile, FilesUnderDoubledSeparatorsWhenNoDateIsKnown)
+{
+    Filing filing;
+    const std::string source = filing.File("clip.mp4", "video");
+
+    const std::string target = filing.Organise(source, kHandlingCopy, 1, Times(std::nullopt));
+
+    // Empty year and month pieces only double the separators: the file still lands in the save folder.
+    EXPECT_EQ(target, filing.save + "///_AF10EDC0.mp4");
+    EXPECT_EQ(filing.Filed(), std::vector<std::string>{"_AF10EDC0.mp4"});
+}
+
+TEST(OrganiseFile, CleansTheModelBeforeItJoinsTheName)
+{
+    struct Case {
+        std::optional<std::string> model;
+        std::string namePart;
+    };
+    const Case cases[] = {
+        {"Alpha <7>, Mk#2", "Alpha 7 Mk2_"},
+        {"  Canon EOS 5D Mark IV  ", "Canon EOS 5D Mark IV_"},  // trimmed, inner spaces kept
+        {"#/<>,#", ""},                                         // empty after cleanup: no doubled "_"
+        {std::nullopt, ""},
+        {"..\\..\\x", "....x_"},
+        {"../../x", "....x_"},
+        {"Cam\tera\x7f\x01", "Camera_"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model.value_or("(no model)"));
+        Filing filing;
+        const std::string source = filing.Picture("IMG_0001.JPG", {"2019:05:04 13:02:11", c.model});
+        filing.Organise(source);
+        EXPECT_EQ(filing.Filed(), std::vector<std::string>{"2019/05/20190504_130211_" + c.namePart + "C038B450.JPG"});
+    }
+}
+
+TEST(OrganiseFile, NeverLetsTheExifDateSteerTheFileOutOfItsFolder)
+{
+    struct Case {
+        const char* date;
+        std::int32_t monthFolders;
+        const char* filed;  // empty: refused
+    };
+    const Case cases[] = {
+        {"../../../../tmp/x", 1, ""},
+        {"../../../../tmp/x", 0, ""},
+        {"..", 0, ""},                                                          // year ".."
+        {".", 1, ""},                                                           // year "."
+        {"2019:..:01 00:00:00", 1, ""},                                         // month ".."
+        {"2019:..:01 00:00:00", 0, "2019/2019..01_000000_Alpha_C038B450.JPG"},  // no month folder: a plain name
+        {"2019/05/04 13:02:11", 1, ""},                                         // the date part holds "/"
+        {"2019:05:04/../../x", 0, ""},
+        {"20\\9:05:04 13:02:11", 1, ""},  // the year holds "\"
+        {"2019:0\\:04 13:02:11", 1, ""},  // the month holds "\"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.date) + " month folders " + std::to_string(c.monthFolders));
+        Filing filing;
+        const std::string source = filing.Picture("IMG_0001.JPG", {c.date, "Alpha"});
+        const std::string target = filing.Organise(source, kHandlingCopy, c.monthFolders);
+
+        const std::string filed = c.filed;
+        if (filed.empty()) {
+            EXPECT_TRUE(fs::is_empty(filing.save)) << "no folder and no file may be made";
+            EXPECT_EQ(filing.window.LogText(), filing.CopyFailureLine(source, target));
+        } else {
+            EXPECT_EQ(filing.Filed(), std::vector<std::string>{filed});
+        }
+        std::vector<std::string> top;
+        for (const auto& entry : fs::directory_iterator(filing.temp.Path())) {
+            top.push_back(entry.path().filename().string());
+        }
+        std::sort(top.begin(), top.end());
+        EXPECT_EQ(top, (std::vector<std::string>{"DCIM", "Sorted"}));
+        EXPECT_FALSE(fs::exists(filing.temp.Path() / "tmp"));
+    }
+}
+
+TEST(OrganiseFile, TakesTheExtensionFromTheFileNameAlone)
+{
+    Filing filing;
+    const std::string source = filing.File("my.pics/IMG_0003", "no extension");
+
+    const std::string target =
+        filing.Organise(source, kHandlingCopy, 1, Times({{"2020-03-01 09:15:00", "2020-02-28 18:40:05"}}));
+
+    EXPECT_EQ(target, filing.save + "/2020/02/20200228_184005_6AE43A0C");
+    EXPECT_EQ(ReadFile(target), "no extension");
+}
+
+TEST(OrganiseFile, LogsTheExactLineForAFailedCopyAndNothingForAFailedMove)
+{
+    Filing filing;
+    const std::string source = filing.Picture("IMG_0001.JPG", kExample);
+    // A file where the year folder belongs: the month folder cannot be made.
+    filing.temp.WriteFile("Sorted/2019", "in the way");
+
+    const std::string target = filing.Organise(source, kHandlingCopy, 1);
+    EXPECT_EQ(target, filing.save + "/2019/05/" + kExampleName);
+    EXPECT_EQ(filing.window.LogText(), filing.CopyFailureLine(source, target));
+
+    filing.Organise(source, kHandlingMove, 1);
+    EXPECT_EQ(filing.window.LogText(), filing.CopyFailureLine(source, target));
+    EXPECT_TRUE(fs::exists(source));
+    EXPECT_EQ(ReadFile(filing.save + "/2019"), "in the way");
+}
+
+TEST(OrganiseFile, KeepsEveryOneOfDifferentFilesThatMeetOnOneNameAndRenewsThemOnTheNextRun)
+{
+    Filing filing;
+    const std::vector<std::string> sources = {filing.Picture("a/IMG_0001.JPG", kExample, 10),
+                                              filing.Picture("b/IMG_0001.JPG", kExample, 120),
+                                              filing.Picture("c/IMG_0001.JPG", kExample, 240)};
+    const std::string stem = "2019/05/20190504_130211_Alpha 7 Mk2_C038B450";
+    const std::vector<std::string> expected = {stem + ".JPG", stem + "_2.JPG", stem + "_3.JPG"};
+
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        for (const std::string& source : sources) {
+            filing.Organise(source);
+        }
+        EXPECT_EQ(filing.Filed(), expected);
+        EXPECT_TRUE(ReadFile(filing.save + "/" + stem + ".JPG") == ReadFile(sources[0])) << "content differs";
+        EXPECT_TRUE(ReadFile(filing.save + "/" + stem + "_2.JPG") == ReadFile(sources[1])) << "content differs";
+        EXPECT_TRUE(ReadFile(filing.save + "/" + stem + "_3.JPG") == ReadFile(sources[2])) << "content differs";
+    }
+    EXPECT_EQ(filing.window.LogText(), "");
+}
+
+TEST(OrganiseFile, MovesADifferentFileToTheNextFreeNameAndLeavesAnAlreadyFiledOneWhereItIs)
+{
+    Filing filing;
+    const std::string first = filing.Picture("a/IMG_0001.JPG", kExample, 10);
+    const std::string second = filing.Picture("b/IMG_0001.JPG", kExample, 120);
+    const std::string firstContent = ReadFile(first);
+    const std::string secondContent = ReadFile(second);
+    const std::string target = filing.Organise(first, kHandlingCopy);
+
+    // The same file again: the filed copy already holds it, so the move leaves it where it is.
+    EXPECT_EQ(filing.Organise(first, kHandlingMove), target);
+    EXPECT_TRUE(ReadFile(first) == firstContent) << "the source changed";
+
+    const std::string secondTarget = filing.Organise(second, kHandlingMove);
+    EXPECT_EQ(secondTarget, filing.save + "/2019/05/20190504_130211_Alpha 7 Mk2_C038B450_2.JPG");
+    EXPECT_FALSE(fs::exists(second));
+    EXPECT_TRUE(ReadFile(secondTarget) == secondContent) << "content differs";
+    EXPECT_TRUE(ReadFile(target) == firstContent) << "the filed copy changed";
+}
+
+TEST(OrganiseFile, OnlyMakesTheFolderWhenNeitherCopyingNorMoving)
+{
+    Filing filing;
+    const std::string source = filing.Picture("IMG_0001.JPG", kExample);
+
+    filing.Organise(source, 0, 1);
+
+    EXPECT_TRUE(fs::is_directory(filing.save + "/2019/05"));
+    EXPECT_TRUE(filing.Filed().empty());
+    EXPECT_TRUE(fs::exists(source));
+    EXPECT_EQ(filing.window.LogText(), "");
+}
+
+}  // namespace
+}  // namespace quorrin
