@@ -1,0 +1,393 @@
+#include "organiser/file_placement.h"
+
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace quorrin {
+namespace {
+
+namespace fs = std::filesystem;
+using quorrin::testing::ReadFile;
+using quorrin::testing::TempDir;
+
+// Every path below `folder` (hidden ones included), relative to it: shows stray temporary files and folders.
+std::set<std::string> Listing(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        names.insert(fs::relative(entry.path(), folder).string());
+    }
+    return names;
+}
+
+// Content that differs from byte to byte, so that a shifted or partial copy shows.
+std::string Content(std::size_t size, char seed)
+{
+    std::string text(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        text[i] = static_cast<char>(seed + i * 7 + i / 251);
+    }
+    return text;
+}
+
+struct stat Stat(const std::string& path)
+{
+    struct stat info {};
+    EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+void SetLastWriteTime(const std::string& path, time_t seconds, long nanoseconds)
+{
+    const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+void ExpectSameLastWriteTime(const std::string& copy, const std::string& original)
+{
+    const struct stat a = Stat(copy);
+    const struct stat b = Stat(original);
+    EXPECT_EQ(a.st_mtim.tv_sec, b.st_mtim.tv_sec) << copy;
+    EXPECT_EQ(a.st_mtim.tv_nsec, b.st_mtim.tv_nsec) << copy;
+}
+
+// A 1 MiB file system of its own, for running out of space; the test skips where it cannot be mounted.
+class SmallDisk {
+public:
+    explicit SmallDisk(const fs::path& where) : path_(where)
+    {
+        fs::create_directory(path_);
+        mounted_ = geteuid() == 0 && mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=1m") == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted_ && umount(path_.c_str()) != 0) {
+            umount2(path_.c_str(), MNT_DETACH);
+        }
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool Mounted() const { return mounted_; }
+    std::string Text() const { return path_.string(); }
+
+private:
+    fs::path path_;
+    bool mounted_ = false;
+};
+
+TEST(IsExistingDirectory, IsTrueOnlyForAnExistingFolder)
+{
+    TempDir dir;
+    const std::string file = dir.WriteFile("photo.jpg", "x");
+    fs::create_directory(dir.Path() / "2019");
+    fs::create_directory_symlink("2019", dir.Path() / "link-to-2019");
+    fs::create_symlink("missing", dir.Path() / "dangling");
+    const struct {
+        std::string path;
+        bool expected;
+    } cases[] = {
+        {dir.Text() + "/2019", true},
+        {dir.Text() + "/2019/", true},
+        {dir.Text() + "/link-to-2019", true},
+        {"/", true},
+        {file, false},
+        {file + "/", false},
+        {dir.Text() + "/missing", false},
+        {dir.Text() + "/dangling", false},
+        {"", false},
+        {dir.Text() + std::string("\0/2019", 6), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsExistingDirectory(c.path), c.expected) << c.path;
+    }
+}
+
+TEST(EnsureDirectoryPath, CreatesEveryMissingLevel)
+{
+    for (const char* tail : {"/2019/05/", "/2019/05", "/2019//05/"}) {
+        TempDir dir;
+        fs::create_directory(dir.Path() / "Sorted");
+        EXPECT_TRUE(EnsureDirectoryPath(dir.Text() + "/Sorted" + tail)) << tail;
+        EXPECT_EQ(Listing(dir.Path()), (std::set<std::string>{"Sorted", "Sorted/2019", "Sorted/2019/05"})) << tail;
+        EXPECT_TRUE(EnsureDirectoryPath(dir.Text() + "/Sorted" + tail)) << "an existing path is fine too";
+    }
+}
+
+TEST(EnsureDirectoryPath, CreatesNothingWhenTheWholePathCannotBeMade)
+{
+    TempDir dir;
+    dir.WriteFile("Sorted/file.jpg", "x");
+    const std::set<std::string> before = Listing(dir.Path());
+    const std::string cases[] = {
+        dir.Text() + "/Sorted/file.jpg/2019/05/",  // a file stands where a folder should be
+        dir.Text() + "/Sorted/2019/05/file.jpg/" + std::string(300, 'a') + "/",  // made levels are taken back
+        dir.Text() + "/missing-root" + std::string("\0/2019/", 7),
+        "",
+    };
+    for (const std::string& path : cases) {
+        EXPECT_FALSE(EnsureDirectoryPath(path)) << path;
+        EXPECT_EQ(Listing(dir.Path()), before) << path;
+    }
+}
+
+TEST(EnsureDirectoryPath, FailsBelowAFolderItMayNotWriteTo)
+{
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root writes into every folder";
+    }
+    TempDir dir;
+    fs::create_directory(dir.Path() / "locked");
+    ASSERT_EQ(chmod((dir.Path() / "locked").c_str(), 0555), 0);
+    EXPECT_FALSE(EnsureDirectoryPath(dir.Text() + "/locked/2019/05/"));
+    EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"locked"});
+}
+
+TEST(CopyFileTo, CopiesTheContentLastWriteTimeAndPermissionBits)
+{
+    TempDir dir;
+    fs::create_directory(dir.Path() / "out");
+    for (const mode_t mode : {0640, 0444, 0755}) {
+        const std::string source = dir.WriteFile("photo.jpg", Content(300 * 1024 + 17, static_cast<char>(mode)));
+        ASSERT_EQ(chmod(source.c_str(), mode), 0);
+        SetLastWriteTime(source, 1547550000, 123456789);
+        char name[16];
+        std::snprintf(name, sizeof name, "%03o.jpg", static_cast<unsigned>(mode));
+        const std::string target = dir.Text() + "/out/" + name;
+
+        ASSERT_TRUE(CopyFileTo(source, target, true)) << mode;
+        EXPECT_EQ(ReadFile(target), ReadFile(source));
+        EXPECT_EQ(Stat(target).st_mode & 07777, mode);
+        ExpectSameLastWriteTime(target, source);
+        fs::remove(source);
+    }
+    EXPECT_EQ(Listing(dir.Path() / "out"), (std::set<std::string>{"640.jpg", "444.jpg", "755.jpg"}));
+}
+
+TEST(CopyFileTo, ReplacesAnExistingTargetOnlyWhenAllowed)
+{
+    const struct {
+        bool failIfExists;
+        bool expected;
+    } cases[] = {{false, true}, {true, false}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string source = dir.WriteFile("photo.jpg", Content(5000, 'n'));
+        const std::string target = dir.WriteFile("out/photo.jpg", "old content");
+        SetLastWriteTime(target, 1000, 0);
+
+        EXPECT_EQ(CopyFileTo(source, target, c.failIfExists), c.expected) << c.failIfExists;
+        EXPECT_EQ(ReadFile(target), c.expected ? Content(5000, 'n') : "old content");
+        EXPECT_EQ(Stat(target).st_mtim.tv_sec, c.expected ? Stat(source).st_mtim.tv_sec : 1000);
+        EXPECT_EQ(Listing(dir.Path() / "out"), std::set<std::string>{"photo.jpg"});
+    }
+}
+
+TEST(CopyFileTo, CopiesTheFileALinkPointsTo)
+{
+    TempDir dir;
+    const std::string real = dir.WriteFile("real.jpg", Content(4096, 'r'));
+    SetLastWriteTime(real, 1547550000, 5);
+    fs::create_symlink("real.jpg", dir.Path() / "link.jpg");
+    const std::string target = dir.Text() + "/copy.jpg";
+
+    ASSERT_TRUE(CopyFileTo(dir.Text() + "/link.jpg", target, false));
+    EXPECT_TRUE(S_ISREG(Stat(target).st_mode));
+    EXPECT_EQ(ReadFile(target), Content(4096, 'r'));
+    ExpectSameLastWriteTime(target, real);
+}
+
+TEST(CopyFileTo, FailsAndChangesNothingWhenTheCopyCannotBeMade)
+{
+    TempDir dir;
+    const std::string source = dir.WriteFile("photo.jpg", "new");
+    dir.WriteFile("out/existing.jpg", "old");
+    fs::create_directory(dir.Path() / "out" / "folder.jpg");
+    fs::create_symlink("missing.jpg", dir.Path() / "dangling.jpg");
+    const std::string out = dir.Text() + "/out/";
+    const struct {
+        std::string source;
+        std::string target;
+    } cases[] = {
+        {dir.Text() + "/missing.jpg", out + "existing.jpg"},
+        {dir.Text() + "/dangling.jpg", out + "existing.jpg"},
+        {dir.Text() + "/out", out + "existing.jpg"},  // a folder is no file
+        {source, out + "folder.jpg"},                 // nor is a folder a target
+        {source, out + "missing/photo.jpg"},
+        {source, out},
+        {source, ""},
+        {"", out + "existing.jpg"},
+    };
+    const std::set<std::string> before = Listing(dir.Path());
+    for (const auto& c : cases) {
+        EXPECT_FALSE(CopyFileTo(c.source, c.target, false)) << c.source << " -> " << c.target;
+        EXPECT_EQ(Listing(dir.Path()), before) << c.source << " -> " << c.target;
+        EXPECT_EQ(ReadFile(out + "existing.jpg"), "old");
+    }
+}
+
+TEST(CopyFileTo, LeavesTheOldTargetIntactWhenTheDiskIsFull)
+{
+    TempDir dir;
+    SmallDisk disk(dir.Path() / "disk");
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << "needs root to mount a small file system";
+    }
+    const std::string source = dir.WriteFile("big.jpg", Content(2 * 1024 * 1024, 'b'));
+    const std::string old = Content(100 * 1024, 'o');
+    const std::string target = dir.WriteFile("disk/photo.jpg", old);
+
+    for (const bool failIfExists : {false, true}) {
+        EXPECT_FALSE(CopyFileTo(source, target, failIfExists));
+        EXPECT_TRUE(ReadFile(target) == old) << "the old target must stay byte for byte";
+        EXPECT_FALSE(CopyFileTo(source, disk.Text() + "/new.jpg", failIfExists));
+        EXPECT_EQ(Listing(disk.Text()), std::set<std::string>{"photo.jpg"}) << "no partial or temporary file";
+    }
+    // The space is all given back: a copy that fits still works.
+    EXPECT_TRUE(CopyFileTo(dir.WriteFile("small.jpg", Content(600 * 1024, 's')), target, false));
+    EXPECT_EQ(ReadFile(target), Content(600 * 1024, 's'));
+}
+
+TEST(CopyFileTo, LeavesTheOldTargetOrTheWholeCopyWhenKilledInTheMiddle)
+{
+    TempDir dir;
+    const std::string content = Content(48 * 1024 * 1024, 'k');
+    const std::string source = dir.WriteFile("big.jpg", content);
+    const std::string target = dir.Text() + "/out/photo.jpg";
+    for (const useconds_t delay : {0u, 300u, 1000u, 3000u, 10000u, 30000u}) {
+        dir.WriteFile("out/photo.jpg", "old");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            _exit(CopyFileTo(source, target, false) ? 0 : 1);
+        }
+        usleep(delay);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        const std::string now = ReadFile(target);
+        EXPECT_TRUE(now == "old" || now == content) << "killed after " << delay << " us: " << now.size() << " bytes";
+        EXPECT_EQ(Listing(dir.Path() / "out"), std::set<std::string>{"photo.jpg"}) << delay;
+    }
+}
+
+TEST(MoveFileTo, MovesTheFileWithItsTimes)
+{
+    TempDir dir;
+    const std::string source = dir.WriteFile("photo.jpg", Content(70000, 'm'));
+    SetLastWriteTime(source, 1547550000, 42);
+    const struct stat before = Stat(source);
+    fs::create_directory(dir.Path() / "out");
+    const std::string target = dir.Text() + "/out/photo.jpg";
+
+    ASSERT_TRUE(MoveFileTo(source, target));
+    EXPECT_FALSE(fs::exists(source));
+    EXPECT_EQ(ReadFile(target), Content(70000, 'm'));
+    EXPECT_EQ(Stat(target).st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+TEST(MoveFileTo, FailsAndLeavesBothFilesWhenItCannotMove)
+{
+    TempDir dir;
+    const std::string source = dir.WriteFile("photo.jpg", "source");
+    const std::string existing = dir.WriteFile("out/photo.jpg", "existing");
+    SetLastWriteTime(existing, 1000, 0);
+    const std::string cases[] = {
+        existing,
+        dir.Text() + "/out",  // the folder exists as well
+        dir.Text() + "/missing/photo.jpg",
+        source,
+        "",
+    };
+    const std::set<std::string> before = Listing(dir.Path());
+    for (const std::string& target : cases) {
+        EXPECT_FALSE(MoveFileTo(source, target)) << target;
+        EXPECT_EQ(ReadFile(source), "source");
+        EXPECT_EQ(ReadFile(existing), "existing");
+        EXPECT_EQ(Stat(existing).st_mtim.tv_sec, 1000);
+        EXPECT_EQ(Listing(dir.Path()), before) << target;
+    }
+    EXPECT_FALSE(MoveFileTo(dir.Text() + "/missing.jpg", dir.Text() + "/out/new.jpg"));
+    EXPECT_EQ(Listing(dir.Path()), before);
+}
+
+// A folder for the far side of a move on another file system, removed afterwards.
+class SharedMemoryFolder {
+public:
+    SharedMemoryFolder()
+    {
+        std::string pattern = "/dev/shm/quorrin-move-XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr) {
+            path_ = pattern;
+        }
+    }
+    ~SharedMemoryFolder()
+    {
+        if (!path_.empty()) {
+            std::error_code ignored;
+            fs::remove_all(path_, ignored);
+        }
+    }
+    SharedMemoryFolder(const SharedMemoryFolder&) = delete;
+    SharedMemoryFolder& operator=(const SharedMemoryFolder&) = delete;
+    const std::string& Text() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+TEST(MoveFileTo, LeavesExactlyOneCompleteFileAcrossFileSystems)
+{
+    TempDir dir;
+    SharedMemoryFolder other;
+    if (other.Text().empty() || Stat(other.Text()).st_dev == Stat(dir.Text()).st_dev) {
+        GTEST_SKIP() << "needs /dev/shm on a file system apart from the temporary folder";
+    }
+    const std::string content = Content(3 * 1024 * 1024 + 5, 'x');
+    const std::string source = dir.WriteFile("photo.jpg", content);
+    SetLastWriteTime(source, 1547550000, 987654321);
+    ASSERT_EQ(chmod(source.c_str(), 0604), 0);
+
+    const std::string target = other.Text() + "/photo.jpg";
+    ASSERT_TRUE(MoveFileTo(source, target));
+    EXPECT_FALSE(fs::exists(source));
+    EXPECT_TRUE(ReadFile(target) == content);
+    EXPECT_EQ(Stat(target).st_mtim.tv_nsec, 987654321);
+    EXPECT_EQ(Stat(target).st_mode & 07777, 0604u);
+    EXPECT_EQ(Listing(other.Text()), std::set<std::string>{"photo.jpg"});
+
+    // Back onto a name that is taken: nothing moves.
+    const std::string taken = dir.WriteFile("taken.jpg", "taken");
+    EXPECT_FALSE(MoveFileTo(target, taken));
+    EXPECT_TRUE(ReadFile(target) == content);
+    EXPECT_EQ(ReadFile(taken), "taken");
+    EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"taken.jpg"});
+}
+
+TEST(MoveFileTo, KeepsTheSourceWhenTheOtherFileSystemIsFull)
+{
+    TempDir dir;
+    SmallDisk disk(dir.Path() / "disk");
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << "needs root to mount a small file system";
+    }
+    const std::string content = Content(2 * 1024 * 1024, 'f');
+    const std::string source = dir.WriteFile("photo.jpg", content);
+
+    EXPECT_FALSE(MoveFileTo(source, disk.Text() + "/photo.jpg"));
+    EXPECT_TRUE(ReadFile(source) == content);
+    EXPECT_TRUE(Listing(disk.Text()).empty());
+}
+
+}  // namespace
+}  // namespace quorrin

@@ -1,0 +1,469 @@
+#include "platform/file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace quorrin {
+
+namespace {
+
+bool IsValidPath(const std::string& path) { return !path.empty() && path.find('\0') == std::string::npos; }
+
+// Closes the descriptor it holds; keeps errno as it was so that a failure's cause survives the clean-up.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0) {
+            const int saved = errno;
+            close(fd_);
+            errno = saved;
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const { return fd_; }
+    bool IsOpen() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+int OpenForReading(const std::string& path)
+{
+    // Non-blocking so that a FIFO or a device that waits for a writer cannot hang the caller.
+    return open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+// A name for a temporary entry that no other call in this or another process uses at the same time (a clash is
+// still caught by O_EXCL or EEXIST and a fresh name is drawn).
+std::string TemporaryName()
+{
+    static std::atomic<unsigned long long> counter{0};
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    char name[80];
+    std::snprintf(name, sizeof name, ".quorrin-%ld-%llx-%lx.tmp", static_cast<long>(getpid()), counter.fetch_add(1),
+                  static_cast<unsigned long>(now.tv_nsec));
+    return name;
+}
+
+// Writes all of `size` bytes, resuming after interrupted or partial writes.
+bool WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Copies everything from the current offset of `from` to its end into `to`. The kernel copies in place where it
+// can (no trip through user memory, and reflinks or server-side copies where the file system offers them);
+// wherever it declines (across file systems, file systems without support, old kernels), read and write take
+// over from the offsets reached.
+bool CopyContent(int from, int to)
+{
+    for (;;) {
+        const ssize_t copied = copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
+        if (copied > 0) {
+            continue;
+        }
+        if (copied < 0 && errno == EINTR) {
+            continue;
+        }
+        // End of file, or the kernel declined; some file systems also report 0 before the end, so the read
+        // below is what confirms the end.
+        break;
+    }
+    constexpr std::size_t bufferSize = 256 * 1024;
+    std::unique_ptr<char[]> buffer;
+    for (;;) {
+        if (!buffer) {
+            buffer = std::make_unique<char[]>(bufferSize);
+        }
+        const ssize_t got = read(from, buffer.get(), bufferSize);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        if (!WriteAll(to, buffer.get(), static_cast<std::size_t>(got))) {
+            return false;
+        }
+    }
+}
+
+// Fills the temporary file `to` with the source's content and attributes.
+bool FillCopy(int from, const struct stat& sourceInfo, int to, CopyDurability durability)
+{
+    if (!CopyContent(from, to)) {
+        return false;
+    }
+    // File systems without Unix permissions (FAT on a memory card) refuse the mode; the copy is still good.
+    if (fchmod(to, sourceInfo.st_mode & 07777) != 0 && errno != EPERM && errno != EOPNOTSUPP) {
+        return false;
+    }
+    // Last, so that no write comes after it and moves the time again.
+    const timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
+    if (futimens(to, times) != 0) {
+        return false;
+    }
+    return durability == CopyDurability::Ordinary || fsync(to) == 0;
+}
+
+void SyncFolder(int folderFd)
+{
+    // The folder is open only as a path; a flush needs a real descriptor.
+    const FileDescriptor readable(openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (readable.IsOpen()) {
+        fsync(readable.Get());
+    }
+}
+
+enum class Outcome { Done, Failed, Unsupported };
+
+// Gives the complete unnamed file its name. A new target is linked in one step (a target that appeared in the
+// meantime makes the link fail); an existing one is replaced by renaming a second, hidden link over it.
+Outcome PublishUnnamed(int tmpFd, int folderFd, const std::string& base, bool failIfExists)
+{
+    char procPath[64];
+    std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", tmpFd);
+    const auto linkAs = [&](const std::string& name) {
+        if (linkat(AT_FDCWD, procPath, folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            return true;
+        }
+        if (errno == EEXIST) {
+            return false;
+        }
+        // Without /proc the descriptor can be linked directly, where the process is allowed to.
+        return linkat(tmpFd, "", folderFd, name.c_str(), AT_EMPTY_PATH) == 0;
+    };
+    if (linkAs(base)) {
+        return Outcome::Done;
+    }
+    if (errno != EEXIST) {
+        return errno == ENOENT || errno == EPERM || errno == EOPNOTSUPP ? Outcome::Unsupported : Outcome::Failed;
+    }
+    if (failIfExists) {
+        return Outcome::Failed;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string hidden = TemporaryName();
+        if (!linkAs(hidden)) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return Outcome::Failed;
+        }
+        if (renameat(folderFd, hidden.c_str(), folderFd, base.c_str()) == 0) {
+            return Outcome::Done;
+        }
+        int saved = errno;
+        unlinkat(folderFd, hidden.c_str(), 0);
+        errno = saved;
+        return Outcome::Failed;
+    }
+    return Outcome::Failed;
+}
+
+// Gives a complete hidden temporary file the target name without replacing an existing target.
+bool RenameNoReplace(int folderFd, const std::string& from, const std::string& to)
+{
+    if (renameat2(folderFd, from.c_str(), folderFd, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+        return false;
+    }
+    // File systems without the no-replace rename: a hard link is just as exclusive.
+    if (linkat(folderFd, from.c_str(), folderFd, to.c_str(), 0) != 0) {
+        return false;
+    }
+    unlinkat(folderFd, from.c_str(), 0);
+    return true;
+}
+
+// The copy for file systems that cannot make unnamed files: a hidden named file, removed on every failure.
+bool CopyThroughHiddenFile(int from, const struct stat& sourceInfo, int folderFd, const std::string& base,
+                           bool failIfExists, CopyDurability durability)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string hidden = TemporaryName();
+        FileDescriptor tmp(openat(folderFd, hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!tmp.IsOpen()) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return false;
+        }
+        const bool published = FillCopy(from, sourceInfo, tmp.Get(), durability) &&
+                               (failIfExists ? RenameNoReplace(folderFd, hidden, base)
+                                             : renameat(folderFd, hidden.c_str(), folderFd, base.c_str()) == 0);
+        if (!published) {
+            int saved = errno;
+            unlinkat(folderFd, hidden.c_str(), 0);
+            errno = saved;
+        }
+        return published;
+    }
+    return false;
+}
+
+// Splits a target into its folder and its last component; false for a target without a file name.
+bool SplitTarget(const std::string& target, std::string& folder, std::string& base)
+{
+    const std::size_t slash = target.rfind('/');
+    if (slash == std::string::npos) {
+        folder = ".";
+        base = target;
+    } else {
+        folder = slash == 0 ? std::string("/") : target.substr(0, slash);
+        base = target.substr(slash + 1);
+    }
+    return !base.empty() && base != "." && base != "..";
+}
+
+// Copies the open regular file `from` to `target`; see CopyFileKeepingTimes.
+bool CopyOpenFile(int from, const struct stat& sourceInfo, const std::string& target, bool failIfExists,
+                  CopyDurability durability, bool mayUseUnnamedFile = true)
+{
+    std::string folder;
+    std::string base;
+    if (!SplitTarget(target, folder, base)) {
+        errno = EINVAL;
+        return false;
+    }
+    const FileDescriptor folderFd(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd.IsOpen()) {
+        return false;
+    }
+    struct stat existing {};
+    if (failIfExists && fstatat(folderFd.Get(), base.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    bool copied = false;
+    {
+        // An unnamed file vanishes by itself if the process dies before it is linked: nothing to clean up.
+        const FileDescriptor tmp(mayUseUnnamedFile ? openat(folderFd.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)
+                                                   : -1);
+        if (tmp.IsOpen()) {
+            if (!FillCopy(from, sourceInfo, tmp.Get(), durability)) {
+                return false;
+            }
+            const Outcome outcome = PublishUnnamed(tmp.Get(), folderFd.Get(), base, failIfExists);
+            if (outcome == Outcome::Failed) {
+                return false;
+            }
+            copied = outcome == Outcome::Done;
+            if (!copied && lseek(from, 0, SEEK_SET) != 0) {
+                return false;
+            }
+        }
+    }
+    if (!copied) {
+        copied = CopyThroughHiddenFile(from, sourceInfo, folderFd.Get(), base, failIfExists, durability);
+    }
+    if (copied && durability == CopyDurability::Flushed) {
+        SyncFolder(folderFd.Get());
+    }
+    return copied;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+bool SameContentState(const struct stat& a, const struct stat& b)
+{
+    return SameFile(a, b) && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// The move across file systems: a flushed copy under no-replace, then the source is removed, but only when it is
+// still the very file that was copied and unchanged since.
+bool MoveByCopying(const std::string& source, const std::string& target)
+{
+    struct stat entryBefore {};
+    if (lstat(source.c_str(), &entryBefore) != 0 || S_ISDIR(entryBefore.st_mode)) {
+        return false;
+    }
+    const FileDescriptor from(OpenForReading(source));
+    struct stat contentBefore {};
+    if (!from.IsOpen() || fstat(from.Get(), &contentBefore) != 0 || !S_ISREG(contentBefore.st_mode)) {
+        return false;
+    }
+    if (!CopyOpenFile(from.Get(), contentBefore, target, true, CopyDurability::Flushed)) {
+        return false;
+    }
+    struct stat contentAfter {};
+    struct stat entryAfter {};
+    const bool unchanged = fstat(from.Get(), &contentAfter) == 0 && SameContentState(contentBefore, contentAfter) &&
+                           lstat(source.c_str(), &entryAfter) == 0 && SameFile(entryBefore, entryAfter);
+    if (unchanged && unlink(source.c_str()) == 0) {
+        return true;
+    }
+    // The source stays; the copy made for the move goes.
+    int saved = errno;
+    unlink(target.c_str());
+    errno = unchanged ? saved : EBUSY;
+    return false;
+}
+
+}  // namespace
+
+bool ReadFileTimes(const std::string& path, FileTimes& times)
+{
+    if (!IsValidPath(path)) {
+        return false;
+    }
+    const FileDescriptor fd(OpenForReading(path));
+    if (!fd.IsOpen()) {
+        return false;
+    }
+    struct statx info {};
+    if (statx(fd.Get(), "", AT_EMPTY_PATH, STATX_TYPE | STATX_MTIME | STATX_BTIME, &info) == 0) {
+        if (S_ISDIR(info.stx_mode)) {
+            return false;
+        }
+        times.lastWrite = info.stx_mtime.tv_sec;
+        times.creation = (info.stx_mask & STATX_BTIME) != 0 ? info.stx_btime.tv_sec : times.lastWrite;
+        return true;
+    }
+    // Kernels without statx record no birth time anyway.
+    struct stat plain {};
+    if (fstat(fd.Get(), &plain) != 0 || S_ISDIR(plain.st_mode)) {
+        return false;
+    }
+    times.lastWrite = plain.st_mtim.tv_sec;
+    times.creation = times.lastWrite;
+    return true;
+}
+
+bool PathIsDirectory(const std::string& path)
+{
+    struct stat info {};
+    return IsValidPath(path) && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool MakeSureDirectoryPathExists(const std::string& path)
+{
+    if (!IsValidPath(path)) {
+        return false;
+    }
+    const std::size_t last = path.rfind('/');
+    if (last == std::string::npos || last == 0) {
+        return true;  // no directory named, or only the root
+    }
+    const std::string_view wanted(path.data(), last);
+    std::vector<std::string> made;
+    const auto undo = [&made] {
+        const int saved = errno;
+        for (auto level = made.rbegin(); level != made.rend(); ++level) {
+            rmdir(level->c_str());
+        }
+        errno = saved;
+        return false;
+    };
+    for (std::size_t end = 1; end <= wanted.size(); ++end) {
+        if (end < wanted.size() && wanted[end] != '/') {
+            continue;
+        }
+        if (wanted[end - 1] == '/') {
+            continue;  // an empty component ("a//b") names no new level
+        }
+        std::string level(wanted.substr(0, end));
+        if (mkdir(level.c_str(), 0777) == 0) {
+            made.push_back(std::move(level));
+        } else if (!PathIsDirectory(level)) {
+            return undo();
+        }
+    }
+    return PathIsDirectory(std::string(wanted)) || undo();
+}
+
+namespace {
+
+bool CopyFile(const std::string& source, const std::string& target, bool failIfExists, CopyDurability durability,
+              bool mayUseUnnamedFile)
+{
+    if (!IsValidPath(source) || !IsValidPath(target)) {
+        errno = EINVAL;
+        return false;
+    }
+    const FileDescriptor from(OpenForReading(source));
+    struct stat sourceInfo {};
+    if (!from.IsOpen() || fstat(from.Get(), &sourceInfo) != 0) {
+        return false;
+    }
+    if (!S_ISREG(sourceInfo.st_mode)) {
+        errno = S_ISDIR(sourceInfo.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    return CopyOpenFile(from.Get(), sourceInfo, target, failIfExists, durability, mayUseUnnamedFile);
+}
+
+}  // namespace
+
+bool CopyFileKeepingTimes(const std::string& source, const std::string& target, bool failIfExists,
+                          CopyDurability durability)
+{
+    return CopyFile(source, target, failIfExists, durability, true);
+}
+
+namespace detail {
+
+bool CopyFileThroughHiddenFile(const std::string& source, const std::string& target, bool failIfExists)
+{
+    return CopyFile(source, target, failIfExists, CopyDurability::Ordinary, false);
+}
+
+}  // namespace detail
+
+bool MoveFileNoReplace(const std::string& source, const std::string& target)
+{
+    if (!IsValidPath(source) || !IsValidPath(target)) {
+        errno = EINVAL;
+        return false;
+    }
+    if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+        // File systems without the no-replace rename: link then unlink never replaces either.
+        if (link(source.c_str(), target.c_str()) == 0) {
+            if (unlink(source.c_str()) == 0) {
+                return true;
+            }
+            int saved = errno;
+            unlink(target.c_str());
+            errno = saved;
+            return false;
+        }
+    }
+    if (errno != EXDEV) {
+        return false;
+    }
+    return MoveByCopying(source, target);
+}
+
+}  // namespace quorrin

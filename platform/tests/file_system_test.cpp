@@ -1,0 +1,118 @@
+#include "platform/file_system.h"
+
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace quorrin {
+namespace {
+
+namespace fs = std::filesystem;
+using quorrin::testing::ReadFile;
+using quorrin::testing::TempDir;
+
+std::set<std::string> Listing(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        names.insert(fs::relative(entry.path(), folder).string());
+    }
+    return names;
+}
+
+TEST(MakeSureDirectoryPathExists, MakesOnlyTheLevelsBeforeTheLastSeparator)
+{
+    const struct {
+        const char* tail;
+        std::set<std::string> expected;
+    } cases[] = {
+        {"a/b/", {"a", "a/b"}},
+        {"a/b", {"a"}},
+        {"a/b/name.jpg", {"a", "a/b"}},
+        {"a", {}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        EXPECT_TRUE(MakeSureDirectoryPathExists(dir.Text() + "/" + c.tail)) << c.tail;
+        EXPECT_EQ(Listing(dir.Path()), c.expected) << c.tail;
+    }
+}
+
+TEST(ReadFileTimes, ReadsAFifoWithoutWaitingForAWriter)
+{
+    TempDir dir;
+    const std::string fifo = dir.Text() + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const timespec times[2] = {{1547550000, 0}, {1547550000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, fifo.c_str(), times, 0), 0);
+
+    FileTimes read;
+    ASSERT_TRUE(ReadFileTimes(fifo, read));
+    EXPECT_EQ(read.lastWrite, 1547550000);
+    // Only a regular file's content is copied; a pipe would never end.
+    EXPECT_FALSE(CopyFileKeepingTimes(fifo, dir.Text() + "/copy", false));
+    EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"pipe"});
+}
+
+TEST(CopyFileKeepingTimes, GivesTheSameCopyWhenFlushedToDisk)
+{
+    TempDir dir;
+    const std::string source = dir.WriteFile("photo.jpg", std::string(100000, 'p'));
+    const std::string target = dir.WriteFile("out/photo.jpg", "old");
+    ASSERT_TRUE(CopyFileKeepingTimes(source, target, false, CopyDurability::Flushed));
+    EXPECT_EQ(ReadFile(target), std::string(100000, 'p'));
+    EXPECT_FALSE(CopyFileKeepingTimes(source, target, true, CopyDurability::Flushed));
+    EXPECT_EQ(Listing(dir.Path() / "out"), std::set<std::string>{"photo.jpg"});
+}
+
+// Where the file system cannot make unnamed files, the copy goes through a hidden file; it must keep the same
+// promises.
+TEST(CopyFileThroughHiddenFile, ReplacesOnlyWhenAllowedAndLeavesNoHiddenFile)
+{
+    TempDir dir;
+    const std::string source = dir.WriteFile("photo.jpg", std::string(70000, 'h'));
+    const timespec times[2] = {{1547550000, 77}, {1547550000, 77}};
+    ASSERT_EQ(utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+    const std::string target = dir.WriteFile("out/photo.jpg", "old");
+
+    EXPECT_FALSE(detail::CopyFileThroughHiddenFile(source, target, true));
+    EXPECT_EQ(ReadFile(target), "old");
+    ASSERT_TRUE(detail::CopyFileThroughHiddenFile(source, target, false));
+    EXPECT_EQ(ReadFile(target), std::string(70000, 'h'));
+    ASSERT_TRUE(detail::CopyFileThroughHiddenFile(source, dir.Text() + "/out/new.jpg", true));
+    struct stat info {};
+    ASSERT_EQ(stat((dir.Text() + "/out/new.jpg").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mtim.tv_nsec, 77);
+    EXPECT_EQ(Listing(dir.Path() / "out"), (std::set<std::string>{"photo.jpg", "new.jpg"}));
+}
+
+TEST(CopyFileThroughHiddenFile, LeavesTheOldTargetAndNoHiddenFileWhenTheDiskIsFull)
+{
+    TempDir dir;
+    const fs::path disk = dir.Path() / "disk";
+    fs::create_directory(disk);
+    if (geteuid() != 0 || mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m") != 0) {
+        GTEST_SKIP() << "needs root to mount a small file system";
+    }
+    const struct Unmount {
+        const fs::path& path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{disk};
+    const std::string source = dir.WriteFile("big.jpg", std::string(2 * 1024 * 1024, 'b'));
+    const std::string old(100 * 1024, 'o');
+    const std::string target = dir.WriteFile("disk/photo.jpg", old);
+
+    EXPECT_FALSE(detail::CopyFileThroughHiddenFile(source, target, false));
+    EXPECT_TRUE(ReadFile(target) == old);
+    EXPECT_EQ(Listing(disk), std::set<std::string>{"photo.jpg"});
+}
+
+}  // namespace
+}  // namespace quorrin
