@@ -22,8 +22,7 @@ bool MatchesIgnoringAsciiCase(std::string_view text, std::size_t pos, std::strin
     return true;
 }
 
-std::string ReplaceOne(std::string_view text, std::string_view search, std::string_view replacement,
-                       CodePageKind kind)
+std::string ReplaceOne(std::string_view text, std::string_view search, std::string_view replacement, CodePageKind kind)
 {
     std::string result;
     result.reserve(text.size());

@@ -42,8 +42,8 @@ bool IsDoubleByteCodeSet(std::string name)
     name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return c == '-' || c == '_'; }), name.end());
     std::transform(name.begin(), name.end(), name.begin(),
                    [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
-    static constexpr std::string_view kDoubleByte[] = {"GBK",   "GB2312", "GB18030", "CP936", "EUCCN", "BIG5",
-                                                       "BIG5HKSCS", "CP950", "EUCKR", "CP949", "UHC"};
+    static constexpr std::string_view kDoubleByte[] = {"GBK",       "GB2312", "GB18030", "CP936", "EUCCN", "BIG5",
+                                                       "BIG5HKSCS", "CP950",  "EUCKR",   "CP949", "UHC"};
     return std::find(std::begin(kDoubleByte), std::end(kDoubleByte), name) != std::end(kDoubleByte);
 }
 

@@ -20,6 +20,7 @@ TEST_P(NameText, TrimRemovesSpacesAndIdeographicSpacesAtBothEndsOnly)
         std::string text;  // '#' is the ideographic space
         std::string trimmed;
     };
+    // clang-format off
     const Case cases[] = {
         {"empty", For::BothCodePages, "", ""},
         {"blanks only", For::BothCodePages, "  # #  ", ""},
@@ -34,6 +35,7 @@ TEST_P(NameText, TrimRemovesSpacesAndIdeographicSpacesAtBothEndsOnly)
         {"cut-short sequence at the end", For::Utf8Only, "a\xE3\x80", "a\xE3\x80"},
         {"ideographic space in the other code page", For::Utf8Only, "\xA1\xA1x", "\xA1\xA1x"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         if (!testing::Applies(c.only, Kind())) {
             continue;
@@ -52,6 +54,7 @@ TEST_P(NameText, ReplaceEachAppliesThePairsInOrderWithoutOverlap)
         std::initializer_list<ReplacePair> pairs;
         std::string result;
     };
+    // clang-format off
     const Case cases[] = {
         {"date-time to name part", For::BothCodePages, "2019-05-04 13:02:11", {{"-", ""}, {":", ""}, {" ", "_"}},
          "20190504_130211"},
@@ -73,6 +76,7 @@ TEST_P(NameText, ReplaceEachAppliesThePairsInOrderWithoutOverlap)
         {"trail byte equal to the search byte", For::DoubleByteOnly, "\x95\x5C\\", {{"\\", "/"}}, "\x95\x5C/"},
         {"trail byte equal to a letter", For::DoubleByteOnly, "\xB1\x41" "a", {{"A", "x"}}, "\xB1\x41x"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         if (!testing::Applies(c.only, Kind())) {
             continue;
@@ -92,6 +96,7 @@ TEST_P(NameText, TextBetweenCutsFromTheFirstOpeningToTheNextClosing)
         std::string closing;
         std::string result;
     };
+    // clang-format off
     const Case cases[] = {
         {"month of a date", For::BothCodePages, "2019-05-04 13:02:11", "-", "-", "05"},
         {"delimiters side by side", For::BothCodePages, "a--b", "-", "-", ""},
@@ -104,6 +109,7 @@ TEST_P(NameText, TextBetweenCutsFromTheFirstOpeningToTheNextClosing)
         {"after a three-byte character", For::Utf8Only, "\xE6\x97\xA5-05-04", "-", "-", "05"},
         {"delimiter byte inside a character", For::DoubleByteOnly, "\x95\x5C" "a\\b\\", "\\", "\\", "b"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         if (!testing::Applies(c.only, Kind())) {
             continue;

@@ -47,8 +47,8 @@ private:
     ScopedCodePage codePage_{GetParam()};
 };
 
-#define QUORRIN_UNDER_EACH_CODE_PAGE(Fixture)                                                                 \
-    INSTANTIATE_TEST_SUITE_P(CodePages, Fixture,                                                              \
+#define QUORRIN_UNDER_EACH_CODE_PAGE(Fixture)                                                                       \
+    INSTANTIATE_TEST_SUITE_P(CodePages, Fixture,                                                                    \
                              ::testing::Values(::quorrin::CodePageKind::Utf8, ::quorrin::CodePageKind::DoubleByte), \
                              ::quorrin::testing::CodePageName)
 
