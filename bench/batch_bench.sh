@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Times the batch run (copy mode with month folders, as the window files by default) side by side with `cp -r`
+# of the same tree (the copy limit) and with exiftool's date-folder idiom, on one generated tree of camera-sized
+# JPEGs with EXIF dates and models, plus files without EXIF.
+#
+#   bench/batch_bench.sh [WORK_FOLDER]
+#
+# Environment: BUILD_DIR (default build-bench in the checkout), PICTURES (2000), FOLDERS (100),
+# WITHOUT_EXIF (50), KILOBYTES (300), RUNS (3 timed runs each of cp and the batch; the median counts),
+# EXIFTOOL_RUNS (1). Targets: the batch within 1.6x of cp -r and at least 25x faster than exiftool; the script
+# exits with 1 when one is missed.
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$repo/build-bench}
+work=${1:-${TMPDIR:-/tmp}/quorrin-batch-bench}
+pictures=${PICTURES:-2000}
+folders=${FOLDERS:-100}
+without_exif=${WITHOUT_EXIF:-50}
+kilobytes=${KILOBYTES:-300}
+runs=${RUNS:-3}
+exiftool_runs=${EXIFTOOL_RUNS:-1}
+
+command -v exiftool >/dev/null || { echo "exiftool is needed (Debian package libimage-exiftool-perl)" >&2; exit 2; }
+
+# Build the generator and the batch program: the command-line tool when the checkout has it, else the driver.
+if [[ ! -f $build/CMakeCache.txt ]]; then
+  cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+targets=(make_photo_tree_bench batch_driver_bench)
+have_tool=0
+if cmake --build "$build" --target help 2>/dev/null | grep -q 'quorrin-photo-batch'; then
+  targets+=(quorrin-photo-batch)
+  have_tool=1
+fi
+cmake --build "$build" -j2 --target "${targets[@]}" >/dev/null
+batch=$build/bench/batch_driver_bench
+if ((have_tool)); then
+  batch=$(find "$build" -name quorrin-photo-batch -type f -perm -u+x | head -n 1)
+fi
+
+# The tree is made once per shape and kept for the next run of the script.
+src=$work/src
+stamp=$work/.made-$pictures-$folders-$without_exif-$kilobytes
+if [[ ! -f $stamp ]]; then
+  rm -rf "$src" "$work"/.made-*
+  mkdir -p "$work"
+  "$build/bench/make_photo_tree_bench" "$src" "$pictures" "$folders" "$without_exif" "$kilobytes" >/dev/null
+  touch "$stamp"
+fi
+file_count=$(find "$src" -type f | wc -l)
+megabytes=$(du -sm "$src" | cut -f1)
+
+out=$work/out
+seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
+# Runs a command once with a fresh output folder and prints its wall time in seconds.
+timed() {
+  rm -rf "$out"
+  sync
+  local start=$EPOCHREALTIME
+  "$@" >/dev/null 2>>"$work/stderr.log"
+  local end=$EPOCHREALTIME
+  seconds "$start" "$end"
+}
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+count_out() { find "$out" -type f | wc -l; }
+
+: >"$work/stderr.log"
+timed cp -r "$src" "$out" >/dev/null  # warms the page cache for every contender alike
+
+cp_times=()
+batch_times=()
+for ((run = 1; run <= runs; run++)); do
+  cp_times+=("$(timed cp -r "$src" "$out")")
+  batch_times+=("$(timed "$batch" "$src" "$out")")
+  batch_files=$(count_out)
+done
+exiftool_times=()
+for ((run = 1; run <= exiftool_runs; run++)); do
+  exiftool_times+=("$(timed exiftool -r -o "$out/" -d "$out/%Y/%m/%Y%m%d_%H%M%S%%-c.%%e" \
+    '-FileName<FileModifyDate' '-FileName<DateTimeOriginal' "$src")")
+  exiftool_files=$(count_out)
+done
+rm -rf "$out"
+
+cp_s=$(median "${cp_times[@]}")
+batch_s=$(median "${batch_times[@]}")
+exiftool_s=$(median "${exiftool_times[@]}")
+ratio_cp=$(awk -v b="$batch_s" -v c="$cp_s" 'BEGIN { printf "%.2f", b / c }')
+ratio_exiftool=$(awk -v b="$batch_s" -v e="$exiftool_s" 'BEGIN { printf "%.1f", e / b }')
+
+echo "tree: $file_count files, $megabytes MB ($pictures JPEGs with EXIF in $folders folders, $without_exif without)"
+echo "batch program: $batch"
+printf '%-10s %8s s  (runs: %s)\n' "cp -r" "$cp_s" "${cp_times[*]}"
+printf '%-10s %8s s  (runs: %s)  %s files filed\n' "batch" "$batch_s" "${batch_times[*]}" "$batch_files"
+printf '%-10s %8s s  (runs: %s)  %s files filed\n' "exiftool" "$exiftool_s" "${exiftool_times[*]}" "$exiftool_files"
+echo "batch / cp -r:    ${ratio_cp}x (target at most 1.6x)"
+echo "exiftool / batch: ${ratio_exiftool}x (target at least 25x)"
+
+status=0
+if [[ $batch_files != "$file_count" ]]; then
+  echo "MISSED: the batch filed $batch_files of $file_count files (see $work/stderr.log)"
+  status=1
+fi
+if awk -v r="$ratio_cp" 'BEGIN { exit !(r > 1.6) }'; then
+  echo "MISSED: the batch is more than 1.6x slower than cp -r"
+  status=1
+fi
+if awk -v r="$ratio_exiftool" 'BEGIN { exit !(r < 25) }'; then
+  echo "MISSED: the batch is less than 25x faster than exiftool"
+  status=1
+fi
+exit $status
