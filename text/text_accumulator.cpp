@@ -168,9 +168,14 @@ bool TextAccumulator::Write(std::string_view bytes)
 {
     try {
         std::string& content = stream_.bytes;
+        if (stream_.position == content.size()) {
+            // std::string grows its capacity geometrically, so appending stays amortised constant per byte.
+            content.append(bytes);
+            stream_.position = content.size();
+            return true;
+        }
         const std::size_t overwrite = std::min(bytes.size(), content.size() - stream_.position);
         content.replace(stream_.position, overwrite, bytes.data(), overwrite);
-        // std::string grows its capacity geometrically, so appending stays amortised constant per byte.
         content.append(bytes.data() + overwrite, bytes.size() - overwrite);
         stream_.position += bytes.size();
         return true;
@@ -193,9 +198,13 @@ std::string TextAccumulator::GetText()
         if (byte == 0x00 || byte == 0x1A) {
             break;
         }
+        if (byte < 0x80) {
+            ++end;
+            continue;
+        }
         const std::size_t length = CodePage::CharLength(kind, content, end);
         // A lead byte whose character is cut off by a zero byte ends the text with the zero.
-        if (length == 1 && byte >= 0x80 && end + 1 < content.size() && content[end + 1] == '\0') {
+        if (length == 1 && end + 1 < content.size() && content[end + 1] == '\0') {
             break;
         }
         end += length;
