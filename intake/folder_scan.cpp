@@ -1,13 +1,163 @@
-// Placeholder until the folder scan lands.
 #include "intake/folder_scan.h"
+
+#include "platform/directory_search.h"
+#include "text/text_accumulator.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <utility>
 
 namespace quorrin {
 
-void ScanDroppedFolder(const char*, std::vector<std::string>& fileList, WindowOperations& window)
+namespace {
+
+std::chrono::milliseconds pumpInterval{20};
+
+// Keeps the window responsive during a long search: pumps its events whenever a while has passed since the last
+// time. Asking the clock is cheap; pumping after every single file would not be on hundreds of thousands.
+class ResponsivePump {
+public:
+    void Tick()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= next_) {
+            PumpMessages();
+            next_ = std::chrono::steady_clock::now() + pumpInterval;
+        }
+    }
+
+private:
+    std::chrono::steady_clock::time_point next_ = std::chrono::steady_clock::now() + pumpInterval;
+};
+
+struct Search {
+    const std::string& pattern;
+    std::vector<std::string>& list;
+    bool fullPath;
+    bool recurse;
+    ResponsivePump pump;
+};
+
+bool IsDotOrDotDot(const std::string& name) { return name == "." || name == ".."; }
+
+// One folder (its text ends in "/"): its files first, in the order the file system gives them, then each
+// subfolder in that order.
+void SearchFolder(Search& search, const std::string& folder)
 {
+    std::vector<std::string> subfolders;
+    auto addFile = [&](const std::string& name) {
+        search.list.push_back(search.fullPath ? folder + name : name);
+    };
+    FoundEntry entry;
+    if (search.pattern == "*.*") {
+        // The same listing serves both the files and the subfolders: read the folder once.
+        DirectorySearch all(folder + "*.*");
+        while (all.Next(entry)) {
+            if (entry.isDirectory) {
+                if (search.recurse && !IsDotOrDotDot(entry.name)) {
+                    subfolders.push_back(std::move(entry.name));
+                }
+            } else if (!entry.isSymlinkToDirectory) {
+                addFile(entry.name);
+            }
+            search.pump.Tick();
+        }
+    } else {
+        {
+            DirectorySearch files(folder + search.pattern);
+            while (files.Next(entry)) {
+                if (!entry.isDirectory && !entry.isSymlinkToDirectory) {
+                    addFile(entry.name);
+                }
+                search.pump.Tick();
+            }
+        }
+        if (search.recurse) {
+            DirectorySearch all(folder + "*.*");
+            while (all.Next(entry)) {
+                if (entry.isDirectory && !IsDotOrDotDot(entry.name)) {
+                    subfolders.push_back(std::move(entry.name));
+                }
+                search.pump.Tick();
+            }
+        }
+    }
+    // The folder's search is closed before going deeper, so a deep tree never holds a descriptor per level.
+    for (const std::string& name : subfolders) {
+        SearchFolder(search, folder + name + "/");
+        search.pump.Tick();
+    }
+}
+
+struct FileTypeOption {
+    Control control;
+    const char* pattern;
+};
+
+constexpr FileTypeOption kFileTypeOptions[] = {
+    {Control::单选框_处理所有文件, "*.*"},
+    {Control::单选框_只处理视频, "*.mp4"},
+    {Control::单选框_只处理图片, "*.jpg"},
+};
+
+}  // namespace
+
+std::size_t FindFiles(const std::string& folder, const std::string& pattern, std::vector<std::string>& list,
+                      bool fullPath, bool sort, bool recurse)
+{
+    if (!recurse) {
+        list.clear();
+    }
+    // An empty folder text would turn into "/" and search the whole file system.
+    if (!folder.empty()) {
+        Search search{pattern, list, fullPath, recurse, {}};
+        SearchFolder(search, folder.back() == '/' ? folder : folder + "/");
+    }
+    // One sort of the whole list at the end gives the order a sort after every folder would give.
+    if (sort) {
+        SortTexts(list);
+    }
+    return list.size();
+}
+
+void SortTexts(std::vector<std::string>& list)
+{
+    // std::string compares its bytes as unsigned char.
+    std::sort(list.begin(), list.end());
+}
+
+void SetPumpInterval(std::chrono::milliseconds interval) { pumpInterval = interval; }
+
+void PumpMessages()
+{
+    if (QCoreApplication::instance() != nullptr) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+void ScanDroppedFolder(const char* path, std::vector<std::string>& fileList, WindowOperations& window)
+{
+    const std::string folder = path != nullptr ? path : "";
+    std::unique_ptr<TextAccumulator> text = TextAccumulator::Create();
     fileList.clear();
-    window.SetLogText("");
-    window.SetStatusText(1, "0");
+    for (const FileTypeOption& option : kFileTypeOptions) {
+        if (window.IsChecked(option.control)) {
+            FindFiles(folder, option.pattern, fileList, true, true, true);
+        }
+    }
+    const std::size_t count = fileList.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        text->Append(fileList[i]);
+        if (i + 1 < count) {
+            text->Append("\r\n");
+        }
+    }
+    window.SetLogText(text->GetText());
+    window.SetStatusText(1, std::to_string(count));
+    TextAccumulator::Destroy(std::move(text));
 }
 
 }  // namespace quorrin

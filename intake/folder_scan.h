@@ -3,6 +3,7 @@
 
 #include "app/window_operations.h"
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ std::size_t FindFiles(const std::string& folder, const std::string& pattern, std
 // Sorts in place, ascending by byte values read as unsigned numbers (a text that begins another comes first);
 // equal texts end up side by side.
 void SortTexts(std::vector<std::string>& list);
+
+// The longest a search goes on without pumping the window's events (20 ms unless set). For tests.
+void SetPumpInterval(std::chrono::milliseconds interval);
 
 // Handles every event waiting for the calling thread, without waiting for new ones. Does nothing when there is
 // no application object.

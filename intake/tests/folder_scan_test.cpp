@@ -1,0 +1,241 @@
+#include "intake/folder_scan.h"
+
+#include "tests/support/recording_window.h"
+#include "tests/support/temp_dir.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace quorrin {
+namespace {
+
+using testing::RecordingWindow;
+using testing::TempDir;
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    if (text.empty()) {
+        return lines;
+    }
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
+struct Scan {
+    std::vector<std::string> files;
+    std::vector<std::string> logLines;
+    std::string count;
+};
+
+Scan ScanWith(RecordingWindow& window, const char* path, std::vector<std::string> fileList = {"stale entry"})
+{
+    ScanDroppedFolder(path, fileList, window);
+    return {fileList, Lines(window.LogText()), window.StatusText(1)};
+}
+
+Scan ScanOf(const char* path)
+{
+    RecordingWindow window;
+    return ScanWith(window, path);
+}
+
+TEST(ScanDroppedFolder, ListsEveryFileBeneathTheFolderInByteOrder)
+{
+    struct Case {
+        const char* subfolder;
+        std::vector<std::string> expected;
+    };
+    for (const Case& c : {Case{"sub", {"A.jpg", "b.jpg", "sub/c.mp4"}}, Case{"Sub", {"A.jpg", "Sub/c.mp4", "b.jpg"}}}) {
+        TempDir dir;
+        dir.WriteFile("b.jpg", "b");
+        dir.WriteFile("A.jpg", "a");
+        dir.WriteFile(std::string(c.subfolder) + "/c.mp4", "c");
+        std::vector<std::string> expected;
+        for (const std::string& name : c.expected) {
+            expected.push_back(dir.Text() + "/" + name);
+        }
+        const Scan scan = ScanOf(dir.Text().c_str());
+        EXPECT_EQ(scan.files, expected) << c.subfolder;
+        EXPECT_EQ(scan.logLines, expected) << c.subfolder;
+        EXPECT_EQ(scan.count, "3");
+    }
+}
+
+TEST(ScanDroppedFolder, JoinsTheLogLinesWithNoBreakAfterTheLast)
+{
+    TempDir dir;
+    dir.WriteFile("x", "");
+    dir.WriteFile("y", "");
+    RecordingWindow window;
+    ScanWith(window, dir.Text().c_str());
+    EXPECT_EQ(window.LogText(), dir.Text() + "/x\r\n" + dir.Text() + "/y");
+}
+
+TEST(ScanDroppedFolder, GivesAnEmptyListForAFileAnEmptyFolderOrNothing)
+{
+    TempDir dir;
+    const std::string file = dir.WriteFile("photo.jpg", "x");
+    std::filesystem::create_directory(dir.Path() / "empty");
+    const std::string empty = (dir.Path() / "empty").string();
+    const std::string missing = (dir.Path() / "missing").string();
+    for (const char* path : {file.c_str(), empty.c_str(), missing.c_str(), "", static_cast<const char*>(nullptr)}) {
+        RecordingWindow window;
+        window.SetLogText("the drop prompt");
+        const Scan scan = ScanWith(window, path);
+        EXPECT_TRUE(scan.files.empty()) << (path ? path : "null");
+        EXPECT_EQ(window.LogText(), "");
+        EXPECT_EQ(scan.count, "0");
+    }
+}
+
+TEST(ScanDroppedFolder, KeepsOnlyTheSecondOfTwoDroppedFolders)
+{
+    TempDir dir;
+    dir.WriteFile("first/1.jpg", "");
+    dir.WriteFile("second/2.jpg", "");
+    RecordingWindow window;
+    std::vector<std::string> fileList;
+    ScanDroppedFolder((dir.Text() + "/first").c_str(), fileList, window);
+    ScanDroppedFolder((dir.Text() + "/second").c_str(), fileList, window);
+    EXPECT_EQ(fileList, std::vector<std::string>{dir.Text() + "/second/2.jpg"});
+    EXPECT_EQ(window.LogText(), dir.Text() + "/second/2.jpg");
+    EXPECT_EQ(window.StatusText(1), "1");
+}
+
+TEST(ScanDroppedFolder, ListsHiddenFilesAndFilesInHiddenFolders)
+{
+    TempDir dir;
+    dir.WriteFile(".hidden.jpg", "");
+    dir.WriteFile(".thumbnails/t.jpg", "");
+    const Scan scan = ScanOf(dir.Text().c_str());
+    EXPECT_EQ(scan.files, (std::vector<std::string>{dir.Text() + "/.hidden.jpg", dir.Text() + "/.thumbnails/t.jpg"}));
+}
+
+TEST(ScanDroppedFolder, AddsNoSecondSeparatorToAPathEndingInOne)
+{
+    TempDir dir;
+    dir.WriteFile("a/b.jpg", "");
+    const Scan scan = ScanOf((dir.Text() + "/").c_str());
+    EXPECT_EQ(scan.files, std::vector<std::string>{dir.Text() + "/a/b.jpg"});
+}
+
+TEST(ScanDroppedFolder, NeverFollowsALinkToAFolder)
+{
+    TempDir dir;
+    dir.WriteFile("tree/a.jpg", "");
+    const std::string elsewhere = dir.WriteFile("elsewhere/e.jpg", "");
+    const std::filesystem::path tree = dir.Path() / "tree";
+    std::filesystem::create_directory_symlink(tree, tree / "loop");
+    std::filesystem::create_directory_symlink(dir.Path() / "elsewhere", tree / "linked");
+    std::filesystem::create_symlink(elsewhere, tree / "linked.jpg");
+    const Scan scan = ScanOf(tree.c_str());
+    // A link to a file counts as a file; links to folders are neither listed nor searched.
+    EXPECT_EQ(scan.files, (std::vector<std::string>{tree.string() + "/a.jpg", tree.string() + "/linked.jpg"}));
+}
+
+TEST(ScanDroppedFolder, ReadsTheFileTypeOptionsInTurnAndSortsTheirFindsTogether)
+{
+    TempDir dir;
+    dir.WriteFile("a.jpg", "");
+    dir.WriteFile("b.MP4", "");
+    dir.WriteFile("sub/c.mp4", "");
+    dir.WriteFile("sub/d.mp4.txt", "");
+    const std::string root = dir.Text() + "/";
+
+    RecordingWindow videosOnly;
+    videosOnly.SetChecked(Control::单选框_处理所有文件, false);
+    videosOnly.SetChecked(Control::单选框_只处理视频, true);
+    EXPECT_EQ(ScanWith(videosOnly, dir.Text().c_str()).files,
+              (std::vector<std::string>{root + "b.MP4", root + "sub/c.mp4"}));
+
+    RecordingWindow picturesAndAll;
+    picturesAndAll.SetChecked(Control::单选框_只处理图片, true);
+    const Scan both = ScanWith(picturesAndAll, dir.Text().c_str());
+    EXPECT_EQ(both.files, (std::vector<std::string>{root + "a.jpg", root + "a.jpg", root + "b.MP4", root + "sub/c.mp4",
+                                                    root + "sub/d.mp4.txt"}));
+    EXPECT_EQ(both.count, "5");
+
+    RecordingWindow noneChecked;
+    noneChecked.SetChecked(Control::单选框_处理所有文件, false);
+    EXPECT_EQ(ScanWith(noneChecked, dir.Text().c_str()).count, "0");
+}
+
+TEST(FindFiles, KeepsTheListOnlyWhenRecursingAndGivesNamesAloneWithoutFullPath)
+{
+    TempDir dir;
+    dir.WriteFile("z.jpg", "");
+    dir.WriteFile("sub/y.jpg", "");
+
+    std::vector<std::string> list = {"m earlier entry"};
+    EXPECT_EQ(FindFiles(dir.Text(), "*.*", list, false, true, true), 3u);
+    EXPECT_EQ(list, (std::vector<std::string>{"m earlier entry", "y.jpg", "z.jpg"}));
+
+    list = {"m earlier entry"};
+    EXPECT_EQ(FindFiles(dir.Text(), "*.jpg", list, true, true, false), 1u);
+    EXPECT_EQ(list, std::vector<std::string>{dir.Text() + "/z.jpg"});
+}
+
+bool UnsignedByteLess(const std::string& a, const std::string& b)
+{
+    const int order = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+    return order != 0 ? order < 0 : a.size() < b.size();
+}
+
+TEST(SortTexts, OrdersByUnsignedBytesWithEqualTextsSideBySide)
+{
+    std::vector<std::string> fixed = {"b", "é", "a", "B", "ab", "a", "0", "/", ""};
+    SortTexts(fixed);
+    EXPECT_EQ(fixed, (std::vector<std::string>{"", "/", "0", "B", "a", "a", "ab", "b", "é"}));
+
+    std::mt19937 random(20240601);
+    for (int round = 0; round < 50; ++round) {
+        std::vector<std::string> table(random() % 300);
+        for (std::string& text : table) {
+            // Few distinct bytes and short texts, so that duplicates and prefixes are common.
+            text.resize(random() % 5);
+            for (char& c : text) {
+                const unsigned char bytes[] = {'A', 'a', '/', 0x5C, 0x80, 0xC3, 0xFF};
+                c = static_cast<char>(bytes[random() % sizeof bytes]);
+            }
+        }
+        std::vector<std::string> expected = table;
+        std::sort(expected.begin(), expected.end(), UnsignedByteLess);
+        SortTexts(table);
+        EXPECT_EQ(table, expected) << "round " << round;
+    }
+}
+
+TEST(ScanDroppedFolder, HandlesPendingEventsWhileItSearches)
+{
+    TempDir dir;
+    for (int i = 0; i < 20; ++i) {
+        dir.WriteFile("f" + std::to_string(i) + "/x.jpg", "");
+    }
+    int argc = 1;
+    char name[] = "folder_scan_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    int handled = 0;
+    QMetaObject::invokeMethod(&app, [&handled] { ++handled; }, Qt::QueuedConnection);
+    SetPumpInterval(std::chrono::milliseconds(0));
+    const Scan scan = ScanOf(dir.Text().c_str());
+    SetPumpInterval(std::chrono::milliseconds(20));
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(scan.count, "20");
+}
+
+}  // namespace
+}  // namespace quorrin
