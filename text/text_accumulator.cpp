@@ -116,8 +116,12 @@ bool WriteFileReplacing(const std::string& path, std::string_view bytes)
     if (exists && !S_ISREG(existing.st_mode)) {
         return false;
     }
+    // A short hidden name in the same folder: the rename then stays within one file system, and a target name
+    // close to the length limit still leaves room for it.
     static std::atomic<unsigned> counter{0};
-    const std::string temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    const std::size_t slash = path.rfind('/');
+    const std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".saving-" +
+                             std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         return false;

@@ -35,7 +35,7 @@ class TextAccumulator {
 public:
     using StreamHandle = std::int64_t;
 
-    // A new object over a new, empty stream (position 0) with an empty work buffer.
+    // A new object over a new, empty stream (position 0) with an empty work buffer; null when memory is out.
     static std::unique_ptr<TextAccumulator> Create();
     // Closes the stream (its content is discarded) and releases the work buffer and the object. Letting the
     // owning pointer go does the same.
@@ -45,7 +45,7 @@ public:
     TextAccumulator& operator=(const TextAccumulator&) = delete;
 
     // An independent object: its own stream holding a copy of the content, at the same position, and a copy
-    // of the work buffer. Changing or destroying either object leaves the other alone.
+    // of the work buffer. Changing or destroying either object leaves the other alone. Null when memory is out.
     std::unique_ptr<TextAccumulator> Copy() const;
 
     // Writes the bytes of text at the position; the empty text writes nothing. A failed write (memory

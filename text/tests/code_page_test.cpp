@@ -7,6 +7,10 @@
 #include <optional>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "tests/support/temp_dir.h"
 #include "text/character_walk.h"
 #include "text/tests/code_page_cases.h"
@@ -122,7 +126,13 @@ TEST(CodePageFromLocale, ReadsTheLocaleEncodingWithoutTouchingTheGlobalLocale)
     {
         ScopedEnv path("LOCPATH", dir.Text().c_str());
         ScopedEnv all("LC_ALL", "zh_CN.GBK");
-        CodePage::ResetFromLocale();
+        {
+#if defined(__SANITIZE_ADDRESS__)
+            // The C library keeps a few bytes of the LOCPATH search list for good.
+            __lsan::ScopedDisabler libraryLeak;
+#endif
+            CodePage::ResetFromLocale();
+        }
         EXPECT_EQ(CodePage::Current(), CodePageKind::DoubleByte);
         EXPECT_EQ(CodePage::IdeographicSpace(), "\xA1\xA1");
     }

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <csignal>
 #include <filesystem>
 #include <functional>
+
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#endif
 
 #include "tests/support/temp_dir.h"
 #include "text/tests/code_page_cases.h"
@@ -381,14 +387,36 @@ TEST_P(TextAccumulatorTest, FailedFileTransfersLoseNothing)
     EXPECT_FALSE(accumulator->SaveToFile(dir.Text() + "/no/such/folder/file.txt"));
     EXPECT_FALSE(accumulator->SaveToFile(dir.Text()));
     EXPECT_FALSE(accumulator->SaveToFile(""));
+}
 
-    // A name so long that no file can be made beside it: the existing file must survive the failure.
-    const std::string longName = std::string(250, 'n');
-    const std::string existing = dir.WriteFile(longName, "precious");
-    EXPECT_FALSE(accumulator->SaveToFile(existing));
+#if !defined(_WIN32)
+TEST_P(TextAccumulatorTest, SaveThatFailsMidWriteLeavesTheOldFileIntact)
+{
+    quorrin::testing::TempDir dir;
+    const std::string existing = dir.WriteFile("list.txt", "precious");
+    auto accumulator = Holding(std::string(64 * 1024, 'x'));
+
+    // Files of this process may not grow past 1 KiB: the write fails part way, as on a full disk.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = accumulator->SaveToFile(existing);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+
+    EXPECT_FALSE(saved);
     EXPECT_EQ(quorrin::testing::ReadFile(existing), "precious");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1) << "no temporary file left";
+
+    // A name near the length limit leaves no room for a longer temporary name beside it; saving still works.
+    const std::string longName = dir.WriteFile(std::string(250, 'n'), "old");
+    ASSERT_TRUE(accumulator->SaveToFile(longName));
+    EXPECT_EQ(quorrin::testing::ReadFile(longName), std::string(64 * 1024, 'x'));
 }
+#endif
 
 QUORRIN_UNDER_EACH_CODE_PAGE(TextAccumulatorTest);
 
