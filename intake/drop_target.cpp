@@ -20,10 +20,9 @@ void DropTarget::Register(NativeWindowHandle window, DropCallback callback)
     windowAlive_ = WindowObject(window);
     registered_ = true;
     AcceptDroppedFiles(window, true);
-    previousProcedure_ = SetWindowProcedure(
-        window, [this](NativeWindowHandle w, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
-            return HandleMessage(w, message, wParam, lParam);
-        });
+    previousProcedure_ =
+        SetWindowProcedure(window, [this](NativeWindowHandle w, std::uint32_t message, std::uintptr_t wParam,
+                                          std::intptr_t lParam) { return HandleMessage(w, message, wParam, lParam); });
 
     // A file manager running with fewer rights than this process can only drop here once the drop messages pass
     // the message filter, which systems before Vista do not have.

@@ -48,9 +48,7 @@ bool IsDotOrDotDot(const std::string& name) { return name == "." || name == ".."
 void SearchFolder(Search& search, const std::string& folder)
 {
     std::vector<std::string> subfolders;
-    auto addFile = [&](const std::string& name) {
-        search.list.push_back(search.fullPath ? folder + name : name);
-    };
+    auto addFile = [&](const std::string& name) { search.list.push_back(search.fullPath ? folder + name : name); };
     FoundEntry entry;
     if (search.pattern == "*.*") {
         // The same listing serves both the files and the subfolders: read the folder once.

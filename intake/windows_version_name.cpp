@@ -4,13 +4,13 @@ namespace quorrin {
 
 namespace {
 
-constexpr std::uint16_t kWorkstation = 1;               // VER_NT_WORKSTATION
-constexpr std::uint16_t kSuiteEnterprise = 0x0002;      // VER_SUITE_ENTERPRISE
-constexpr std::uint16_t kSuiteDatacenter = 0x0080;      // VER_SUITE_DATACENTER
-constexpr std::uint16_t kSuitePersonal = 0x0200;        // VER_SUITE_PERSONAL
-constexpr std::uint16_t kSuiteStorageServer = 0x2000;   // VER_SUITE_STORAGE_SERVER
-constexpr std::uint16_t kSuiteHomeServer = 0x8000;      // VER_SUITE_WH_SERVER
-constexpr std::uint16_t kArchitectureAmd64 = 9;         // PROCESSOR_ARCHITECTURE_AMD64
+constexpr std::uint16_t kWorkstation = 1;              // VER_NT_WORKSTATION
+constexpr std::uint16_t kSuiteEnterprise = 0x0002;     // VER_SUITE_ENTERPRISE
+constexpr std::uint16_t kSuiteDatacenter = 0x0080;     // VER_SUITE_DATACENTER
+constexpr std::uint16_t kSuitePersonal = 0x0200;       // VER_SUITE_PERSONAL
+constexpr std::uint16_t kSuiteStorageServer = 0x2000;  // VER_SUITE_STORAGE_SERVER
+constexpr std::uint16_t kSuiteHomeServer = 0x8000;     // VER_SUITE_WH_SERVER
+constexpr std::uint16_t kArchitectureAmd64 = 9;        // PROCESSOR_ARCHITECTURE_AMD64
 
 struct BaseName {
     std::string name;
@@ -29,11 +29,16 @@ BaseName NameByVersion(const WindowsVersionFacts& f)
     }
     if (f.major == 6) {
         switch (f.minor) {
-            case 0: return {workstation ? "Windows Vista" : "Windows Server 2008", ""};
-            case 1: return {workstation ? "Windows 7" : "Windows Server 2008 R2", ""};
-            case 2: return {workstation ? "Windows 8" : "Windows Server 2012", ""};
-            case 3: return {workstation ? "Windows 8.1" : "Windows Server 2012 R2", ""};
-            default: return {};
+            case 0:
+                return {workstation ? "Windows Vista" : "Windows Server 2008", ""};
+            case 1:
+                return {workstation ? "Windows 7" : "Windows Server 2008 R2", ""};
+            case 2:
+                return {workstation ? "Windows 8" : "Windows Server 2012", ""};
+            case 3:
+                return {workstation ? "Windows 8.1" : "Windows Server 2012 R2", ""};
+            default:
+                return {};
         }
     }
     if (f.major == 5) {
@@ -80,31 +85,56 @@ BaseName NameByVersion(const WindowsVersionFacts& f)
 const char* EditionByProductCode(std::uint32_t code)
 {
     switch (code) {
-        case 1: return "Ultimate Edition";
-        case 2: return "Home Basic Edition";
-        case 3: return "Home Premium Edition";
-        case 4: return "Enterprise Edition";
-        case 6: return "Business Edition";
-        case 7: return "Standard";
-        case 8: return "Datacenter Edition";
-        case 9: return "Small Business Server";
-        case 10: return "Enterprise Edition";
-        case 11: return "Starter Edition";
-        case 12: return "Datacenter Edition (core installation)";
-        case 13: return "Standard Edition (core installation)";
-        case 14: return "Enterprise Edition (core installation)";
-        case 15: return "Enterprise Edition for Itanium-based Systems";
-        case 16: return "Business N";
-        case 17: return "Web Server (full installation)";
-        case 18: return "HPC Edition";
-        case 19: return "Windows Storage Server 2008 R2 Essentials";
-        case 20: return "Storage Server Express";
-        case 21: return "Storage Server Standard";
-        case 22: return "Storage Server Workgroup";
-        case 23: return "Storage Server Enterprise";
-        case 25: return "Small Business Server Premium Edition";
-        case 48: return "Professional";
-        default: return nullptr;
+        case 1:
+            return "Ultimate Edition";
+        case 2:
+            return "Home Basic Edition";
+        case 3:
+            return "Home Premium Edition";
+        case 4:
+            return "Enterprise Edition";
+        case 6:
+            return "Business Edition";
+        case 7:
+            return "Standard";
+        case 8:
+            return "Datacenter Edition";
+        case 9:
+            return "Small Business Server";
+        case 10:
+            return "Enterprise Edition";
+        case 11:
+            return "Starter Edition";
+        case 12:
+            return "Datacenter Edition (core installation)";
+        case 13:
+            return "Standard Edition (core installation)";
+        case 14:
+            return "Enterprise Edition (core installation)";
+        case 15:
+            return "Enterprise Edition for Itanium-based Systems";
+        case 16:
+            return "Business N";
+        case 17:
+            return "Web Server (full installation)";
+        case 18:
+            return "HPC Edition";
+        case 19:
+            return "Windows Storage Server 2008 R2 Essentials";
+        case 20:
+            return "Storage Server Express";
+        case 21:
+            return "Storage Server Standard";
+        case 22:
+            return "Storage Server Workgroup";
+        case 23:
+            return "Storage Server Enterprise";
+        case 25:
+            return "Small Business Server Premium Edition";
+        case 48:
+            return "Professional";
+        default:
+            return nullptr;
     }
 }
 

@@ -18,14 +18,14 @@ struct WindowsVersionFacts {
     bool versionQuerySucceeded = false;  // false: nothing else was gathered
     std::uint16_t productType = 0;       // 1 workstation, anything else a server
     std::uint16_t suiteMask = 0;
-    std::string servicePack;             // up to its first NUL
+    std::string servicePack;  // up to its first NUL
     std::uint32_t major = 0;
     std::uint32_t minor = 0;
-    std::uint32_t build = 0;             // as reported; only its low 16 bits count
+    std::uint32_t build = 0;                  // as reported; only its low 16 bits count
     std::uint16_t processorArchitecture = 0;  // 9 is AMD64
-    bool wow64 = false;                  // a 32-bit process on 64-bit Windows
-    std::uint32_t productCode = 0;       // 0 when not asked or not answered
-    std::int32_t r2 = 0;                 // nonzero on Windows Server 2003 R2
+    bool wow64 = false;                       // a 32-bit process on 64-bit Windows
+    std::uint32_t productCode = 0;            // 0 when not asked or not answered
+    std::int32_t r2 = 0;                      // nonzero on Windows Server 2003 R2
     std::string registryProductName;
     std::string registryCsdVersion;
     std::string registryCurrentBuild;

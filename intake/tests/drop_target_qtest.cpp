@@ -191,7 +191,9 @@ private slots:
 
     void outlivingTheWindowOrNeverRegisteringIsHarmless()
     {
-        { DropTarget neverRegistered; }
+        {
+            DropTarget neverRegistered;
+        }
         DropTarget target;
         target.Register(editor_.get(), Recorder());
         editor_.reset();

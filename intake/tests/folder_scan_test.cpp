@@ -3,9 +3,9 @@
 #include "tests/support/recording_window.h"
 #include "tests/support/temp_dir.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
@@ -229,7 +229,8 @@ TEST(ScanDroppedFolder, HandlesPendingEventsWhileItSearches)
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
     int handled = 0;
-    QMetaObject::invokeMethod(&app, [&handled] { ++handled; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &app, [&handled] { ++handled; }, Qt::QueuedConnection);
     SetPumpInterval(std::chrono::milliseconds(0));
     const Scan scan = ScanOf(dir.Text().c_str());
     SetPumpInterval(std::chrono::milliseconds(20));

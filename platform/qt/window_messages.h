@@ -22,15 +22,14 @@ class QObject;
 
 namespace quorrin {
 
-constexpr std::uint32_t kDropFilesMessage = 0x0233;      // WM_DROPFILES
-constexpr std::uint32_t kCopyDataMessage = 0x004A;       // WM_COPYDATA
+constexpr std::uint32_t kDropFilesMessage = 0x0233;       // WM_DROPFILES
+constexpr std::uint32_t kCopyDataMessage = 0x004A;        // WM_COPYDATA
 constexpr std::uint32_t kCopyGlobalDataMessage = 0x0049;  // WM_COPYGLOBALDATA
 constexpr std::uint32_t kEventMessageBase = 0x10000;
 constexpr std::uint32_t kDropQueryCount = 0xFFFFFFFF;
 
-using WindowProcedure =
-    std::function<std::intptr_t(NativeWindowHandle window, std::uint32_t message, std::uintptr_t wParam,
-                                std::intptr_t lParam)>;
+using WindowProcedure = std::function<std::intptr_t(NativeWindowHandle window, std::uint32_t message,
+                                                    std::uintptr_t wParam, std::intptr_t lParam)>;
 
 // While accepting, drags that carry local files are accepted (as a copy) and their drop is delivered to the
 // window's procedure as kDropFilesMessage. Not accepting gives the widget its own drop handling back.
