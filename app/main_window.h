@@ -1,0 +1,87 @@
+#pragma once
+// The program's only window: the controls laid out as the form gives them, and the operations through which
+// the rest of the program reads and changes them.
+//
+// The operations may be called from any thread. Called on the UI thread they act at once; called from another
+// thread they are handed to the UI thread in the order they were made (IsChecked and ShowMessage wait for
+// their answer there). Nothing but the UI thread touches a widget.
+
+#include "app/window_operations.h"
+
+#include <QWidget>
+
+#include <array>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QsciScintilla;
+
+namespace quorrin {
+
+class MainWindow : public QWidget, public WindowOperations {
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    void SetLogText(const std::string& text) override;
+    void AppendLogText(const std::string& text) override;
+    void SetStatusText(int part, const std::string& text) override;
+    void SetProgressRange(int minimum, int maximum) override;
+    void SetProgressPosition(int position) override;
+    bool IsChecked(Control control) override;
+    // The control's QWidget* (the window itself for Control::主窗口). For 代码编辑框1 it is the editor widget;
+    // drops arrive on its viewport().
+    NativeWindowHandle GetControlHandle(Control control) override;
+    void SetLogLineNumbers(int width) override;
+    void ShowMessage(const std::string& text, const std::string& title) override;
+
+    // The label of status-bar part 0..5, null for any other number. UI thread only.
+    QLabel* StatusPart(int part) const;
+
+    static constexpr int kStatusParts = 6;
+
+private:
+    // Declared before the controls: the status bar fills it while the controls are created.
+    std::array<QLabel*, kStatusParts> statusParts_{};
+
+public:
+    // The controls, by their names on the form and in the order it creates them. Owned by the window; UI
+    // thread only.
+    QLabel* const 透明标签1;
+    QWidget* const 状态条1;
+    QWidget* const 通用对话框1;
+    QPushButton* const 按钮_设置保存目录;
+    QGroupBox* const 分组框4;
+    QRadioButton* const 单选框_处理所有文件;
+    QRadioButton* const 单选框_只处理视频;
+    QRadioButton* const 单选框_只处理图片;
+    QPushButton* const 按钮_开始整理;
+    QGroupBox* const 分组框3;
+    QRadioButton* const 单选框3;
+    QGroupBox* const 分组框2;
+    QRadioButton* const 单选框_移动;
+    QRadioButton* const 单选框_复制;
+    QGroupBox* const 分组框1;
+    QRadioButton* const 单选框7;
+    QCheckBox* const 选择框_按月创建文件夹分类;
+    QsciScintilla* const 代码编辑框1;
+    QProgressBar* const 进度条1;
+
+private:
+    QWidget* Widget(Control control) const;
+    // Runs operation on the UI thread: at once when already there, otherwise queued behind earlier calls.
+    template <typename Operation>
+    void OnUiThread(Operation operation);
+    // Runs operation on the UI thread and waits for its result.
+    template <typename Result, typename Operation>
+    Result AskUiThread(Operation operation);
+    QWidget* MakeStatusBar();
+};
+
+}  // namespace quorrin
