@@ -1,0 +1,43 @@
+#include "app/application.h"
+
+#include "app/main_window.h"
+#include "app/shared_state.h"
+#include "app/window_events.h"
+
+#include <QApplication>
+
+namespace quorrin {
+
+int RunApplication()
+{
+    // The toolkit sees the program's name only: no argument reaches it.
+    int argc = 1;
+    char programName[] = "quorrin-photo";
+    char* argv[] = {programName, nullptr};
+    QApplication application(argc, argv);
+
+    CreateSharedObjects();
+
+    // The exit clean-up runs once, after the message loop has ended and before the window is destroyed (the
+    // drop target unregisters from a live log view). It waits for a running batch first.
+    WindowEvents* events = nullptr;
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, [&events] {
+        if (events != nullptr) {
+            events->ExitCleanUp();
+        } else {
+            ReleaseSharedObjects();
+        }
+    });
+
+    StartGdiplus();
+
+    MainWindow window;
+    WindowEvents windowEvents(window);
+    events = &windowEvents;
+    windowEvents.OnWindowCreated();
+    window.show();
+
+    return QApplication::exec();
+}
+
+}  // namespace quorrin

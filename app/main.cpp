@@ -1,0 +1,4 @@
+// quorrin-photo: files photos and videos into a folder tree by date. Start-up only; see app/application.h.
+#include "app/application.h"
+
+int main() { return quorrin::RunApplication(); }
