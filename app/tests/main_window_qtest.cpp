@@ -1,0 +1,307 @@
+// The main window as the form lays it out, and its operations from the UI thread and from a worker.
+// moc cannot parse the enum of the form's control names, and needs none of these headers.
+#ifndef Q_MOC_RUN
+#include "app/main_window.h"
+#include "app/shared_state.h"
+#include "app/window_events.h"
+#endif
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <memory>
+#include <thread>
+
+using quorrin::Control;
+using quorrin::MainWindow;
+
+Q_DECLARE_METATYPE(Control)
+
+namespace {
+
+enum Checked { NotCheckable, Unchecked, IsChecked };
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        quorrin::CreateSharedObjects();
+        window_ = std::make_unique<MainWindow>();
+        events_ = std::make_unique<quorrin::WindowEvents>(*window_);
+        events_->OnWindowCreated();
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    }
+
+    void cleanupTestCase()
+    {
+        events_->ExitCleanUp();
+        events_.reset();
+        window_.reset();
+    }
+
+    void controlStartsAsTheFormSays_data()
+    {
+        QTest::addColumn<Control>("control");
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QRect>("place");
+        QTest::addColumn<QString>("groupBox");
+        QTest::addColumn<int>("checked");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("tabStop");
+        QTest::addColumn<bool>("visible");
+
+        const auto row = [](const char* name, Control control, const char* className, const char* text, QRect place,
+                            const char* groupBox, Checked checked, bool enabled, bool tabStop, bool visible = true) {
+            QTest::newRow(name) << control << QString::fromLatin1(className) << QString::fromUtf8(text) << place
+                                << QString::fromUtf8(groupBox) << int(checked) << enabled << tabStop << visible;
+        };
+        // The status bar lies along the bottom edge of the window, not at its design place 8, 8.
+        row("透明标签1", Control::透明标签1, "QLabel", "", {8, 16, 168, 64}, "", NotCheckable, true, false);
+        row("状态条1", Control::状态条1, "QWidget", "", {0, 404, 885, 20}, "", NotCheckable, true, false);
+        row("通用对话框1", Control::通用对话框1, "QWidget", "", {600, 256, 26, 26}, "", NotCheckable, true, false,
+            false);
+        row("按钮_设置保存目录", Control::按钮_设置保存目录, "QPushButton", "设置保存目录", {688, 336, 80, 32}, "",
+            NotCheckable, true, true);
+        row("分组框4", Control::分组框4, "QGroupBox", "处理格式", {688, 232, 176, 96}, "", NotCheckable, true, false);
+        row("单选框_处理所有文件", Control::单选框_处理所有文件, "QRadioButton", "处理所有文件", {16, 64, 96, 24},
+            "分组框4", IsChecked, true, true);
+        row("单选框_只处理视频", Control::单选框_只处理视频, "QRadioButton", "只处理视频", {16, 40, 80, 24}, "分组框4",
+            Unchecked, false, true);
+        row("单选框_只处理图片", Control::单选框_只处理图片, "QRadioButton", "只处理图片", {16, 16, 80, 24}, "分组框4",
+            Unchecked, false, true);
+        row("按钮_开始整理", Control::按钮_开始整理, "QPushButton", "开始整理", {784, 336, 80, 32}, "", NotCheckable,
+            true, true);
+        row("分组框3", Control::分组框3, "QGroupBox", "文件重命名方式", {688, 168, 176, 56}, "", NotCheckable, true,
+            false);
+        row("单选框3", Control::单选框3, "QRadioButton", "日期+相机型号+CRC32值", {16, 24, 152, 24}, "分组框3",
+            IsChecked, true, true);
+        row("分组框2", Control::分组框2, "QGroupBox", "文件处理方式", {688, 104, 176, 56}, "", NotCheckable, true,
+            false);
+        row("单选框_移动", Control::单选框_移动, "QRadioButton", "移动", {80, 24, 48, 24}, "分组框2", Unchecked, false,
+            true);
+        row("单选框_复制", Control::单选框_复制, "QRadioButton", "复制", {16, 24, 48, 24}, "分组框2", IsChecked, true,
+            true);
+        row("分组框1", Control::分组框1, "QGroupBox", "分类方式", {688, 8, 176, 80}, "", NotCheckable, true, false);
+        row("单选框7", Control::单选框7, "QRadioButton", "按年创建文件夹分类", {16, 24, 128, 24}, "分组框1", IsChecked,
+            true, true);
+        row("选择框_按月创建文件夹分类", Control::选择框_按月创建文件夹分类, "QCheckBox", "按月创建文件夹分类",
+            {16, 48, 128, 24}, "分组框1", IsChecked, true, true);
+        row("代码编辑框1", Control::代码编辑框1, "QsciScintilla", "", {8, 16, 672, 312}, "", NotCheckable, true, true);
+        row("进度条1", Control::进度条1, "QProgressBar", "", {8, 336, 672, 32}, "", NotCheckable, true, false);
+    }
+
+    void controlStartsAsTheFormSays()
+    {
+        QFETCH(Control, control);
+        QFETCH(QString, className);
+        QFETCH(QString, text);
+        QFETCH(QRect, place);
+        QFETCH(QString, groupBox);
+        QFETCH(int, checked);
+        QFETCH(bool, enabled);
+        QFETCH(bool, tabStop);
+        QFETCH(bool, visible);
+
+        auto* widget = static_cast<QWidget*>(window_->GetControlHandle(control));
+        QVERIFY(widget != nullptr);
+        QCOMPARE(widget->objectName(), QString::fromUtf8(QTest::currentDataTag()));
+        QCOMPARE(window_->findChild<QWidget*>(widget->objectName()), widget);
+        QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
+        QCOMPARE(widget->geometry(), place);
+        if (groupBox.isEmpty()) {
+            QCOMPARE(widget->parentWidget(), window_.get());
+        } else {
+            QCOMPARE(widget->parentWidget()->objectName(), groupBox);
+            QVERIFY(qobject_cast<QGroupBox*>(widget->parentWidget()) != nullptr);
+        }
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            QCOMPARE(button->text(), text);
+        } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
+            QCOMPARE(box->title(), text);
+        } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+            QCOMPARE(label->text(), text);
+        }
+        QCOMPARE(checked != NotCheckable, qobject_cast<QAbstractButton*>(widget) != nullptr &&
+                                              qobject_cast<QAbstractButton*>(widget)->isCheckable());
+        if (checked != NotCheckable) {
+            QCOMPARE(window_->IsChecked(control), checked == IsChecked);
+        } else {
+            QVERIFY(!window_->IsChecked(control));
+        }
+        QCOMPARE(widget->isEnabled(), enabled);
+        QCOMPARE((widget->focusPolicy() & Qt::TabFocus) != 0, tabStop);
+        QCOMPARE(widget->isVisible(), visible);
+    }
+
+    void disabledOptionsIgnoreClicksAndTheLoneYearOptionStaysChecked()
+    {
+        for (QRadioButton* option : {window_->单选框_只处理视频, window_->单选框_只处理图片, window_->单选框_移动}) {
+            QTest::mouseClick(option, Qt::LeftButton);
+            QVERIFY(!option->isChecked());
+        }
+        QVERIFY(window_->单选框_处理所有文件->isChecked());
+        QVERIFY(window_->单选框_复制->isChecked());
+        QTest::mouseClick(window_->单选框7, Qt::LeftButton);
+        QVERIFY(window_->单选框7->isChecked());
+    }
+
+    void windowHasItsTitleSizeAndIcon()
+    {
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Quorrin照片整理工具V1.0     https://quorrin.example"));
+        QCOMPARE(window_->size(), QSize(885, 424));
+        QCOMPARE(window_->pos(), QPoint(50, 50));
+        QCOMPARE(window_->GetControlHandle(Control::主窗口), static_cast<void*>(static_cast<QWidget*>(window_.get())));
+        const QList<QSize> iconSizes = window_->windowIcon().availableSizes();
+        QCOMPARE(iconSizes, QList<QSize>{QSize(128, 128)});
+        // Drawn, not blank.
+        const QImage icon = window_->windowIcon().pixmap(QSize(128, 128)).toImage();
+        QVERIFY(icon.pixelColor(64, 90).alpha() > 0);
+    }
+
+    void statusBarHasSixPartsWithTheirWidthsAndTexts_data()
+    {
+        QTest::addColumn<int>("part");
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << 0 << 0 << 60 << QStringLiteral("文件数量：");
+        QTest::newRow("1") << 1 << 60 << 60 << QString();
+        QTest::newRow("2") << 2 << 120 << 90 << QStringLiteral("设置保存目录：");
+        QTest::newRow("3") << 3 << 210 << 400 << QString();
+        QTest::newRow("4") << 4 << 610 << 50 << QStringLiteral("进度：");
+        QTest::newRow("5") << 5 << 660 << 100 << QString();
+    }
+
+    void statusBarHasSixPartsWithTheirWidthsAndTexts()
+    {
+        QFETCH(int, part);
+        QFETCH(int, left);
+        QFETCH(int, width);
+        QFETCH(QString, text);
+        QLabel* label = window_->StatusPart(part);
+        QVERIFY(label != nullptr);
+        QCOMPARE(label->parentWidget(), window_->状态条1);
+        QCOMPARE(label->geometry(), QRect(left, 0, width, 20));
+        QCOMPARE(label->text(), text);
+        QCOMPARE(window_->状态条1->findChildren<QLabel*>().size(), MainWindow::kStatusParts);
+    }
+
+    void logViewShowsThePromptWithLineNumbersAndNoSymbolMargin()
+    {
+        QsciScintilla* view = window_->代码编辑框1;
+        QCOMPARE(view->text(), QStringLiteral("把需要处理的文件夹拖放到这里来！Come on！"));
+        QCOMPARE(view->marginType(0), QsciScintilla::NumberMargin);
+        QCOMPARE(view->marginWidth(0), 50);
+        QCOMPARE(view->marginWidth(1), 0);
+        QVERIFY(!view->isReadOnly());
+        QVERIFY(view->isUtf8());
+        QCOMPARE(view->SendScintilla(QsciScintillaBase::SCI_GETHSCROLLBAR), 0L);
+        QCOMPARE(view->SendScintilla(QsciScintillaBase::SCI_GETVSCROLLBAR), 1L);
+        QCOMPARE(quorrin::LogViewHandle, window_->GetControlHandle(Control::代码编辑框1));
+    }
+
+    void appendedTextsGoBeforeTheListInTheOrderAdded()
+    {
+        window_->SetLogText("/photos/a.jpg\n/photos/b.jpg\n");
+        window_->AppendLogText("A 复制失败\n");
+        window_->AppendLogText("B\n");
+        QCOMPARE(window_->代码编辑框1->text(), QStringLiteral("A 复制失败\nB\n/photos/a.jpg\n/photos/b.jpg\n"));
+        window_->SetLogText("");
+        QCOMPARE(window_->代码编辑框1->text(), QString());
+    }
+
+    void statusTextOutsideTheSixPartsChangesNothing_data()
+    {
+        QTest::addColumn<int>("part");
+        QTest::newRow("-1") << -1;
+        QTest::newRow("6") << 6;
+    }
+
+    void statusTextOutsideTheSixPartsChangesNothing()
+    {
+        QFETCH(int, part);
+        window_->SetStatusText(3, "/saved");
+        QStringList before;
+        for (int i = 0; i < MainWindow::kStatusParts; ++i) {
+            before << window_->StatusPart(i)->text();
+        }
+        window_->SetStatusText(part, "x");
+        QCoreApplication::processEvents();
+        for (int i = 0; i < MainWindow::kStatusParts; ++i) {
+            QCOMPARE(window_->StatusPart(i)->text(), before[i]);
+        }
+        QCOMPARE(window_->StatusPart(3)->text(), QStringLiteral("/saved"));
+    }
+
+    void progressRangeAndPositionAreSet()
+    {
+        window_->SetProgressRange(0, 7);
+        window_->SetProgressPosition(3);
+        QCOMPARE(window_->进度条1->minimum(), 0);
+        QCOMPARE(window_->进度条1->maximum(), 7);
+        QCOMPARE(window_->进度条1->value(), 3);
+        window_->SetProgressPosition(9);
+        QCOMPARE(window_->进度条1->value(), 7);
+    }
+
+    // A worker's calls reach the widgets in the order made, and IsChecked answers with the state shown at the
+    // moment it is asked (a change queued before the question is seen; the worker never touches a widget).
+    void callsFromAWorkerArriveInOrderAndIsCheckedSeesTheShownState()
+    {
+        QCheckBox* month = window_->选择框_按月创建文件夹分类;
+        month->setChecked(true);
+        constexpr int kCount = 300;
+        std::vector<bool> answers;
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            window_->SetLogText("list\n");
+            window_->SetProgressRange(0, kCount);
+            answers.push_back(window_->IsChecked(Control::选择框_按月创建文件夹分类));
+            QMetaObject::invokeMethod(
+                month, [month] { month->setChecked(false); }, Qt::QueuedConnection);
+            answers.push_back(window_->IsChecked(Control::选择框_按月创建文件夹分类));
+            answers.push_back(window_->IsChecked(Control::单选框_复制));
+            answers.push_back(window_->IsChecked(Control::单选框_移动));
+            for (int i = 1; i <= kCount; ++i) {
+                window_->AppendLogText(std::to_string(i) + "\n");
+                window_->SetProgressPosition(i);
+                window_->SetStatusText(5, std::to_string(i) + "/" + std::to_string(kCount));
+            }
+            window_->SetStatusText(5, "完成");
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done.load(), 20000);
+        worker.join();
+        QCoreApplication::processEvents();
+
+        QCOMPARE(answers, (std::vector<bool>{true, false, true, false}));
+        QString expected;
+        for (int i = 1; i <= kCount; ++i) {
+            expected += QString::number(i) + '\n';
+        }
+        QCOMPARE(window_->代码编辑框1->text(), expected + "list\n");
+        QCOMPARE(window_->进度条1->value(), kCount);
+        QCOMPARE(window_->StatusPart(5)->text(), QStringLiteral("完成"));
+        month->setChecked(true);
+    }
+
+private:
+    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<quorrin::WindowEvents> events_;
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_qtest.moc"
