@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cstdio>
@@ -74,8 +75,20 @@ const SourceSet& Sources()
     return sources;
 }
 
-void Report(benchmark::State& state)
+// Processor time spent by this process (own) or by the commands it ran (children), in milliseconds.
+double ProcessorMilliseconds(int who)
 {
+    rusage usage{};
+    getrusage(who, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// Besides the wall time, the processor time of the copying itself (for cp that of the child process), which a
+// busy shared machine disturbs much less.
+void Report(benchmark::State& state, double processorMilliseconds)
+{
+    state.counters["cpu_ms"] = benchmark::Counter(processorMilliseconds, benchmark::Counter::kAvgIterations);
     state.counters["files/s"] =
         benchmark::Counter(static_cast<double>(fileCount), benchmark::Counter::kIsIterationInvariantRate);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * fileCount *
@@ -85,20 +98,23 @@ void Report(benchmark::State& state)
 void BM_CopyFileTo(benchmark::State& state)
 {
     const SourceSet& set = Sources();
+    double processor = 0;
     const std::string from = set.Source() + "/";
     const std::string to = set.Target() + "/";
     for (auto _ : state) {
         state.PauseTiming();
         set.FreshTarget();
         state.ResumeTiming();
+        const double before = ProcessorMilliseconds(RUSAGE_SELF);
         for (const std::string& name : set.names) {
             if (!quorrin::CopyFileTo(from + name, to + name, false)) {
                 state.SkipWithError("copy failed");
                 return;
             }
         }
+        processor += ProcessorMilliseconds(RUSAGE_SELF) - before;
     }
-    Report(state);
+    Report(state, processor);
 }
 
 // The same copy with every file and its name flushed to disk before the call returns: what a crash-proof copy
@@ -106,36 +122,42 @@ void BM_CopyFileTo(benchmark::State& state)
 void BM_CopyFileToFlushed(benchmark::State& state)
 {
     const SourceSet& set = Sources();
+    double processor = 0;
     const std::string from = set.Source() + "/";
     const std::string to = set.Target() + "/";
     for (auto _ : state) {
         state.PauseTiming();
         set.FreshTarget();
         state.ResumeTiming();
+        const double before = ProcessorMilliseconds(RUSAGE_SELF);
         for (const std::string& name : set.names) {
             if (!quorrin::CopyFileKeepingTimes(from + name, to + name, false, quorrin::CopyDurability::Flushed)) {
                 state.SkipWithError("copy failed");
                 return;
             }
         }
+        processor += ProcessorMilliseconds(RUSAGE_SELF) - before;
     }
-    Report(state);
+    Report(state, processor);
 }
 
 void BM_CpPreserveModeTimestamps(benchmark::State& state)
 {
     const SourceSet& set = Sources();
+    double processor = 0;
     const std::string command = "cp --preserve=mode,timestamps '" + set.Source() + "'/* '" + set.Target() + "'/";
     for (auto _ : state) {
         state.PauseTiming();
         set.FreshTarget();
         state.ResumeTiming();
+        const double before = ProcessorMilliseconds(RUSAGE_CHILDREN);
         if (std::system(command.c_str()) != 0) {
             state.SkipWithError("cp failed");
             return;
         }
+        processor += ProcessorMilliseconds(RUSAGE_CHILDREN) - before;
     }
-    Report(state);
+    Report(state, processor);
 }
 
 // The machine is shared, so each side runs several rounds; the fastest round is the least disturbed one.
