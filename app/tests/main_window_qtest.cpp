@@ -8,13 +8,16 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <thread>
@@ -296,6 +299,65 @@ private slots:
         QCOMPARE(window_->进度条1->value(), kCount);
         QCOMPARE(window_->StatusPart(5)->text(), QStringLiteral("完成"));
         month->setChecked(true);
+    }
+
+    void messageBoxHasOneOkButtonNoIconAndTheCallerWaitsForIt_data()
+    {
+        QTest::addColumn<bool>("fromWorker");
+        QTest::newRow("from the UI thread") << false;
+        QTest::newRow("from a worker") << true;
+    }
+
+    void messageBoxHasOneOkButtonNoIconAndTheCallerWaitsForIt()
+    {
+        QFETCH(bool, fromWorker);
+        std::atomic<bool> returned{false};
+        QMessageBox* shown = nullptr;
+        bool returnedWhileShown = true;
+        QString title, text;
+        QMessageBox::Icon icon = QMessageBox::Warning;
+        QMessageBox::StandardButtons buttons;
+        Qt::WindowModality modality = Qt::NonModal;
+        // The box runs its own event loop; this timer answers it from inside that loop.
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || shown != nullptr) {
+                return;
+            }
+            shown = box;
+            returnedWhileShown = returned.load();
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            buttons = box->standardButtons();
+            modality = box->windowModality();
+            box->button(QMessageBox::Ok)->click();
+        });
+        answer.start(10);
+
+        const auto ask = [&] {
+            window_->ShowMessage("请先设置保存目录", "提示");
+            returned = true;
+        };
+        std::thread worker;
+        if (fromWorker) {
+            worker = std::thread(ask);
+        } else {
+            ask();
+        }
+        QTRY_VERIFY(returned.load());
+        if (worker.joinable()) {
+            worker.join();
+        }
+
+        QVERIFY(shown != nullptr);
+        QVERIFY(!returnedWhileShown);
+        QCOMPARE(title, QStringLiteral("提示"));
+        QCOMPARE(text, QStringLiteral("请先设置保存目录"));
+        QCOMPARE(icon, QMessageBox::NoIcon);
+        QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(modality, Qt::ApplicationModal);
     }
 
 private:
