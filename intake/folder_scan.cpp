@@ -38,28 +38,48 @@ struct Search {
     std::vector<std::string>& list;
     bool fullPath;
     bool recurse;
+    // Visit each folder's files and subfolders in the order of their full paths, so that the list comes out
+    // sorted without a sort of the whole list (which would hold the window up on a large tree).
+    bool inPathOrder;
     ResponsivePump pump;
+};
+
+// A file's name, or a subfolder's name with "/" after it. Every path beneath a subfolder begins with its folder
+// text followed by this key, and neither key of two entries can be a beginning of the other past its last
+// byte, so ordering a folder's keys by bytes orders all the paths beneath it the same way.
+struct Entry {
+    std::string key;
+    bool isFolder;
 };
 
 bool IsDotOrDotDot(const std::string& name) { return name == "." || name == ".."; }
 
-// One folder (its text ends in "/"): its files first, in the order the file system gives them, then each
-// subfolder in that order.
+// One folder (its text ends in "/"). In path order, or else its files first, in the order the file system gives
+// them, then each subfolder in that order.
 void SearchFolder(Search& search, const std::string& folder)
 {
-    std::vector<std::string> subfolders;
-    auto addFile = [&](const std::string& name) { search.list.push_back(search.fullPath ? folder + name : name); };
+    std::vector<Entry> entries;
+    auto foundFile = [&](std::string& name) {
+        if (search.inPathOrder) {
+            entries.push_back({std::move(name), false});
+        } else {
+            search.list.push_back(search.fullPath ? folder + name : name);
+        }
+    };
+    auto foundFolder = [&](std::string& name) {
+        if (search.recurse && !IsDotOrDotDot(name)) {
+            entries.push_back({std::move(name) + "/", true});
+        }
+    };
     FoundEntry entry;
     if (search.pattern == "*.*") {
         // The same listing serves both the files and the subfolders: read the folder once.
         DirectorySearch all(folder + "*.*");
         while (all.Next(entry)) {
             if (entry.isDirectory) {
-                if (search.recurse && !IsDotOrDotDot(entry.name)) {
-                    subfolders.push_back(std::move(entry.name));
-                }
+                foundFolder(entry.name);
             } else if (!entry.isSymlinkToDirectory) {
-                addFile(entry.name);
+                foundFile(entry.name);
             }
             search.pump.Tick();
         }
@@ -68,7 +88,7 @@ void SearchFolder(Search& search, const std::string& folder)
             DirectorySearch files(folder + search.pattern);
             while (files.Next(entry)) {
                 if (!entry.isDirectory && !entry.isSymlinkToDirectory) {
-                    addFile(entry.name);
+                    foundFile(entry.name);
                 }
                 search.pump.Tick();
             }
@@ -76,16 +96,23 @@ void SearchFolder(Search& search, const std::string& folder)
         if (search.recurse) {
             DirectorySearch all(folder + "*.*");
             while (all.Next(entry)) {
-                if (entry.isDirectory && !IsDotOrDotDot(entry.name)) {
-                    subfolders.push_back(std::move(entry.name));
+                if (entry.isDirectory) {
+                    foundFolder(entry.name);
                 }
                 search.pump.Tick();
             }
         }
     }
+    if (search.inPathOrder) {
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    }
     // The folder's search is closed before going deeper, so a deep tree never holds a descriptor per level.
-    for (const std::string& name : subfolders) {
-        SearchFolder(search, folder + name + "/");
+    for (Entry& found : entries) {
+        if (found.isFolder) {
+            SearchFolder(search, folder + found.key);
+        } else {
+            search.list.push_back(folder + found.key);
+        }
         search.pump.Tick();
     }
 }
@@ -109,14 +136,23 @@ std::size_t FindFiles(const std::string& folder, const std::string& pattern, std
     if (!recurse) {
         list.clear();
     }
+    const std::size_t before = list.size();
+    const bool inPathOrder = sort && fullPath;
     // An empty folder text would turn into "/" and search the whole file system.
     if (!folder.empty()) {
-        Search search{pattern, list, fullPath, recurse, {}};
+        Search search{pattern, list, fullPath, recurse, inPathOrder, {}};
         SearchFolder(search, folder.back() == '/' ? folder : folder + "/");
     }
-    // One sort of the whole list at the end gives the order a sort after every folder would give.
+    // The order a sort of the whole list after every folder would give: the new paths came in order, and what
+    // the list held before is sorted and merged with them.
     if (sort) {
-        SortTexts(list);
+        if (!inPathOrder) {
+            SortTexts(list);
+        } else if (before > 0) {
+            const auto firstNew = list.begin() + static_cast<std::ptrdiff_t>(before);
+            std::sort(list.begin(), firstNew);
+            std::inplace_merge(list.begin(), firstNew, list.end());
+        }
     }
     return list.size();
 }

@@ -218,6 +218,33 @@ TEST(SortTexts, OrdersByUnsignedBytesWithEqualTextsSideBySide)
     }
 }
 
+TEST(FindFiles, ListsATrickyTreeExactlyAsASortOfTheWholeListWould)
+{
+    TempDir dir;
+    // Names with bytes below and above "/", names that begin other names, folders and files side by side.
+    for (const std::string folder : {"", "a b/", "a-/", "a./", "a.jpg.d/", "ab c/", "é/", "Z z/", "ab c/n/", "a-/-/"}) {
+        for (const std::string file : {"a.jpg", "a", "a b.jpg", "ab", "é.jpg", "Z", "-x", "a.jpg.d0", "\x7F"}) {
+            dir.WriteFile(folder + file, "");
+        }
+    }
+    std::vector<std::string> expected;
+    FindFiles(dir.Text(), "*.*", expected, true, false, true);
+    ASSERT_EQ(expected.size(), 90u);
+    std::sort(expected.begin(), expected.end(), UnsignedByteLess);
+
+    std::vector<std::string> list;
+    FindFiles(dir.Text(), "*.*", list, true, true, true);
+    EXPECT_EQ(list, expected);
+
+    // What the list held before is sorted in with the new finds, a path found twice side by side.
+    std::vector<std::string> earlier = {"zzz", dir.Text() + "/a.jpg", "AAA"};
+    list = earlier;
+    FindFiles(dir.Text(), "*.*", list, true, true, true);
+    expected.insert(expected.end(), earlier.begin(), earlier.end());
+    std::sort(expected.begin(), expected.end(), UnsignedByteLess);
+    EXPECT_EQ(list, expected);
+}
+
 TEST(ScanDroppedFolder, HandlesPendingEventsWhileItSearches)
 {
     TempDir dir;
