@@ -64,6 +64,8 @@ DropOutcome DragAndDrop(QWidget* target, QMimeData* mimeData)
     QCoreApplication::sendEvent(target, &drop);
     outcome.dropAccepted = drop.isAccepted();
     outcome.dropAction = drop.dropAction();
+    // The dropped paths are handed on from the event loop.
+    QCoreApplication::processEvents();
     return outcome;
 }
 
@@ -117,6 +119,29 @@ private slots:
         QCOMPARE(received_, expected);
         // The drop never reaches the editor.
         QCOMPARE(editorDrops.count(), 0);
+    }
+
+    void takesTheDropAtOnceAndHandsThePathsOnAfterwards()
+    {
+        DropTarget target;
+        target.Register(editor_.get(), Recorder());
+        std::unique_ptr<QMimeData> mime(FileDrag({"/photos"}));
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(editor_->viewport(), &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(editor_->viewport(), &drop);
+        // The drag source learns at once that the drop was taken, before any path is worked on.
+        QVERIFY(drop.isAccepted());
+        QVERIFY(received_.empty());
+        QCoreApplication::processEvents();
+        QCOMPARE(received_, std::vector<std::string>{"/photos"});
+
+        // A drop still on its way when the window goes is dropped with it.
+        QCoreApplication::sendEvent(editor_->viewport(), &enter);
+        QCoreApplication::sendEvent(editor_->viewport(), &drop);
+        editor_.reset();
+        QCoreApplication::processEvents();
+        QCOMPARE(received_.size(), std::size_t{1});
     }
 
     void makesNoCallForADropWithoutLocalFiles()

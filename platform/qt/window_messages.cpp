@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -38,9 +39,9 @@ std::vector<std::string> LocalFilePaths(const QMimeData* mime)
 
 bool CarriesLocalFiles(const QMimeData* mime) { return !LocalFilePaths(mime).empty(); }
 
+// What a drop handle stands for: the dropped paths, until the drop is finished.
 struct DropRecord {
     std::vector<std::string> paths;
-    QDropEvent* event = nullptr;
 };
 
 // One message being dispatched to a window's procedure. Dispatches nest when a procedure runs an event loop.
@@ -110,9 +111,22 @@ protected:
             case QEvent::Drop: {
                 auto* drop = static_cast<QDropEvent*>(event);
                 if (acceptFiles_) {
-                    DropRecord record{LocalFilePaths(drop->mimeData()), drop};
-                    if (!record.paths.empty()) {
-                        return DispatchMessage(kDropFilesMessage, reinterpret_cast<std::uintptr_t>(&record));
+                    auto record = std::make_shared<DropRecord>(DropRecord{LocalFilePaths(drop->mimeData())});
+                    if (!record->paths.empty()) {
+                        // The drop is taken at once and handed to the window afterwards, the way the shell posts
+                        // it once the drag has ended: the drag source is not kept waiting while the window
+                        // works through the paths.
+                        drop->setDropAction(Qt::CopyAction);
+                        drop->accept();
+                        QMetaObject::invokeMethod(
+                            this,
+                            [this, record] {
+                                if (!detached_) {
+                                    DispatchMessage(kDropFilesMessage, reinterpret_cast<std::uintptr_t>(record.get()));
+                                }
+                            },
+                            Qt::QueuedConnection);
+                        return true;
                     }
                 }
                 break;
@@ -248,11 +262,9 @@ std::uint32_t QueryDroppedFile(std::uintptr_t drop, std::uint32_t index, std::st
 void FinishDrop(std::uintptr_t drop)
 {
     auto* record = reinterpret_cast<DropRecord*>(drop);
-    if (record == nullptr || record->event == nullptr) {
-        return;
+    if (record != nullptr) {
+        std::vector<std::string>().swap(record->paths);
     }
-    record->event->setDropAction(Qt::CopyAction);
-    record->event->accept();
 }
 
 QObject* WindowObject(NativeWindowHandle window) { return static_cast<QWidget*>(window); }

@@ -6,11 +6,11 @@
 // A window handle is a QWidget*. A scroll area (the log view is one) is reached through its viewport, where
 // mouse, paint and drop events land; any other widget through itself.
 //
-// Messages: a drop of local files onto a window that accepts files arrives as kDropFilesMessage with the drop
-// handle as wParam; every other event of the window arrives as kEventMessageBase + its QEvent type, with the
-// QEvent* as wParam. The procedure a window has before any replacement (the empty WindowProcedure) is the
-// widget's own Qt processing: calling it hands the event on to the widget unchanged. Everything here runs on the
-// thread that owns the widget.
+// Messages: a drop of local files onto a window that accepts files is taken at once (as a copy) and arrives
+// afterwards, from the event loop, as kDropFilesMessage with the drop handle as wParam; every other event of the
+// window arrives as kEventMessageBase + its QEvent type, with the QEvent* as wParam. The procedure a window has
+// before any replacement (the empty WindowProcedure) is the widget's own Qt processing: calling it hands the
+// event on to the widget unchanged. Everything here runs on the thread that owns the widget.
 
 #include "app/window_operations.h"
 
@@ -31,7 +31,7 @@ constexpr std::uint32_t kDropQueryCount = 0xFFFFFFFF;
 using WindowProcedure = std::function<std::intptr_t(NativeWindowHandle window, std::uint32_t message,
                                                     std::uintptr_t wParam, std::intptr_t lParam)>;
 
-// While accepting, drags that carry local files are accepted (as a copy) and their drop is delivered to the
+// While accepting, drags that carry local files are accepted (as a copy) and their drop is posted to the
 // window's procedure as kDropFilesMessage. Not accepting gives the widget its own drop handling back.
 void AcceptDroppedFiles(NativeWindowHandle window, bool accept);
 
@@ -49,7 +49,7 @@ std::intptr_t CallWindowProcedure(const WindowProcedure& procedure, NativeWindow
 // past the last item.
 std::uint32_t QueryDroppedFile(std::uintptr_t drop, std::uint32_t index, std::string* path);
 
-// Ends a drop: the drag source learns the items were taken (as a copy).
+// Ends a drop: releases what the handle holds (the handle names no items afterwards).
 void FinishDrop(std::uintptr_t drop);
 
 // The window as a QObject, so a caller can tell when it is gone (QPointer). Null for a null handle.
