@@ -8,6 +8,8 @@
 
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -65,9 +67,24 @@ int main(int argc, char** argv)
     for (int round = 0; round < repeats; ++round) {
         LogTextCatcher window;
         std::vector<std::string> fileList;
+        // The longest stretch in which the window's events waited during the scan, seen by a timer that wants
+        // to run every millisecond.
+        QElapsedTimer clock;
+        qint64 lastServed = 0;
+        qint64 longestWait = 0;
+        QTimer ticker;
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longestWait = std::max(longestWait, clock.elapsed() - lastServed);
+            lastServed = clock.elapsed();
+        });
+        ticker.start();
+        clock.start();
         const auto scanStart = std::chrono::steady_clock::now();
         quorrin::ScanDroppedFolder(argv[1], fileList, window);
         const double scanMs = MillisecondsSince(scanStart);
+        longestWait = std::max(longestWait, clock.elapsed() - lastServed);
+        ticker.stop();
 
         const auto setStart = std::chrono::steady_clock::now();
         editor.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, window.Text().c_str());
@@ -79,10 +96,10 @@ int main(int argc, char** argv)
         const double paintMs = MillisecondsSince(paintStart);
 
         std::printf(
-            "round %d: %zu files, %zu bytes of log text; scan %.1f ms, SetLogText %.1f ms, first paint %.1f ms, "
-            "%ld lines in the view\n",
-            round + 1, fileList.size(), window.Text().size(), scanMs, setMs, paintMs,
-            static_cast<long>(editor.lines()));
+            "round %d: %zu files, %zu bytes of log text; scan %.1f ms (events waited at most %lld ms), "
+            "SetLogText %.1f ms, first paint %.1f ms, %ld lines in the view\n",
+            round + 1, fileList.size(), window.Text().size(), scanMs, static_cast<long long>(longestWait), setMs,
+            paintMs, static_cast<long>(editor.lines()));
         editor.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, "");
     }
     rusage usage{};

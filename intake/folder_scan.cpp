@@ -14,7 +14,7 @@ namespace quorrin {
 
 namespace {
 
-std::chrono::milliseconds pumpInterval{20};
+std::chrono::milliseconds pumpInterval{10};
 
 // Keeps the window responsive during a long search: pumps its events whenever a while has passed since the last
 // time. Asking the clock is cheap; pumping after every single file would not be on hundreds of thousands.
@@ -182,15 +182,18 @@ void ScanDroppedFolder(const char* path, std::vector<std::string>& fileList, Win
             FindFiles(folder, option.pattern, fileList, true, true, true);
         }
     }
-    const std::size_t count = fileList.size();
-    for (std::size_t i = 0; i < count; ++i) {
+    // Hundreds of thousands of lines take a while to join too. The list is read by position each time, since
+    // an event handled in between must not leave this loop reading past its end.
+    ResponsivePump pump;
+    for (std::size_t i = 0; i < fileList.size(); ++i) {
         text->Append(fileList[i]);
-        if (i + 1 < count) {
+        if (i + 1 < fileList.size()) {
             text->Append("\r\n");
         }
+        pump.Tick();
     }
     window.SetLogText(text->GetText());
-    window.SetStatusText(1, std::to_string(count));
+    window.SetStatusText(1, std::to_string(fileList.size()));
     TextAccumulator::Destroy(std::move(text));
 }
 

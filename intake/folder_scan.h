@@ -29,7 +29,7 @@ std::size_t FindFiles(const std::string& folder, const std::string& pattern, std
 // equal texts end up side by side.
 void SortTexts(std::vector<std::string>& list);
 
-// The longest a search goes on without pumping the window's events (20 ms unless set). For tests.
+// The longest a search goes on without pumping the window's events (10 ms unless set). For tests.
 void SetPumpInterval(std::chrono::milliseconds interval);
 
 // Handles every event waiting for the calling thread, without waiting for new ones. Does nothing when there is

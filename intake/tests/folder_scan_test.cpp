@@ -260,7 +260,7 @@ TEST(ScanDroppedFolder, HandlesPendingEventsWhileItSearches)
         &app, [&handled] { ++handled; }, Qt::QueuedConnection);
     SetPumpInterval(std::chrono::milliseconds(0));
     const Scan scan = ScanOf(dir.Text().c_str());
-    SetPumpInterval(std::chrono::milliseconds(20));
+    SetPumpInterval(std::chrono::milliseconds(10));
     EXPECT_EQ(handled, 1);
     EXPECT_EQ(scan.count, "20");
 }
