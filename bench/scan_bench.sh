@@ -2,14 +2,14 @@
 # The folder-scan benchmark: the scan beside find | sort on a generated tree of 200,000 empty files in 10,000
 # folders, then the same scan's list shown in a real log view (offscreen).
 #
-# usage: bench/scan_bench.sh [BUILD_DIR]   (QUORRIN_SCAN_BENCH_TREE names the tree's folder)
+# usage: bench/scan_bench.sh [BUILD_DIR [BENCHMARK_OPTIONS...]]   (QUORRIN_SCAN_BENCH_TREE names the tree folder)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${1:-build}
 tree=${QUORRIN_SCAN_BENCH_TREE:-/tmp/quorrin-scan-bench-tree}
 export QUORRIN_SCAN_BENCH_TREE=$tree
 
-"$build_dir/bench/scan_bench"
+"$build_dir/bench/scan_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true "${@:2}"
 
 echo
 echo "== find | sort alone, peak memory by /usr/bin/time =="
