@@ -1,0 +1,232 @@
+#include "imaging/bmff_boxes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+namespace quorrin {
+
+namespace {
+
+// A file-type box lists a handful of brands; anything larger is not one.
+constexpr std::uint64_t kMaxFileTypeBox = 4096;
+// The movie box of a CR3 file holds metadata and sample tables only (some tens of KiB).
+constexpr std::uint64_t kMaxCanonMovieBox = 16u << 20;
+// The movie box comes second in a CR3 file; a file that needs more boxes to reach it is not one.
+constexpr int kMaxBoxesBeforeMovie = 64;
+constexpr std::uint8_t kCanonUuid[16] = {0x85, 0xC0, 0xB6, 0x87, 0x82, 0x0F, 0x11, 0xE0,
+                                         0x81, 0x11, 0xF4, 0xCE, 0x46, 0x2B, 0x6A, 0x48};
+
+std::uint32_t BigEndian32(const std::uint8_t* p)
+{
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+std::uint64_t BigEndian64(const std::uint8_t* p) { return (std::uint64_t{BigEndian32(p)} << 32) | BigEndian32(p + 4); }
+
+bool IsType(const std::uint8_t* p, const char (&type)[5]) { return std::memcmp(p, type, 4) == 0; }
+
+// One box inside a span of bytes: where its contents start and end.
+struct Box {
+    const std::uint8_t* type = nullptr;
+    std::size_t contentStart = 0;
+    std::size_t end = 0;
+};
+
+// The box at `pos` within bytes[0, limit); false when its header or size does not fit.
+bool BoxAt(const std::vector<std::uint8_t>& bytes, std::size_t pos, std::size_t limit, Box& box)
+{
+    if (limit > bytes.size() || pos > limit || limit - pos < 8) {
+        return false;
+    }
+    std::uint64_t size = BigEndian32(&bytes[pos]);
+    std::size_t header = 8;
+    if (size == 1) {
+        if (limit - pos < 16) {
+            return false;
+        }
+        size = BigEndian64(&bytes[pos + 8]);
+        header = 16;
+    } else if (size == 0) {
+        size = limit - pos;  // up to the end of its container
+    }
+    if (size < header || size > limit - pos) {
+        return false;
+    }
+    box.type = &bytes[pos + 4];
+    box.contentStart = pos + header;
+    box.end = pos + static_cast<std::size_t>(size);
+    return true;
+}
+
+// The first box of the given type directly inside bytes[start, end); false when there is none.
+bool FindChild(const std::vector<std::uint8_t>& bytes, std::size_t start, std::size_t end, const char (&type)[5],
+               Box& found)
+{
+    Box box;
+    for (std::size_t pos = start; BoxAt(bytes, pos, end, box); pos = box.end) {
+        if (IsType(box.type, type)) {
+            found = box;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+ReadOnlyFile::ReadOnlyFile(const std::string& path)
+{
+    // O_NONBLOCK: opening a pipe must not wait for a writer (only regular files are read anyway).
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd_ < 0) {
+        return;
+    }
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
+    }
+    size_ = static_cast<std::uint64_t>(info.st_size);
+}
+
+ReadOnlyFile::~ReadOnlyFile()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+bool ReadOnlyFile::Read(std::uint64_t offset, std::size_t count, std::vector<std::uint8_t>& bytes) const
+{
+    if (fd_ < 0 || offset > size_ || count > size_ - offset ||
+        offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+        return false;
+    }
+    bytes.resize(count);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(fd_, bytes.data() + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+std::vector<BoxType> ReadBrands(const ReadOnlyFile& file)
+{
+    std::vector<std::uint8_t> head;
+    if (!file.Read(0, 8, head)) {
+        return {};
+    }
+    std::uint64_t offset = 0;
+    // JPEG XL in its container starts with a 12-byte signature box before the file-type box.
+    if (BigEndian32(head.data()) == 12 && IsType(&head[4], "JXL ")) {
+        offset = 12;
+        if (!file.Read(offset, 8, head)) {
+            return {};
+        }
+    }
+    const std::uint64_t size = BigEndian32(head.data());
+    if (!IsType(&head[4], "ftyp") || size < 16 || size > kMaxFileTypeBox) {
+        return {};
+    }
+    std::vector<std::uint8_t> box;
+    if (!file.Read(offset, static_cast<std::size_t>(size), box)) {
+        return {};
+    }
+    std::vector<BoxType> brands;
+    const auto add = [&](std::size_t at) {
+        BoxType brand;
+        std::memcpy(brand.data(), &box[at], 4);
+        brands.push_back(brand);
+    };
+    add(8);  // major brand; the minor version follows it
+    for (std::size_t at = 16; at + 4 <= box.size(); at += 4) {
+        add(at);
+    }
+    return brands;
+}
+
+bool NamesStillPicture(const std::vector<BoxType>& brands)
+{
+    static constexpr const char* kStillBrands[] = {"heic", "heix", "heim", "heis", "mif1",
+                                                   "msf1", "avif", "crx ", "jxl "};
+    return std::any_of(brands.begin(), brands.end(), [](const BoxType& brand) {
+        return std::any_of(std::begin(kStillBrands), std::end(kStillBrands),
+                           [&](const char* still) { return std::memcmp(brand.data(), still, 4) == 0; });
+    });
+}
+
+bool ReadCanonRawTiffBlocks(const ReadOnlyFile& file, CanonRawTiffBlocks& blocks)
+{
+    // Walk the top-level boxes by their headers alone until the movie box.
+    std::uint64_t offset = 0;
+    std::vector<std::uint8_t> header;
+    std::uint64_t movieSize = 0;
+    for (int boxes = 0; boxes < kMaxBoxesBeforeMovie && file.Read(offset, 8, header); ++boxes) {
+        std::uint64_t size = BigEndian32(header.data());
+        std::uint64_t headerSize = 8;
+        if (size == 1) {
+            std::vector<std::uint8_t> large;
+            if (!file.Read(offset + 8, 8, large)) {
+                return false;
+            }
+            size = BigEndian64(large.data());
+            headerSize = 16;
+        } else if (size == 0) {
+            size = file.Size() - offset;
+        }
+        if (size < headerSize || size > file.Size() - offset) {
+            return false;
+        }
+        if (IsType(&header[4], "moov")) {
+            movieSize = size;
+            break;
+        }
+        offset += size;
+    }
+    if (movieSize == 0 || movieSize > kMaxCanonMovieBox) {
+        return false;
+    }
+    std::vector<std::uint8_t> movie;
+    if (!file.Read(offset, static_cast<std::size_t>(movieSize), movie)) {
+        return false;
+    }
+    Box moov;
+    if (!BoxAt(movie, 0, movie.size(), moov)) {
+        return false;
+    }
+    Box box;
+    for (std::size_t pos = moov.contentStart; BoxAt(movie, pos, moov.end, box); pos = box.end) {
+        if (!IsType(box.type, "uuid") || box.end - box.contentStart < 16 ||
+            std::memcmp(&movie[box.contentStart], kCanonUuid, 16) != 0) {
+            continue;
+        }
+        const std::size_t start = box.contentStart + 16;
+        Box cmt;
+        if (FindChild(movie, start, box.end, "CMT1", cmt)) {
+            blocks.imageDirectory.assign(movie.begin() + static_cast<std::ptrdiff_t>(cmt.contentStart),
+                                         movie.begin() + static_cast<std::ptrdiff_t>(cmt.end));
+        }
+        if (FindChild(movie, start, box.end, "CMT2", cmt)) {
+            blocks.exifDirectory.assign(movie.begin() + static_cast<std::ptrdiff_t>(cmt.contentStart),
+                                        movie.begin() + static_cast<std::ptrdiff_t>(cmt.end));
+        }
+        return !blocks.imageDirectory.empty() || !blocks.exifDirectory.empty();
+    }
+    return false;
+}
+
+}  // namespace quorrin

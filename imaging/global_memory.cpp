@@ -1,0 +1,77 @@
+#include "imaging/global_memory.h"
+
+#include <atomic>
+#include <new>
+#include <vector>
+
+namespace quorrin {
+
+struct GlobalMemory {
+    std::vector<std::uint8_t> bytes;
+};
+
+struct MemoryStream {
+    std::atomic<std::uint32_t> references{1};
+    GlobalMemory* block = nullptr;
+    bool deleteOnRelease = false;
+};
+
+GlobalMemory* GlobalAlloc(std::uint32_t, std::size_t bytes)
+{
+    auto* block = new (std::nothrow) GlobalMemory;
+    if (block == nullptr) {
+        return nullptr;
+    }
+    try {
+        block->bytes.resize(bytes);
+    } catch (const std::bad_alloc&) {
+        delete block;
+        return nullptr;
+    }
+    return block;
+}
+
+GlobalMemory* GlobalFree(GlobalMemory* block)
+{
+    delete block;
+    return nullptr;
+}
+
+std::size_t GlobalSize(const GlobalMemory* block) { return block == nullptr ? 0 : block->bytes.size(); }
+
+bool CreateStreamOnHGlobal(GlobalMemory* block, bool deleteOnRelease, MemoryStream** stream)
+{
+    if (stream == nullptr) {
+        return false;
+    }
+    *stream = nullptr;
+    if (block == nullptr) {
+        return false;
+    }
+    *stream = new (std::nothrow) MemoryStream;
+    if (*stream == nullptr) {
+        return false;
+    }
+    (*stream)->block = block;
+    (*stream)->deleteOnRelease = deleteOnRelease;
+    return true;
+}
+
+std::uint32_t StreamAddRef(MemoryStream* stream) { return stream == nullptr ? 0 : stream->references.fetch_add(1) + 1; }
+
+std::uint32_t StreamRelease(MemoryStream* stream)
+{
+    if (stream == nullptr) {
+        return 0;
+    }
+    const std::uint32_t left = stream->references.fetch_sub(1) - 1;
+    if (left == 0) {
+        if (stream->deleteOnRelease) {
+            GlobalFree(stream->block);
+        }
+        delete stream;
+    }
+    return left;
+}
+
+}  // namespace quorrin

@@ -1,0 +1,32 @@
+#pragma once
+// Memory blocks and the streams over them, standing in for the platform's movable global memory and its
+// memory-backed IStream. The image object keeps the encoded bytes of a picture loaded from memory in such a
+// block behind such a stream.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quorrin {
+
+struct GlobalMemory;  // a block of memory (the platform's global memory handle)
+struct MemoryStream;  // a reference-counted stream over a GlobalMemory block (the platform's IStream)
+
+constexpr std::uint32_t kGmemMoveable = 0x0002;
+constexpr std::uint32_t kGmemZeroInit = 0x0040;
+
+// A new block of `bytes` bytes, zero-filled (every block is, whatever the flags); null when out of memory.
+GlobalMemory* GlobalAlloc(std::uint32_t flags, std::size_t bytes);
+// Frees a block; null afterwards, as the platform reports success. Freeing null does nothing.
+GlobalMemory* GlobalFree(GlobalMemory* block);
+// Size of a block in bytes; 0 for null.
+std::size_t GlobalSize(const GlobalMemory* block);
+
+// A stream over `block` holding one reference. With deleteOnRelease the block is freed when the last reference
+// goes; without it the block stays for its owner to free. False (and *stream null) when block or stream is null.
+bool CreateStreamOnHGlobal(GlobalMemory* block, bool deleteOnRelease, MemoryStream** stream);
+// Takes one more reference; returns the count afterwards.
+std::uint32_t StreamAddRef(MemoryStream* stream);
+// Gives up one reference and frees the stream with the last one; returns the references left.
+std::uint32_t StreamRelease(MemoryStream* stream);
+
+}  // namespace quorrin

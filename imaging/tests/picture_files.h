@@ -1,0 +1,154 @@
+#pragma once
+// Test files for the image object: small real JPEG files with chosen EXIF entries (stored bytes exactly as
+// given), ISO base media files with chosen brands, and a count of the process's open files.
+
+#include <QBuffer>
+#include <QImage>
+#include <exiv2/exiv2.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace quorrin::testing {
+
+// One EXIF entry: an exiv2 key such as "Exif.Photo.DateTimeOriginal", its TIFF type and its stored bytes.
+struct ExifEntry {
+    std::string key;
+    std::string bytes;
+    Exiv2::TypeId type = Exiv2::asciiString;
+};
+
+inline std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+// A decodable 16x16 JPEG.
+inline std::string JpegBytes()
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(QColor(90, 140, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "JPG")) {
+        throw std::runtime_error("cannot encode a JPEG");
+    }
+    return bytes.toStdString();
+}
+
+// Adds the entries to the EXIF block of the picture file at path, written in the given byte order.
+inline void TagPicture(const std::string& path, const std::vector<ExifEntry>& entries,
+                       Exiv2::ByteOrder order = Exiv2::littleEndian)
+{
+    auto image = Exiv2::ImageFactory::open(path);
+    image->readMetadata();
+    Exiv2::ExifData& exif = image->exifData();
+    for (const ExifEntry& entry : entries) {
+        Exiv2::Value::AutoPtr value = Exiv2::Value::create(entry.type);
+        value->read(reinterpret_cast<const Exiv2::byte*>(entry.bytes.data()), static_cast<long>(entry.bytes.size()),
+                    order);
+        exif.add(Exiv2::ExifKey(entry.key), value.get());
+    }
+    image->setByteOrder(order);
+    image->writeMetadata();
+}
+
+// Writes a JPEG (with the entries, when there are any) under dir and returns its full path.
+inline std::string WriteJpeg(const TempDir& dir, std::string_view relative, const std::vector<ExifEntry>& entries,
+                             Exiv2::ByteOrder order = Exiv2::littleEndian)
+{
+    const std::string path = dir.WriteFile(relative, JpegBytes());
+    if (!entries.empty()) {
+        TagPicture(path, entries, order);
+    }
+    return path;
+}
+
+// An ISO base media box: 32-bit size, type, contents.
+inline std::string Box(std::string_view type, std::string_view contents)
+{
+    const auto size = static_cast<std::uint32_t>(8 + contents.size());
+    std::string box;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        box += static_cast<char>((size >> shift) & 0xFF);
+    }
+    box += type;
+    box += contents;
+    return box;
+}
+
+// A file-type box with a major brand, minor version 0 and compatible brands (each four characters).
+inline std::string FileTypeBox(std::string_view major, const std::vector<std::string>& compatible)
+{
+    std::string contents(major);
+    contents += std::string(4, '\0');
+    for (const std::string& brand : compatible) {
+        contents += brand;
+    }
+    return Box("ftyp", contents);
+}
+
+// A movie box as a video file carries one, and some media data: the shape of an MP4 or MOV file.
+inline std::string VideoFile(std::string_view major, const std::vector<std::string>& compatible)
+{
+    return FileTypeBox(major, compatible) + Box("moov", Box("mvhd", std::string(100, '\0'))) +
+           Box("mdat", std::string(2048, '\x5A'));
+}
+
+// A HEIF-style file: file-type box, a metadata box that declares a picture handler, and some padding.
+inline std::string StillPictureFile(std::string_view major, const std::vector<std::string>& compatible)
+{
+    const std::string handler = Box("hdlr", std::string(8, '\0') + "pict" + std::string(13, '\0'));
+    return FileTypeBox(major, compatible) + Box("meta", std::string(4, '\0') + handler) +
+           Box("free", std::string(1024, '\0'));
+}
+
+// A TIFF structure holding the entries in its first directory (exiv2 keys of the "Exif.Image" group).
+inline std::string TiffBlock(const std::vector<ExifEntry>& entries)
+{
+    Exiv2::ExifData exif;
+    for (const ExifEntry& entry : entries) {
+        Exiv2::Value::AutoPtr value = Exiv2::Value::create(entry.type);
+        value->read(reinterpret_cast<const Exiv2::byte*>(entry.bytes.data()), static_cast<long>(entry.bytes.size()),
+                    Exiv2::littleEndian);
+        exif.add(Exiv2::ExifKey(entry.key), value.get());
+    }
+    Exiv2::Blob blob;
+    Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
+    return std::string(blob.begin(), blob.end());
+}
+
+// A Canon CR3 file: the first image directory in CMT1 and the EXIF sub-directory in CMT2 inside the Canon box of
+// the movie box. With a cut-down preview, the preview box claims more bytes than the file holds, as in metadata
+// samples whose image data was stripped.
+inline std::string CanonRawFile(const std::vector<ExifEntry>& imageDirectory,
+                                const std::vector<ExifEntry>& exifDirectory, bool cutDownPreview)
+{
+    const std::string canonUuid("\x85\xC0\xB6\x87\x82\x0F\x11\xE0\x81\x11\xF4\xCE\x46\x2B\x6A\x48", 16);
+    const std::string previewUuid("\xEA\xF4\x2B\x5E\x1C\x98\x4B\x88\xB9\xFB\xB7\xDC\x40\x6E\x4D\x16", 16);
+    const std::string canonBox =
+        Box("uuid", canonUuid + Box("CMT1", TiffBlock(imageDirectory)) + Box("CMT2", TiffBlock(exifDirectory)));
+    std::string file = FileTypeBox("crx ", {"crx ", "isom"}) + Box("moov", canonBox);
+    if (cutDownPreview) {
+        // Eight bytes, then a preview box whose size (0x0005ADFD) runs far past the end of the file.
+        file += Box("uuid",
+                    previewUuid + std::string("\0\0\0\0\0\0\0\x01\x00\x05\xAD\xFDPRVW", 16) + std::string(16, '\0'));
+    }
+    return file + Box("mdat", std::string(2048, '\0'));
+}
+
+// Number of files this process has open.
+inline int OpenFileCount()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace quorrin::testing
