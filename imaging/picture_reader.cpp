@@ -55,7 +55,8 @@ bool IsStillPictureType(int type)
         case Exiv2::ImageType::bmff:
             return true;
         default:
-            // exv and xmp (metadata only), psd, tga, pgf, eps (documents), riff, mkv, qtime, asf (videos)
+            // exv and xmp (metadata only), psd, tga, pgf, eps (documents), riff, mkv, qtime, asf (videos). A video
+            // is never read: exiv2's video readers can loop forever or abort on a damaged file.
             return false;
     }
 }
