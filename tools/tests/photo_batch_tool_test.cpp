@@ -1,4 +1,5 @@
 // The headless batch tool, run as a separate program on small trees.
+#include "tests/support/sample_pictures.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,21 @@ TEST(PhotoBatchTool, FilesEveryFileOfTheTreeIntoMonthFoldersAndLeavesTheSourceAl
     EXPECT_EQ(ReadFile(tree.save + "/2019/05/20190504_130211_C038B450.JPG"), "picture bytes");
     EXPECT_EQ(ReadFile(tree.video), "video bytes");
     EXPECT_EQ(ReadFile(tree.picture), "picture bytes");
+}
+
+TEST(PhotoBatchTool, NamesACameraPictureByItsExifDateAndModel)
+{
+    const auto samples = quorrin::testing::SamplePictureFolder();
+    if (!samples) {
+        GTEST_SKIP() << "no sample pictures";
+    }
+    TempDir dir;
+    fs::create_directories(dir.Path() / "camera");
+    fs::copy_file(*samples / "Canon_40D.jpg", dir.Path() / "camera/Canon_40D.jpg");
+    const Outcome outcome = RunTool(dir, {dir.Text() + "/camera", dir.Text() + "/sorted"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(ReadFile(dir.Path() / "sorted/2008/05/20080530_155601_Canon EOS 40D_8A4CA18C.jpg"),
+              ReadFile(*samples / "Canon_40D.jpg"));
 }
 
 TEST(PhotoBatchTool, FilesIntoYearFoldersWithoutMonthFolders)
