@@ -52,15 +52,15 @@ file_count=$(find "$src" -type f | wc -l)
 megabytes=$(du -sm "$src" | cut -f1)
 
 out=$work/out
-seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
-# Runs a command once with a fresh output folder and prints its wall time in seconds.
+# Runs a command once with a fresh output folder and prints its wall time and its processor time (user and
+# system, children included) in seconds. On a machine shared with other work the processor time is the steadier
+# figure: the wall time also counts the waits for a free processor.
 timed() {
   rm -rf "$out"
   sync
-  local start=$EPOCHREALTIME
-  "$@" >/dev/null 2>>"$work/stderr.log"
-  local end=$EPOCHREALTIME
-  seconds "$start" "$end"
+  local TIMEFORMAT='%R %U %S' measured
+  measured=$({ time "$@" >/dev/null 2>>"$work/stderr.log"; } 2>&1)
+  awk '{ printf "%.3f %.3f", $1, $2 + $3 }' <<<"$measured"
 }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 count_out() { find "$out" -type f | wc -l; }
@@ -68,34 +68,47 @@ count_out() { find "$out" -type f | wc -l; }
 : >"$work/stderr.log"
 timed cp -r "$src" "$out" >/dev/null  # warms the page cache for every contender alike
 
-cp_times=()
-batch_times=()
+declare -A wall cpu
+measure() {  # name, command...
+  local name=$1 result
+  shift
+  result=$(timed "$@")
+  wall[$name]+="${result% *} "
+  cpu[$name]+="${result#* } "
+}
 for ((run = 1; run <= runs; run++)); do
-  cp_times+=("$(timed cp -r "$src" "$out")")
-  batch_times+=("$(timed "$batch" "$src" "$out")")
+  measure cp cp -r "$src" "$out"
+  measure batch "$batch" "$src" "$out"
   batch_files=$(count_out)
 done
-exiftool_times=()
 for ((run = 1; run <= exiftool_runs; run++)); do
-  exiftool_times+=("$(timed exiftool -r -o "$out/" -d "$out/%Y/%m/%Y%m%d_%H%M%S%%-c.%%e" \
-    '-FileName<FileModifyDate' '-FileName<DateTimeOriginal' "$src")")
+  measure exiftool exiftool -r -o "$out/" -d "$out/%Y/%m/%Y%m%d_%H%M%S%%-c.%%e" \
+    '-FileName<FileModifyDate' '-FileName<DateTimeOriginal' "$src"
   exiftool_files=$(count_out)
 done
 rm -rf "$out"
 
-cp_s=$(median "${cp_times[@]}")
-batch_s=$(median "${batch_times[@]}")
-exiftool_s=$(median "${exiftool_times[@]}")
-ratio_cp=$(awk -v b="$batch_s" -v c="$cp_s" 'BEGIN { printf "%.2f", b / c }')
-ratio_exiftool=$(awk -v b="$batch_s" -v e="$exiftool_s" 'BEGIN { printf "%.1f", e / b }')
+# shellcheck disable=SC2086 # the lists are words on purpose
+declare -A wall_s cpu_s
+for name in cp batch exiftool; do
+  wall_s[$name]=$(median ${wall[$name]})
+  cpu_s[$name]=$(median ${cpu[$name]})
+done
+ratio() { awk -v a="$1" -v b="$2" -v p="$3" 'BEGIN { printf "%." p "f", a / b }'; }
+ratio_cp=$(ratio "${wall_s[batch]}" "${wall_s[cp]}" 2)
+ratio_exiftool=$(ratio "${wall_s[exiftool]}" "${wall_s[batch]}" 1)
 
 echo "tree: $file_count files, $megabytes MB ($pictures JPEGs with EXIF in $folders folders, $without_exif without)"
 echo "batch program: $batch"
-printf '%-10s %8s s  (runs: %s)\n' "cp -r" "$cp_s" "${cp_times[*]}"
-printf '%-10s %8s s  (runs: %s)  %s files filed\n' "batch" "$batch_s" "${batch_times[*]}" "$batch_files"
-printf '%-10s %8s s  (runs: %s)  %s files filed\n' "exiftool" "$exiftool_s" "${exiftool_times[*]}" "$exiftool_files"
-echo "batch / cp -r:    ${ratio_cp}x (target at most 1.6x)"
-echo "exiftool / batch: ${ratio_exiftool}x (target at least 25x)"
+echo "medians in seconds; wall time, then processor time"
+printf '%-9s %7s wall %7s cpu   (wall runs: %s)\n' "cp -r" "${wall_s[cp]}" "${cpu_s[cp]}" "${wall[cp]}"
+printf '%-9s %7s wall %7s cpu   (wall runs: %s) %s files filed\n' "batch" "${wall_s[batch]}" "${cpu_s[batch]}" \
+  "${wall[batch]}" "$batch_files"
+printf '%-9s %7s wall %7s cpu   (wall runs: %s) %s files filed\n' "exiftool" "${wall_s[exiftool]}" \
+  "${cpu_s[exiftool]}" "${wall[exiftool]}" "$exiftool_files"
+echo "batch / cp -r:    ${ratio_cp}x wall, $(ratio "${cpu_s[batch]}" "${cpu_s[cp]}" 2)x cpu (target at most 1.6x)"
+echo "exiftool / batch: ${ratio_exiftool}x wall, $(ratio "${cpu_s[exiftool]}" "${cpu_s[batch]}" 1)x cpu" \
+  "(target at least 25x)"
 
 status=0
 if [[ $batch_files != "$file_count" ]]; then
