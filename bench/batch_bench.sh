@@ -88,8 +88,8 @@ for ((run = 1; run <= exiftool_runs; run++)); do
 done
 rm -rf "$out"
 
-# shellcheck disable=SC2086 # the lists are words on purpose
 declare -A wall_s cpu_s
+# shellcheck disable=SC2086 # each list is split into its runs on purpose
 for name in cp batch exiftool; do
   wall_s[$name]=$(median ${wall[$name]})
   cpu_s[$name]=$(median ${cpu[$name]})
