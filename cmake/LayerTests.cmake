@@ -1,14 +1,15 @@
 include(GoogleTest)
 
 # quorrin_add_gtest(NAME sources... LIBS libs...)
-# One GoogleTest executable; its tests are registered with CTest one by one.
+# One GoogleTest executable; its tests are registered with CTest one by one. (The sample-picture folder reaches
+# the tests through tests/support, not the environment: gtest_discover_tests cannot pass a list of variables.)
 function(quorrin_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} quorrin_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUORRIN_TESTDATA=${QUORRIN_TESTDATA_DIR}" TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()
 
 # quorrin_add_qtest(NAME sources... LIBS libs...)
@@ -19,7 +20,7 @@ function(quorrin_add_qtest name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} quorrin_test_support Qt6::Test)
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUORRIN_TESTDATA=${QUORRIN_TESTDATA_DIR}" TIMEOUT 300)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()
 
 # quorrin_add_layer_tests(PREFIX LIBS ...): in a layer's tests/ folder, every *_test.cpp becomes a GoogleTest

@@ -8,7 +8,7 @@ std::optional<std::filesystem::path> SamplePictureFolder()
 {
     const char* configured = std::getenv("QUORRIN_TESTDATA");
     if (configured == nullptr || *configured == '\0') {
-        return std::nullopt;
+        configured = QUORRIN_TESTDATA_DEFAULT;
     }
     std::filesystem::path folder(configured);
     std::error_code ignored;

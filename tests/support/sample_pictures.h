@@ -1,6 +1,6 @@
 #pragma once
-// The folder of real camera samples shared with the team (../shared/testdata/exif beside the checkout, or the
-// QUORRIN_TESTDATA environment variable). A fresh clone has none: tests that need it call GTEST_SKIP.
+// The folder of real camera samples shared with the team: the QUORRIN_TESTDATA environment variable, else
+// ../shared/testdata/exif beside the checkout (as configured at build time). A fresh clone has none: tests that need it call GTEST_SKIP.
 
 #include <filesystem>
 #include <optional>
