@@ -96,7 +96,7 @@ bool CopyContent(int from, int to)
     std::unique_ptr<char[]> buffer;
     for (;;) {
         if (!buffer) {
-            buffer = std::make_unique<char[]>(bufferSize);
+            buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
         }
         const ssize_t got = read(from, buffer.get(), bufferSize);
         if (got < 0) {
