@@ -164,7 +164,7 @@ Sameness CompareContent(const std::string& first, const std::string& second)
 }
 
 enum class TargetState {
-    Free,          // nothing there (or it cannot be told: the placement itself then refuses to replace)
+    Free,          // nothing there, or nothing that can be told
     SameFile,      // the source itself
     SameContent,   // a file with the source's content
     OtherContent,  // anything else: another file, a folder, a link
@@ -195,12 +195,6 @@ TargetState ExamineTarget(const std::string& source, const std::string& target)
     return TargetState::Unreadable;
 }
 
-bool Exists(const std::string& path)
-{
-    std::error_code error;
-    return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found && !error;
-}
-
 struct Placement {
     std::string target;
     bool placed = false;
@@ -213,18 +207,18 @@ Placement Place(const std::string& source, const std::string& folder, const std:
 {
     const bool copying = handlingMode == kHandlingCopy;
     const std::string dotExtension = extension.empty() ? std::string() : "." + extension;
-    int racesLeft = 8;  // another program may make the name between the look and the placement
     for (long suffix = 1;;) {
         const std::string target =
             folder + stem + (suffix == 1 ? std::string() : "_" + std::to_string(suffix)) + dotExtension;
+        // A new name is taken only if nothing holds it at that moment, also against another program making it
+        // meanwhile; only a failure makes the name worth a closer look.
+        if (copying ? CopyFileTo(source, target, true) : MoveFileTo(source, target)) {
+            return {target, true};
+        }
         switch (ExamineTarget(source, target)) {
-            case TargetState::Free: {
-                const bool placed = copying ? CopyFileTo(source, target, true) : MoveFileTo(source, target);
-                if (!placed && racesLeft-- > 0 && Exists(target)) {
-                    continue;
-                }
-                return {target, placed};
-            }
+            case TargetState::Free:  // the placement itself failed
+            case TargetState::Unreadable:
+                return {target, false};
             case TargetState::SameFile:
                 return {target, true};
             case TargetState::SameContent:
@@ -233,8 +227,6 @@ Placement Place(const std::string& source, const std::string& folder, const std:
             case TargetState::OtherContent:
                 ++suffix;
                 break;
-            case TargetState::Unreadable:
-                return {target, false};
         }
     }
 }
