@@ -6,7 +6,8 @@
 #   bench/batch_bench.sh [WORK_FOLDER]
 #
 # Environment: BUILD_DIR (default build-bench in the checkout), PICTURES (2000), FOLDERS (100),
-# WITHOUT_EXIF (50), KILOBYTES (300), RUNS (3 timed runs each of cp and the batch; the median counts),
+# WITHOUT_EXIF (50), KILOBYTES (300), CAMERA_JPEG (a camera picture whose whole EXIF block, maker notes
+# included, every picture carries; default none: a small block with just the date and model), RUNS (3 timed runs each of cp and the batch; the median counts),
 # EXIFTOOL_RUNS (1). Targets: the batch within 1.6x of cp -r and at least 25x faster than exiftool; the script
 # exits with 1 when one is missed.
 set -euo pipefail
@@ -18,6 +19,7 @@ pictures=${PICTURES:-2000}
 folders=${FOLDERS:-100}
 without_exif=${WITHOUT_EXIF:-50}
 kilobytes=${KILOBYTES:-300}
+camera_jpeg=${CAMERA_JPEG:-}
 runs=${RUNS:-3}
 exiftool_runs=${EXIFTOOL_RUNS:-1}
 
@@ -29,7 +31,9 @@ if [[ ! -f $build/CMakeCache.txt ]]; then
 fi
 targets=(make_photo_tree_bench batch_driver_bench)
 have_tool=0
-if cmake --build "$build" --target help 2>/dev/null | grep -q 'quorrin-photo-batch'; then
+# (The list is taken whole first: grep -q would stop reading early and fail the pipe.)
+build_targets=$(cmake --build "$build" --target help 2>/dev/null || true)
+if grep -q 'quorrin-photo-batch' <<<"$build_targets"; then
   targets+=(quorrin-photo-batch)
   have_tool=1
 fi
@@ -41,11 +45,12 @@ fi
 
 # The tree is made once per shape and kept for the next run of the script.
 src=$work/src
-stamp=$work/.made-$pictures-$folders-$without_exif-$kilobytes
+stamp=$work/.made-$pictures-$folders-$without_exif-$kilobytes-$(basename "${camera_jpeg:-none}" | tr -c 'A-Za-z0-9._\n' _)
 if [[ ! -f $stamp ]]; then
   rm -rf "$src" "$work"/.made-*
   mkdir -p "$work"
-  "$build/bench/make_photo_tree_bench" "$src" "$pictures" "$folders" "$without_exif" "$kilobytes" >/dev/null
+  "$build/bench/make_photo_tree_bench" "$src" "$pictures" "$folders" "$without_exif" "$kilobytes" \
+    ${camera_jpeg:+"$camera_jpeg"} >/dev/null
   touch "$stamp"
 fi
 file_count=$(find "$src" -type f | wc -l)
@@ -98,7 +103,8 @@ ratio() { awk -v a="$1" -v b="$2" -v p="$3" 'BEGIN { printf "%." p "f", a / b }'
 ratio_cp=$(ratio "${wall_s[batch]}" "${wall_s[cp]}" 2)
 ratio_exiftool=$(ratio "${wall_s[exiftool]}" "${wall_s[batch]}" 1)
 
-echo "tree: $file_count files, $megabytes MB ($pictures JPEGs with EXIF in $folders folders, $without_exif without)"
+echo "tree: $file_count files, $megabytes MB ($pictures JPEGs with EXIF in $folders folders, $without_exif without)," \
+  "EXIF block: ${camera_jpeg:-date and model only}"
 echo "batch program: $batch"
 echo "medians in seconds; wall time, then processor time"
 printf '%-9s %7s wall %7s cpu   (wall runs: %s)\n' "cp -r" "${wall_s[cp]}" "${cpu_s[cp]}" "${wall[cp]}"

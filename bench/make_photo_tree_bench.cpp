@@ -1,7 +1,10 @@
 // Builds the picture tree that bench/batch_bench.sh files: camera-sized JPEGs with EXIF dates and models spread
 // over folders, plus files without EXIF (pictures and videos) that are filed by their file times.
 //
-//   make_photo_tree_bench FOLDER [PICTURES=2000] [FOLDERS=100] [WITHOUT_EXIF=50] [KILOBYTES=300]
+//   make_photo_tree_bench FOLDER [PICTURES=2000] [FOLDERS=100] [WITHOUT_EXIF=50] [KILOBYTES=300] [CAMERA_JPEG]
+//
+// With CAMERA_JPEG, every picture carries that picture's whole EXIF block (maker notes included, as a camera
+// writes it), with its own date and model; without it, a small EXIF block of just those tags.
 
 #include <QBuffer>
 #include <QImage>
@@ -74,15 +77,20 @@ QByteArray EncodeNear(const QImage& image, int wantedBytes)
 }
 
 // The JPEG with an EXIF segment (APP1) inserted after its JFIF segment.
-std::string WithExif(const QByteArray& jpeg, const std::string& date, const std::string& model)
+std::string WithExif(const QByteArray& jpeg, Exiv2::ExifData exif, const std::string& date, const std::string& model)
 {
-    Exiv2::ExifData exif;
-    exif["Exif.Image.Make"] = "Bench";
+    if (exif.findKey(Exiv2::ExifKey("Exif.Image.Make")) == exif.end()) {
+        exif["Exif.Image.Make"] = "Bench";
+    }
     exif["Exif.Image.Model"] = model;
     exif["Exif.Photo.DateTimeOriginal"] = date;
     Exiv2::Blob blob;
     Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
     const std::size_t length = blob.size() + 8;  // length field, "Exif\0\0" and the TIFF block
+    if (length > 0xFFFF) {
+        std::fprintf(stderr, "the EXIF block does not fit one JPEG segment\n");
+        std::exit(1);
+    }
     std::string segment = {'\xFF', '\xE1', static_cast<char>(length >> 8), static_cast<char>(length & 0xFF)};
     segment.append("Exif\0\0", 6);
     segment.append(reinterpret_cast<const char*>(blob.data()), blob.size());
@@ -116,7 +124,8 @@ void SetLastWriteTime(const std::filesystem::path& path, std::time_t when)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FOLDER [PICTURES] [FOLDERS] [WITHOUT_EXIF] [KILOBYTES]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FOLDER [PICTURES] [FOLDERS] [WITHOUT_EXIF] [KILOBYTES] [CAMERA_JPEG]\n",
+                     argv[0]);
         return 2;
     }
     const std::filesystem::path root = argv[1];
@@ -124,6 +133,12 @@ int main(int argc, char** argv)
     const int folders = std::max(1, argc > 3 ? std::atoi(argv[3]) : 100);
     const int withoutExif = argc > 4 ? std::atoi(argv[4]) : 50;
     const int kilobytes = argc > 5 ? std::atoi(argv[5]) : 300;
+    Exiv2::ExifData cameraExif;
+    if (argc > 6) {
+        auto camera = Exiv2::ImageFactory::open(argv[6]);
+        camera->readMetadata();
+        cameraExif = camera->exifData();
+    }
 
     std::mt19937 random(20190504);
     std::vector<QByteArray> bases;
@@ -143,7 +158,7 @@ int main(int argc, char** argv)
         char name[32];
         std::snprintf(name, sizeof name, "IMG_%05d.JPG", k);
         Write(root / ("DCIM_" + std::to_string(100 + k % folders)) / name,
-              WithExif(bases[static_cast<std::size_t>(k % kBaseImages)], date, models[k % 5]));
+              WithExif(bases[static_cast<std::size_t>(k % kBaseImages)], cameraExif, date, models[k % 5]));
     }
 
     // Files without EXIF: pictures and videos, filed by their file times.
