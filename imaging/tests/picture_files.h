@@ -1,9 +1,7 @@
 #pragma once
-// Test files for the image object: small real JPEG files with chosen EXIF entries (stored bytes exactly as
-// given), ISO base media files with chosen brands, and a count of the process's open files.
+// Test files for the image object: ISO base media files with chosen brands, a Canon raw file, and a count of
+// the process's open files (JPEG files with chosen EXIF entries come from the shared test pictures).
 
-#include <QBuffer>
-#include <QImage>
 #include <exiv2/exiv2.hpp>
 
 #include <cstdint>
@@ -13,60 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/pictures/test_pictures.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorrin::testing {
 
-// One EXIF entry: an exiv2 key such as "Exif.Photo.DateTimeOriginal", its TIFF type and its stored bytes.
-struct ExifEntry {
-    std::string key;
-    std::string bytes;
-    Exiv2::TypeId type = Exiv2::asciiString;
-};
-
 inline std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
-
-// A decodable 16x16 JPEG.
-inline std::string JpegBytes()
-{
-    QImage image(16, 16, QImage::Format_RGB32);
-    image.fill(QColor(90, 140, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "JPG")) {
-        throw std::runtime_error("cannot encode a JPEG");
-    }
-    return bytes.toStdString();
-}
-
-// Adds the entries to the EXIF block of the picture file at path, written in the given byte order.
-inline void TagPicture(const std::string& path, const std::vector<ExifEntry>& entries,
-                       Exiv2::ByteOrder order = Exiv2::littleEndian)
-{
-    auto image = Exiv2::ImageFactory::open(path);
-    image->readMetadata();
-    Exiv2::ExifData& exif = image->exifData();
-    for (const ExifEntry& entry : entries) {
-        Exiv2::Value::AutoPtr value = Exiv2::Value::create(entry.type);
-        value->read(reinterpret_cast<const Exiv2::byte*>(entry.bytes.data()), static_cast<long>(entry.bytes.size()),
-                    order);
-        exif.add(Exiv2::ExifKey(entry.key), value.get());
-    }
-    image->setByteOrder(order);
-    image->writeMetadata();
-}
-
-// Writes a JPEG (with the entries, when there are any) under dir and returns its full path.
-inline std::string WriteJpeg(const TempDir& dir, std::string_view relative, const std::vector<ExifEntry>& entries,
-                             Exiv2::ByteOrder order = Exiv2::littleEndian)
-{
-    const std::string path = dir.WriteFile(relative, JpegBytes());
-    if (!entries.empty()) {
-        TagPicture(path, entries, order);
-    }
-    return path;
-}
 
 // An ISO base media box: 32-bit size, type, contents.
 inline std::string Box(std::string_view type, std::string_view contents)

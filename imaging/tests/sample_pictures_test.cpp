@@ -30,24 +30,7 @@ struct SampleRow {
 
 void PrintTo(const SampleRow& row, std::ostream* out) { *out << row.file; }
 
-// The sample folder: QUORRIN_TESTDATA's, else the one configured at build time. Test names are listed when the
-// program is built, without the tests' environment, and the list must match the tests that then run.
-std::optional<std::filesystem::path> SampleFolder()
-{
-    if (auto folder = testing::SamplePictureFolder()) {
-        return folder;
-    }
-#ifdef QUORRIN_DEFAULT_TESTDATA
-    if (std::getenv("QUORRIN_TESTDATA") == nullptr) {
-        const std::filesystem::path folder(QUORRIN_DEFAULT_TESTDATA);
-        std::error_code ignored;
-        if (std::filesystem::is_regular_file(folder / "manifest.csv", ignored)) {
-            return folder;
-        }
-    }
-#endif
-    return std::nullopt;
-}
+std::optional<std::filesystem::path> SampleFolder() { return testing::SamplePictureFolder(); }
 
 // Rows of a CSV text (fields may be quoted, with "" for a quote inside).
 std::vector<std::vector<std::string>> ParseCsv(const std::string& text)

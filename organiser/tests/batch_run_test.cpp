@@ -63,17 +63,7 @@ struct Batch {
         RunBatch(job, stop);
     }
     void Run(WindowOperations& window, std::vector<std::string> files) { Run(window, std::move(files), save); }
-    std::vector<std::string> Filed() const
-    {
-        std::vector<std::string> files;
-        for (const auto& entry : fs::recursive_directory_iterator(save)) {
-            if (!entry.is_directory()) {
-                files.push_back(fs::relative(entry.path(), save).string());
-            }
-        }
-        std::sort(files.begin(), files.end());
-        return files;
-    }
+    std::vector<std::string> Filed() const { return testing::FilesBelow(save); }
 };
 
 // The window calls that show progress, in order.

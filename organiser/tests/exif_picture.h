@@ -2,17 +2,16 @@
 // Test pictures for the filing tests: small real JPEG files with chosen EXIF fields, and files with chosen
 // last-write times.
 
-#include <QBuffer>
-#include <QImage>
-#include <exiv2/exiv2.hpp>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <ctime>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "tests/support/pictures/test_pictures.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorrin::testing {
@@ -22,39 +21,25 @@ struct ExifFields {
     std::optional<std::string> model;
 };
 
-// A decodable 16x16 JPEG; pictures of different shades have different content.
-inline std::string JpegBytes(int shade)
+// A value as exiv2 stores an ASCII text: with a terminating NUL unless it is empty or already has one.
+inline std::string AsciiBytes(const std::string& text)
 {
-    QImage image(16, 16, QImage::Format_RGB32);
-    image.fill(QColor(shade % 256, 80, 160));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "JPG")) {
-        throw std::runtime_error("cannot encode a JPEG");
-    }
-    return bytes.toStdString();
+    return text.empty() || text.back() == '\0' ? text : text + '\0';
 }
 
-// Writes a JPEG with the given EXIF fields under dir and returns its full path.
+// Writes a JPEG with the given EXIF fields under dir and returns its full path. Pictures of different shades have
+// different content.
 inline std::string WriteExifPicture(const TempDir& dir, std::string_view relative, const ExifFields& fields,
                                     int shade = 0)
 {
-    const std::string path = dir.WriteFile(relative, JpegBytes(shade));
-    if (!fields.dateTimeOriginal && !fields.model) {
-        return path;
-    }
-    auto image = Exiv2::ImageFactory::open(path);
-    image->readMetadata();
-    Exiv2::ExifData& exif = image->exifData();
+    std::vector<ExifEntry> entries;
     if (fields.dateTimeOriginal) {
-        exif["Exif.Photo.DateTimeOriginal"] = *fields.dateTimeOriginal;
+        entries.push_back({"Exif.Photo.DateTimeOriginal", AsciiBytes(*fields.dateTimeOriginal)});
     }
     if (fields.model) {
-        exif["Exif.Image.Model"] = *fields.model;
+        entries.push_back({"Exif.Image.Model", AsciiBytes(*fields.model)});
     }
-    image->writeMetadata();
-    return path;
+    return WriteJpeg(dir, relative, entries, Exiv2::littleEndian, shade);
 }
 
 // Sets a file's last-write (and last-access) time to a local "yyyy-MM-dd HH:mm:ss".

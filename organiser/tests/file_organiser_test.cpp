@@ -58,18 +58,7 @@ struct Filing {
     {
         return OrganiseFile(source, save, mode, month, image, window, times);
     }
-    // Every file below the save folder, relative to it, sorted.
-    std::vector<std::string> Filed() const
-    {
-        std::vector<std::string> files;
-        for (const auto& entry : fs::recursive_directory_iterator(save)) {
-            if (!entry.is_directory()) {
-                files.push_back(fs::relative(entry.path(), save).string());
-            }
-        }
-        std::sort(files.begin(), files.end());
-        return files;
-    }
+    std::vector<std::string> Filed() const { return testing::FilesBelow(save); }
     std::string CopyFailureLine(const std::string& source, const std::string& target) const
     {
         return "\r\n复制失败提示：" + source + " ----> " + target + "\r\n";

@@ -18,18 +18,9 @@ namespace quorrin {
 namespace {
 
 namespace fs = std::filesystem;
+using quorrin::testing::Listing;
 using quorrin::testing::ReadFile;
 using quorrin::testing::TempDir;
-
-// Every path below `folder` (hidden ones included), relative to it: shows stray temporary files and folders.
-std::set<std::string> Listing(const fs::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        names.insert(fs::relative(entry.path(), folder).string());
-    }
-    return names;
-}
 
 // Content that differs from byte to byte, so that a shifted or partial copy shows.
 std::string Content(std::size_t size, char seed)

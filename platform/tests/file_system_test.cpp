@@ -15,17 +15,9 @@ namespace quorrin {
 namespace {
 
 namespace fs = std::filesystem;
+using quorrin::testing::Listing;
 using quorrin::testing::ReadFile;
 using quorrin::testing::TempDir;
-
-std::set<std::string> Listing(const fs::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        names.insert(fs::relative(entry.path(), folder).string());
-    }
-    return names;
-}
 
 TEST(MakeSureDirectoryPathExists, MakesOnlyTheLevelsBeforeTheLastSeparator)
 {

@@ -3,7 +3,9 @@
 
 #include <filesystem>
 #include <string>
+#include <set>
 #include <string_view>
+#include <vector>
 
 namespace quorrin::testing {
 
@@ -26,5 +28,10 @@ private:
 
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
+
+// Every path below folder (hidden ones and folders included), relative to it: shows stray temporary files.
+std::set<std::string> Listing(const std::filesystem::path& folder);
+// Every file (not folder) below folder, relative to it, sorted.
+std::vector<std::string> FilesBelow(const std::filesystem::path& folder);
 
 }  // namespace quorrin::testing
