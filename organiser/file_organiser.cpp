@@ -208,8 +208,12 @@ Placement Place(const std::string& source, const std::string& folder, const std:
     const bool copying = handlingMode == kHandlingCopy;
     const std::string dotExtension = extension.empty() ? std::string() : "." + extension;
     for (long suffix = 1;;) {
-        const std::string target =
-            folder + stem + (suffix == 1 ? std::string() : "_" + std::to_string(suffix)) + dotExtension;
+        std::string target = folder + stem;
+        if (suffix > 1) {
+            target += '_';
+            target += std::to_string(suffix);
+        }
+        target += dotExtension;
         // A new name is taken only if nothing holds it at that moment, also against another program making it
         // meanwhile; only a failure makes the name worth a closer look.
         if (copying ? CopyFileTo(source, target, true) : MoveFileTo(source, target)) {
