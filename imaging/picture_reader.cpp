@@ -95,10 +95,19 @@ void AddDirectory(const Exiv2::ExifData& exif, int ifd, SeenTags& seen, std::vec
     }
 }
 
+// A file reader that stays open from its first open to its destruction. exiv2 opens and closes its reader for
+// the type check and again for the metadata; holding the one open file saves those system calls on every picture.
+class HeldOpenFileIo : public Exiv2::FileIo {
+public:
+    using Exiv2::FileIo::FileIo;
+    int open() override { return isopen() ? seek(0, Exiv2::BasicIo::beg) : Exiv2::FileIo::open(); }
+    int close() override { return 0; }  // the destructor closes the file
+};
+
 GpStatus ReadWithExiv2(const std::string& path, GpImage& picture, bool& canonRaw)
 {
-    // A FileIo of its own, so that no name is ever taken for a web address.
-    Exiv2::BasicIo::AutoPtr io(new Exiv2::FileIo(path));
+    // A file reader of its own, so that no name is ever taken for a web address.
+    Exiv2::BasicIo::AutoPtr io(new HeldOpenFileIo(path));
     Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(io);
     if (image.get() == nullptr || !IsStillPictureType(image->imageType())) {
         return kGpUnknownImageFormat;

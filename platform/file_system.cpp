@@ -92,13 +92,15 @@ bool CopyContent(int from, int to)
         // below is what confirms the end.
         break;
     }
+    // Usually this read only confirms the end: a small buffer on the stack serves it, and the large one is made
+    // only when there is data left to copy by hand.
     constexpr std::size_t bufferSize = 256 * 1024;
-    std::unique_ptr<char[]> buffer;
+    char confirm[4096];
+    std::unique_ptr<char[]> large;
+    char* buffer = confirm;
+    std::size_t size = sizeof confirm;
     for (;;) {
-        if (!buffer) {
-            buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
-        }
-        const ssize_t got = read(from, buffer.get(), bufferSize);
+        const ssize_t got = read(from, buffer, size);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -108,8 +110,13 @@ bool CopyContent(int from, int to)
         if (got == 0) {
             return true;
         }
-        if (!WriteAll(to, buffer.get(), static_cast<std::size_t>(got))) {
+        if (!WriteAll(to, buffer, static_cast<std::size_t>(got))) {
             return false;
+        }
+        if (!large) {
+            large = std::make_unique_for_overwrite<char[]>(bufferSize);
+            buffer = large.get();
+            size = bufferSize;
         }
     }
 }
