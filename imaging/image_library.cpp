@@ -64,17 +64,31 @@ GpStatus GdipLoadImageFromFile(const char16_t* filename, GpImage** image) { retu
 
 GpStatus GdipLoadImageFromFileICM(const char16_t* filename, GpImage** image) { return LoadImage(filename, image); }
 
-GpStatus GdipGetPropertyItemSize(GpImage* image, std::uint32_t propId, std::uint32_t* size)
+namespace {
+
+// The property `propId` of a loaded picture, whose item (header and value) fits a 32-bit size.
+GpStatus FindProperty(GpImage* image, std::uint32_t propId, const PictureProperty*& property)
 {
-    if (image == nullptr || size == nullptr) {
-        return kGpInvalidParameter;
-    }
-    const PictureProperty* property = image->Find(propId);
+    property = image->Find(propId);
     if (property == nullptr) {
         return kGpPropertyNotFound;
     }
     if (property->value.size() > std::numeric_limits<std::uint32_t>::max() - kPropertyItemHeaderSize) {
         return kGpValueOverflow;
+    }
+    return kGpOk;
+}
+
+}  // namespace
+
+GpStatus GdipGetPropertyItemSize(GpImage* image, std::uint32_t propId, std::uint32_t* size)
+{
+    if (image == nullptr || size == nullptr) {
+        return kGpInvalidParameter;
+    }
+    const PictureProperty* property = nullptr;
+    if (const GpStatus status = FindProperty(image, propId, property); status != kGpOk) {
+        return status;
     }
     *size = kPropertyItemHeaderSize + static_cast<std::uint32_t>(property->value.size());
     return kGpOk;
@@ -85,12 +99,9 @@ GpStatus GdipGetPropertyItem(GpImage* image, std::uint32_t propId, std::uint32_t
     if (image == nullptr || buffer == nullptr) {
         return kGpInvalidParameter;
     }
-    const PictureProperty* property = image->Find(propId);
-    if (property == nullptr) {
-        return kGpPropertyNotFound;
-    }
-    if (property->value.size() > std::numeric_limits<std::uint32_t>::max() - kPropertyItemHeaderSize) {
-        return kGpValueOverflow;
+    const PictureProperty* property = nullptr;
+    if (const GpStatus status = FindProperty(image, propId, property); status != kGpOk) {
+        return status;
     }
     const auto length = static_cast<std::uint32_t>(property->value.size());
     if (propSize != kPropertyItemHeaderSize + length) {
