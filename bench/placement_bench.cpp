@@ -95,7 +95,9 @@ void Report(benchmark::State& state, double processorMilliseconds)
                             static_cast<std::int64_t>(fileSize));
 }
 
-void BM_CopyFileTo(benchmark::State& state)
+// Copies every source file into a fresh target folder per round with copyOne(source, target).
+template <typename CopyOne>
+void TimeCopies(benchmark::State& state, CopyOne copyOne)
 {
     const SourceSet& set = Sources();
     double processor = 0;
@@ -107,7 +109,7 @@ void BM_CopyFileTo(benchmark::State& state)
         state.ResumeTiming();
         const double before = ProcessorMilliseconds(RUSAGE_SELF);
         for (const std::string& name : set.names) {
-            if (!quorrin::CopyFileTo(from + name, to + name, false)) {
+            if (!copyOne(from + name, to + name)) {
                 state.SkipWithError("copy failed");
                 return;
             }
@@ -117,28 +119,20 @@ void BM_CopyFileTo(benchmark::State& state)
     Report(state, processor);
 }
 
+void BM_CopyFileTo(benchmark::State& state)
+{
+    TimeCopies(state, [](const std::string& source, const std::string& target) {
+        return quorrin::CopyFileTo(source, target, false);
+    });
+}
+
 // The same copy with every file and its name flushed to disk before the call returns: what a crash-proof copy
 // would cost (the move across file systems pays this, a plain copy does not).
 void BM_CopyFileToFlushed(benchmark::State& state)
 {
-    const SourceSet& set = Sources();
-    double processor = 0;
-    const std::string from = set.Source() + "/";
-    const std::string to = set.Target() + "/";
-    for (auto _ : state) {
-        state.PauseTiming();
-        set.FreshTarget();
-        state.ResumeTiming();
-        const double before = ProcessorMilliseconds(RUSAGE_SELF);
-        for (const std::string& name : set.names) {
-            if (!quorrin::CopyFileKeepingTimes(from + name, to + name, false, quorrin::CopyDurability::Flushed)) {
-                state.SkipWithError("copy failed");
-                return;
-            }
-        }
-        processor += ProcessorMilliseconds(RUSAGE_SELF) - before;
-    }
-    Report(state, processor);
+    TimeCopies(state, [](const std::string& source, const std::string& target) {
+        return quorrin::CopyFileKeepingTimes(source, target, false, quorrin::CopyDurability::Flushed);
+    });
 }
 
 void BM_CpPreserveModeTimestamps(benchmark::State& state)
