@@ -3,21 +3,37 @@
 #include "text/character_walk.h"
 #include "text/code_page.h"
 
+#include <algorithm>
+
 namespace quorrin {
 namespace {
 
 unsigned char FoldAsciiCase(unsigned char byte) { return byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte; }
 
-bool MatchesIgnoringAsciiCase(std::string_view text, std::size_t pos, std::string_view search)
+// Whether search stands at text[pos], pos being the start of a character. Letters are compared without regard
+// to case only where the text holds them as characters of their own: the bytes of a multi-byte character (a
+// GBK trail byte can be a letter) must be equal.
+bool MatchesAt(std::string_view text, std::size_t pos, std::string_view search, CodePageKind kind)
 {
     if (text.size() - pos < search.size()) {
         return false;
     }
-    for (std::size_t i = 0; i < search.size(); ++i) {
-        if (FoldAsciiCase(static_cast<unsigned char>(text[pos + i])) !=
-            FoldAsciiCase(static_cast<unsigned char>(search[i]))) {
+    for (std::size_t i = 0; i < search.size();) {
+        const std::size_t length = CodePage::CharLength(kind, text, pos + i);
+        if (length == 1) {
+            if (FoldAsciiCase(static_cast<unsigned char>(text[pos + i])) !=
+                FoldAsciiCase(static_cast<unsigned char>(search[i]))) {
+                return false;
+            }
+            ++i;
+            continue;
+        }
+        // The search may end inside this character: compare what it covers of it.
+        const std::size_t covered = std::min(length, search.size() - i);
+        if (text.compare(pos + i, covered, search, i, covered) != 0) {
             return false;
         }
+        i += covered;
     }
     return true;
 }
@@ -28,7 +44,7 @@ std::string ReplaceOne(std::string_view text, std::string_view search, std::stri
     result.reserve(text.size());
     std::size_t pos = 0;
     while (pos < text.size()) {
-        if (MatchesIgnoringAsciiCase(text, pos, search)) {
+        if (MatchesAt(text, pos, search, kind)) {
             result.append(replacement);
             pos += search.size();
         } else {

@@ -14,7 +14,8 @@ using ReplacePair = std::pair<std::string_view, std::string_view>;  // search te
 // Removes blanks (ASCII space, ideographic space) at both ends; blanks inside stay, tabs are no blanks.
 std::string Trim(std::string_view text);
 // Applies one to five pairs in order, each to the previous result. Matches do not overlap and never start
-// inside a character; ASCII letters match without regard to case. Empty text or search text: unchanged.
+// inside a character; ASCII letters that are characters of their own match without regard to case, the bytes
+// of a multi-byte character only as they are. Empty text or search text: unchanged.
 std::string ReplaceEach(std::string_view text, std::initializer_list<ReplacePair> pairs);
 // The text between the first `opening` and the next `closing` after it; empty when either is missing.
 std::string TextBetween(std::string_view text, std::string_view opening, std::string_view closing);

@@ -28,6 +28,17 @@ TextAccumulator::StreamHandle NewStreamHandle()
     return next.fetch_add(1, std::memory_order_relaxed);
 }
 
+// The length of the character at bytes[pos] as the position walks count it (CharToBytePos, ToLower, ToUpper):
+// in a double-byte code page a byte above 0x80, not 0x80 itself, starts a two-byte character, whatever byte
+// follows. Never past the end of bytes.
+std::size_t PositionCharLength(CodePageKind kind, std::string_view bytes, std::size_t pos)
+{
+    if (kind == CodePageKind::Utf8) {
+        return CodePage::CharLength(kind, bytes, pos);
+    }
+    return static_cast<unsigned char>(bytes[pos]) > 0x80 && pos + 1 < bytes.size() ? 2 : 1;
+}
+
 int ClampToInt(std::size_t value)
 {
     return value > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(value);
@@ -431,7 +442,7 @@ std::size_t TextAccumulator::ByteOffsetOf(std::int64_t position) const
     const CodePageKind kind = CodePage::Current();
     std::size_t offset = 0;
     for (std::int64_t k = 1; k < position && offset < workBuffer_.size(); ++k) {
-        offset += CodePage::CharLength(kind, workBuffer_, offset);
+        offset += PositionCharLength(kind, workBuffer_, offset);
     }
     return offset;
 }
@@ -461,7 +472,7 @@ bool TextAccumulator::ChangeCase(std::optional<int> start, std::optional<int> co
         std::string bytes = workBuffer_;
         std::size_t pos = ByteOffsetOf(start.value_or(1));
         for (std::int64_t left = count ? *count : INT64_MAX; left > 0 && pos < bytes.size(); --left) {
-            const std::size_t length = CodePage::CharLength(kind, bytes, pos);
+            const std::size_t length = PositionCharLength(kind, bytes, pos);
             if (length == 1) {
                 char& c = bytes[pos];
                 if (toUpper && c >= 'a' && c <= 'z') {

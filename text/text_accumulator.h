@@ -8,7 +8,10 @@
 //
 // Texts are bytes in the system code page. Character positions count from 1 and step over whole characters of
 // the code page in force (text/code_page.h); byte positions count from 1 too. Positions, starts, counts and
-// lengths are 32-bit signed integers.
+// lengths are 32-bit signed integers. In a double-byte code page the two kinds of walk differ on the byte 0x80:
+// the position walks (CharToBytePos, and so every operation that takes a character position, ToLower and
+// ToUpper) start a two-byte character only at a byte above 0x80, whatever byte follows; GetText, CountChars and
+// the searches at a byte of 0x80 or above followed by a non-zero byte.
 //
 // Where the position ends up:
 //   - Create and Clear: 0.
@@ -127,8 +130,8 @@ public:
     bool ToUpper(std::optional<int> start = std::nullopt, std::optional<int> count = std::nullopt);
 
     // The byte position (from 1) in the work buffer of character `position`: steps over position - 1
-    // characters from the first byte, stopping at the end of the work buffer (at most its size + 1). A
-    // position of 1 or less gives 1.
+    // characters from the first byte (by the position walk above), stopping at the end of the work buffer (at
+    // most its size + 1). A position of 1 or less gives 1.
     int CharToBytePos(int position) const;
 
 private:

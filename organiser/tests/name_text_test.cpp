@@ -75,6 +75,9 @@ TEST_P(NameText, ReplaceEachAppliesThePairsInOrderWithoutOverlap)
         {"hyphen after an ideographic space", For::Utf8Only, "\xE3\x80\x80-05", {{"-", ""}}, "\xE3\x80\x80" "05"},
         {"trail byte equal to the search byte", For::DoubleByteOnly, "\x95\x5C\\", {{"\\", "/"}}, "\x95\x5C/"},
         {"trail byte equal to a letter", For::DoubleByteOnly, "\xB1\x41" "a", {{"A", "x"}}, "\xB1\x41x"},
+        {"trail byte compared exactly", For::DoubleByteOnly, "\x81\x61", {{"\x81\x41", "X"}}, "\x81\x61"},
+        {"two-byte character exact, the letter after it folded", For::DoubleByteOnly, "\x81\x41" "a",
+         {{"\x81\x41" "A", "X"}}, "X"},
     };
     // clang-format on
     for (const auto& c : cases) {

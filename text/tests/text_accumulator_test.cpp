@@ -327,6 +327,68 @@ TEST_P(TextAccumulatorTest, ChangesTheCaseOfAsciiLettersOnly)
     }
 }
 
+// In a double-byte code page the byte 0x80 starts a two-byte character for the counts, GetText and the
+// searches, but not for the position walks (CharToBytePos, ToLower, ToUpper), which need a byte above it.
+TEST(TextAccumulatorDoubleByte, TheByte0x80StartsACharacterForCountsAndSearchesButNotForPositions)
+{
+    const ScopedCodePage gbk(CodePageKind::DoubleByte);
+    const auto holding = [](std::string_view bytes) {
+        auto accumulator = TextAccumulator::Create();
+        EXPECT_TRUE(accumulator->SetText(bytes));
+        return accumulator;
+    };
+    auto accumulator = holding(
+        "\x80"
+        "ab");
+    accumulator->LoadWorkBuffer();
+    EXPECT_EQ(accumulator->CharToBytePos(2), 2);
+    EXPECT_EQ(accumulator->CharToBytePos(3), 3);
+    EXPECT_EQ(accumulator->GetTextRange(2, 1), "a");
+    EXPECT_EQ(TextAccumulator::CountChars("\x80"
+                                          "ab"),
+              2);
+    EXPECT_EQ(accumulator->CharCount(), 2);
+    EXPECT_EQ(accumulator->FindText("a"), 0) << "a is the second byte of a character for the search";
+    EXPECT_EQ(accumulator->FindText("b"), 2);
+
+    accumulator = holding(
+        "\x81"
+        "ab");
+    accumulator->LoadWorkBuffer();
+    EXPECT_EQ(accumulator->CharToBytePos(2), 3) << "0x81 starts a two-byte character";
+
+    accumulator = holding(
+        "\x80"
+        "ab"
+        "\x81"
+        "a");
+    ASSERT_TRUE(accumulator->ToUpper());
+    EXPECT_EQ(accumulator->GetText(),
+              "\x80"
+              "AB"
+              "\x81"
+              "a");
+    accumulator = holding(
+        "\x80"
+        "AB"
+        "\x81"
+        "A");
+    ASSERT_TRUE(accumulator->ToLower(2, 2));
+    EXPECT_EQ(accumulator->GetText(),
+              "\x80"
+              "ab"
+              "\x81"
+              "A");
+
+    accumulator = holding(
+        "\x80\x1A"
+        "x");
+    EXPECT_EQ(accumulator->GetText(),
+              "\x80\x1A"
+              "x")
+        << "0x1A is the second byte of the character at 0x80";
+}
+
 TEST_P(TextAccumulatorTest, CopyIsIndependentOfItsOriginal)
 {
     auto original = Holding("abc");
