@@ -29,12 +29,30 @@ std::string RecordText(const PropertyItemRecord& record)
     return text;
 }
 
-// "2019:05:04 13:02:11" gives "2019-05-04 13:02:11"; a zero date gives the empty text.
+// Removes every single-byte character below 0x20 and 0x7F (whole characters only, so no byte of a
+// multi-byte character is touched).
+std::string WithoutControlCharacters(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t length = CodePage::CharLength(text, pos);
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        if (length != 1 || (byte >= 0x20 && byte != 0x7F)) {
+            result.append(text.substr(pos, length));
+        }
+        pos += length;
+    }
+    return result;
+}
+
+// "2019:05:04 13:02:11" gives "2019-05-04 13:02:11"; a zero date gives the empty text. The date becomes part of
+// a file name: its control characters go first, before the colons are counted and the blanks trimmed.
 std::string ExifDateText(GdipImage& image)
 {
     PropertyItemRecord record;
     image.GetPropertyItem(kTagDateTimeOriginal, record);
-    std::string text = RecordText(record);
+    std::string text = WithoutControlCharacters(RecordText(record));
     // Only the first two colons, wherever they are: later ones belong to the time.
     int replaced = 0;
     for (char& c : text) {
@@ -51,23 +69,6 @@ std::string ExifDateText(GdipImage& image)
         text.clear();
     }
     return text;
-}
-
-// Removes every single-byte character below 0x20 and 0x7F (whole characters only, so no byte of a
-// multi-byte character is touched).
-std::string WithoutControlCharacters(std::string_view text)
-{
-    std::string result;
-    result.reserve(text.size());
-    for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t length = CodePage::CharLength(text, pos);
-        const auto byte = static_cast<unsigned char>(text[pos]);
-        if (length != 1 || (byte >= 0x20 && byte != 0x7F)) {
-            result.append(text.substr(pos, length));
-        }
-        pos += length;
-    }
-    return result;
 }
 
 std::string ModelText(GdipImage& image)

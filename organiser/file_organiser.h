@@ -33,7 +33,8 @@ using FileTimeReader =
 // The picture's metadata never steers the file out of its folder: when the year or month piece holds a path
 // separator ("/" or "\") or is "." or "..", or the target name holds a separator, nothing is made, copied or
 // moved (in copy mode this is logged as a failed copy). The camera model loses "/", "\", "<", ">", ",", "#"
-// and control characters.
+// and control characters (below 0x20, and 0x7F); the EXIF date loses its control characters before anything
+// else is done with it.
 //
 // Two different files never replace each other: when the target exists with other content, the file goes
 // under the next free name with "_2", "_3", ... before the extension. A target with the same content is

@@ -127,8 +127,10 @@ bool FillCopy(int from, const struct stat& sourceInfo, int to, CopyDurability du
     if (!CopyContent(from, to)) {
         return false;
     }
-    // File systems without Unix permissions (FAT on a memory card) refuse the mode; the copy is still good.
-    if (fchmod(to, sourceInfo.st_mode & 07777) != 0 && errno != EPERM && errno != EOPNOTSUPP) {
+    // The permission bits only: a set-user-ID, set-group-ID or sticky bit would make the copy, owned by whoever
+    // runs the program, run with that user's rights. File systems without Unix permissions (FAT on a memory
+    // card) refuse the mode; the copy is still good.
+    if (fchmod(to, sourceInfo.st_mode & 0777) != 0 && errno != EPERM && errno != EOPNOTSUPP) {
         return false;
     }
     // Last, so that no write comes after it and moves the time again.

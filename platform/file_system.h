@@ -36,8 +36,9 @@ enum class CopyDurability {
 };
 
 // Copies the regular file `source` (a link is followed) to `target`, keeping the source's last-write time
-// (to the nanosecond) and permission bits. The copy is written into an unnamed (or, where the file system
-// cannot do that, a hidden) file in the target's folder and given the target name only when complete. With
+// (to the nanosecond) and permission bits (0777 only: never set-user-ID, set-group-ID or sticky). The copy is
+// written into an unnamed (or, where the file system cannot do that, a hidden) file in the target's folder and
+// given the target name only when complete. With
 // failIfExists an existing target (even one that appears during the copy) is left alone and the call fails;
 // otherwise it is replaced in one step. On failure the old target is intact (or there is none) and no
 // temporary file remains.

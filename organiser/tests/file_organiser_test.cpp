@@ -149,6 +149,51 @@ TEST(OrganiseFile, FilesUnderDoubledSeparatorsWhenNoDateIsKnown)
     EXPECT_EQ(filing.Filed(), std::vector<std::string>{"_AF10EDC0.mp4"});
 }
 
+TEST(OrganiseFile, FilesByTheExifDateTextAsTheColonsTrimAndZeroRulesMakeIt)
+{
+    struct Case {
+        const char* what;
+        std::string date;
+        std::int32_t monthFolders;
+        std::string filed;
+    };
+    // Files whose EXIF date is cleared are filed by these times: 2018-11-05 07:08:09.
+    const Case cases[] = {
+        {"line feeds", "2019:05:04 13:02\n\n\n", 1, "2019/05/20190504_1302_Cam_C038B450.JPG"},
+        {"a control character inside the time", "2019:05:04 13\x06:02:11", 1,
+         "2019/05/20190504_130211_Cam_C038B450.JPG"},
+        {"tab, carriage return and DEL", "\t2019:05:04 13:02:11\r\x7F", 1, "2019/05/20190504_130211_Cam_C038B450.JPG"},
+        {"blanks around the date are trimmed", "  2019:05:04 13:02:11  ", 1,
+         "2019/05/20190504_130211_Cam_C038B450.JPG"},
+        {"only the first two colons become -", "2019:0000:00:00", 1, "2019/0000/201900000000_Cam_C038B450.JPG"},
+        {"a zero date anywhere is no date", "2019 0000:00:00", 1, "2018/11/20181105_070809_Cam_C038B450.JPG"},
+        {"month folders only for the option 1", "2019:05:04 13:02:11", 2, "2019/20190504_130211_Cam_C038B450.JPG"},
+        {"no month folders for -1", "2019:05:04 13:02:11", -1, "2019/20190504_130211_Cam_C038B450.JPG"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Filing filing;
+        const std::string source = filing.Picture("IMG_0001.JPG", {c.date, "Cam"});
+        filing.Organise(source, kHandlingCopy, c.monthFolders, Times({{"2018-11-05 07:08:09", "2018-11-06 10:00:00"}}));
+        EXPECT_EQ(filing.Filed(), std::vector<std::string>{c.filed});
+        EXPECT_EQ(filing.window.LogText(), "");
+    }
+}
+
+// The shape the date takes with "/" in its date part: the minutes become the month folder, and the two "/" stay
+// in the name, so the copy fails and the log line names that target.
+TEST(OrganiseFile, LogsTheTargetADateWrittenWithSlashesGives)
+{
+    Filing filing;
+    const std::string source = filing.Picture("IMG_0001.JPG", {"2019/05/04 13:02:11", "Alpha"});
+
+    filing.Organise(source, kHandlingCopy, 1);
+
+    EXPECT_EQ(filing.window.LogText(), "\r\n复制失败提示：" + source + " ----> " + filing.save +
+                                           "/2019/02/2019/05/04_130211_Alpha_C038B450.JPG\r\n");
+    EXPECT_TRUE(fs::is_empty(filing.save));
+}
+
 TEST(OrganiseFile, CleansTheModelBeforeItJoinsTheName)
 {
     struct Case {
@@ -213,6 +258,16 @@ TEST(OrganiseFile, NeverLetsTheExifDateSteerTheFileOutOfItsFolder)
         EXPECT_EQ(top, (std::vector<std::string>{"DCIM", "Sorted"}));
         EXPECT_FALSE(fs::exists(filing.temp.Path() / "tmp"));
     }
+}
+
+TEST(OrganiseFile, TakesNoEmptyExtensionFromATrailingDot)
+{
+    Filing filing;
+    const std::string source = filing.Picture("IMG_0001.JPG.", kExample);
+
+    filing.Organise(source);
+
+    EXPECT_EQ(filing.Filed(), std::vector<std::string>{"2019/05/20190504_130211_Alpha 7 Mk2_657F8B02.JPG"});
 }
 
 TEST(OrganiseFile, TakesTheExtensionFromTheFileNameAlone)

@@ -1,6 +1,7 @@
 #include "organiser/file_placement.h"
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged_user.h"
 
 #include <gtest/gtest.h>
 
@@ -134,35 +135,41 @@ TEST(EnsureDirectoryPath, CreatesNothingWhenTheWholePathCannotBeMade)
 
 TEST(EnsureDirectoryPath, FailsBelowAFolderItMayNotWriteTo)
 {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root writes into every folder";
-    }
-    TempDir dir;
-    fs::create_directory(dir.Path() / "locked");
-    ASSERT_EQ(chmod((dir.Path() / "locked").c_str(), 0555), 0);
-    EXPECT_FALSE(EnsureDirectoryPath(dir.Text() + "/locked/2019/05/"));
-    EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"locked"});
+    testing::RunAsUnprivilegedUser([] {
+        TempDir dir;
+        fs::create_directory(dir.Path() / "locked");
+        ASSERT_EQ(chmod((dir.Path() / "locked").c_str(), 0555), 0);
+        EXPECT_FALSE(EnsureDirectoryPath(dir.Text() + "/locked/2019/05/"));
+        EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"locked"});
+    });
 }
 
 TEST(CopyFileTo, CopiesTheContentLastWriteTimeAndPermissionBits)
 {
     TempDir dir;
     fs::create_directory(dir.Path() / "out");
-    for (const mode_t mode : {0640, 0444, 0755}) {
-        const std::string source = dir.WriteFile("photo.jpg", Content(300 * 1024 + 17, static_cast<char>(mode)));
-        ASSERT_EQ(chmod(source.c_str(), mode), 0);
+    const struct {
+        mode_t source;
+        mode_t copy;  // the permission bits only: no set-user-ID, set-group-ID or sticky bit
+    } cases[] = {{0640, 0640}, {0444, 0444}, {0755, 0755}, {04755, 0755}, {02750, 0750}, {01777, 0777}};
+    std::set<std::string> names;
+    for (const auto& c : cases) {
+        const std::string source = dir.WriteFile("photo.jpg", Content(300 * 1024 + 17, static_cast<char>(c.source)));
+        ASSERT_EQ(chmod(source.c_str(), c.source), 0);
+        ASSERT_EQ(Stat(source).st_mode & 07777, c.source);
         SetLastWriteTime(source, 1547550000, 123456789);
         char name[16];
-        std::snprintf(name, sizeof name, "%03o.jpg", static_cast<unsigned>(mode));
+        std::snprintf(name, sizeof name, "%04o.jpg", static_cast<unsigned>(c.source));
         const std::string target = dir.Text() + "/out/" + name;
+        names.insert(name);
 
-        ASSERT_TRUE(CopyFileTo(source, target, true)) << mode;
+        ASSERT_TRUE(CopyFileTo(source, target, true)) << name;
         EXPECT_EQ(ReadFile(target), ReadFile(source));
-        EXPECT_EQ(Stat(target).st_mode & 07777, mode);
+        EXPECT_EQ(Stat(target).st_mode & 07777, c.copy) << name;
         ExpectSameLastWriteTime(target, source);
         fs::remove(source);
     }
-    EXPECT_EQ(Listing(dir.Path() / "out"), (std::set<std::string>{"640.jpg", "444.jpg", "755.jpg"}));
+    EXPECT_EQ(Listing(dir.Path() / "out"), names);
 }
 
 TEST(CopyFileTo, ReplacesAnExistingTargetOnlyWhenAllowed)

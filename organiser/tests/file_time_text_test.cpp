@@ -1,6 +1,7 @@
 #include "organiser/file_time_text.h"
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged_user.h"
 
 #include <gtest/gtest.h>
 
@@ -132,17 +133,16 @@ TEST(ReadFileTimeTexts, LeavesBothTextsUntouchedWhenTheFileCannotBeOpened)
 
 TEST(ReadFileTimeTexts, FailsForAFileItMayNotRead)
 {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root reads every file";
-    }
-    TempDir dir;
-    const std::string file = dir.WriteFile("photo.jpg", "x");
-    ASSERT_EQ(chmod(file.c_str(), 0), 0);
-    std::string creation;
-    std::string lastWrite;
-    EXPECT_FALSE(ReadFileTimeTexts(file, creation, lastWrite));
-    EXPECT_TRUE(creation.empty());
-    EXPECT_TRUE(lastWrite.empty());
+    testing::RunAsUnprivilegedUser([] {
+        TempDir dir;
+        const std::string file = dir.WriteFile("photo.jpg", "x");
+        ASSERT_EQ(chmod(file.c_str(), 0), 0);
+        std::string creation;
+        std::string lastWrite;
+        EXPECT_FALSE(ReadFileTimeTexts(file, creation, lastWrite));
+        EXPECT_TRUE(creation.empty());
+        EXPECT_TRUE(lastWrite.empty());
+    });
 }
 
 }  // namespace
