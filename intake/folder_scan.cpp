@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <set>
 #include <utility>
 
 namespace quorrin {
@@ -42,6 +43,10 @@ struct Search {
     // sorted without a sort of the whole list (which would hold the window up on a large tree).
     bool inPathOrder;
     ResponsivePump pump;
+    // Every real folder searched so far: links to folders are followed, yet no folder is searched twice, so a
+    // link back to an ancestor (or in a circle) ends and no file is listed twice.
+    std::set<FolderIdentity> visited;
+    std::vector<UnreadableFolder>& unreadable;
 };
 
 // A file's name, or a subfolder's name with "/" after it. Every path beneath a subfolder begins with its folder
@@ -54,8 +59,33 @@ struct Entry {
 
 bool IsDotOrDotDot(const std::string& name) { return name == "." || name == ".."; }
 
+// Notes the folder once when its search could not start or ended early on an error.
+void NoteIfUnreadable(Search& search, const std::string& folder, const DirectorySearch& listing)
+{
+    if (!listing.FolderUnreadable()) {
+        return;
+    }
+    // Without the separator the search added, except for the root.
+    const std::string path = folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder;
+    if (search.unreadable.empty() || search.unreadable.back().path != path) {
+        search.unreadable.push_back({path, listing.Error()});
+    }
+}
+
+// Whether the search of `folder` has started and the folder was not searched before; notes a folder that exists
+// but cannot be read.
+bool Enter(Search& search, const std::string& folder, const DirectorySearch& listing)
+{
+    FolderIdentity identity;
+    if (!listing.Identity(identity)) {
+        NoteIfUnreadable(search, folder, listing);
+        return false;
+    }
+    return search.visited.insert(identity).second;
+}
+
 // One folder (its text ends in "/"). In path order, or else its files first, in the order the file system gives
-// them, then each subfolder in that order.
+// them, then each subfolder in that order. Links to folders count as folders.
 void SearchFolder(Search& search, const std::string& folder)
 {
     std::vector<Entry> entries;
@@ -75,32 +105,41 @@ void SearchFolder(Search& search, const std::string& folder)
     if (search.pattern == "*.*") {
         // The same listing serves both the files and the subfolders: read the folder once.
         DirectorySearch all(folder + "*.*");
+        if (!Enter(search, folder, all)) {
+            return;
+        }
         while (all.Next(entry)) {
-            if (entry.isDirectory) {
+            if (entry.isDirectory || entry.isSymlinkToDirectory) {
                 foundFolder(entry.name);
-            } else if (!entry.isSymlinkToDirectory) {
+            } else {
                 foundFile(entry.name);
             }
             search.pump.Tick();
         }
+        NoteIfUnreadable(search, folder, all);
     } else {
         {
             DirectorySearch files(folder + search.pattern);
+            if (!Enter(search, folder, files)) {
+                return;
+            }
             while (files.Next(entry)) {
                 if (!entry.isDirectory && !entry.isSymlinkToDirectory) {
                     foundFile(entry.name);
                 }
                 search.pump.Tick();
             }
+            NoteIfUnreadable(search, folder, files);
         }
         if (search.recurse) {
             DirectorySearch all(folder + "*.*");
             while (all.Next(entry)) {
-                if (entry.isDirectory) {
+                if (entry.isDirectory || entry.isSymlinkToDirectory) {
                     foundFolder(entry.name);
                 }
                 search.pump.Tick();
             }
+            NoteIfUnreadable(search, folder, all);
         }
     }
     if (search.inPathOrder) {
@@ -131,7 +170,7 @@ constexpr FileTypeOption kFileTypeOptions[] = {
 }  // namespace
 
 std::size_t FindFiles(const std::string& folder, const std::string& pattern, std::vector<std::string>& list,
-                      bool fullPath, bool sort, bool recurse)
+                      bool fullPath, bool sort, bool recurse, std::vector<UnreadableFolder>* unreadable)
 {
     if (!recurse) {
         list.clear();
@@ -140,7 +179,9 @@ std::size_t FindFiles(const std::string& folder, const std::string& pattern, std
     const bool inPathOrder = sort && fullPath;
     // An empty folder text would turn into "/" and search the whole file system.
     if (!folder.empty()) {
-        Search search{pattern, list, fullPath, recurse, inPathOrder, {}};
+        std::vector<UnreadableFolder> notRead;
+        Search search{pattern,     list, fullPath, recurse,
+                      inPathOrder, {},   {},       unreadable != nullptr ? *unreadable : notRead};
         SearchFolder(search, folder.back() == '/' ? folder : folder + "/");
     }
     // The order a sort of the whole list after every folder would give: the new paths came in order, and what
@@ -172,14 +213,23 @@ void PumpMessages()
     }
 }
 
-void ScanDroppedFolder(const char* path, std::vector<std::string>& fileList, WindowOperations& window)
+FolderScanResult ScanDroppedFolder(const char* path, std::vector<std::string>& fileList, WindowOperations& window)
 {
     const std::string folder = path != nullptr ? path : "";
+    FolderScanResult result;
     std::unique_ptr<TextAccumulator> text = TextAccumulator::Create();
     fileList.clear();
     for (const FileTypeOption& option : kFileTypeOptions) {
         if (window.IsChecked(option.control)) {
-            FindFiles(folder, option.pattern, fileList, true, true, true);
+            std::vector<UnreadableFolder> unreadable;
+            FindFiles(folder, option.pattern, fileList, true, true, true, &unreadable);
+            // Each folder once, also when several options searched it.
+            for (UnreadableFolder& found : unreadable) {
+                if (std::none_of(result.unreadableFolders.begin(), result.unreadableFolders.end(),
+                                 [&](const UnreadableFolder& known) { return known.path == found.path; })) {
+                    result.unreadableFolders.push_back(std::move(found));
+                }
+            }
         }
     }
     // Hundreds of thousands of lines take a while to join too. The list is read by position each time, since
@@ -195,6 +245,8 @@ void ScanDroppedFolder(const char* path, std::vector<std::string>& fileList, Win
     window.SetLogText(text->GetText());
     window.SetStatusText(1, std::to_string(fileList.size()));
     TextAccumulator::Destroy(std::move(text));
+    result.fileCount = fileList.size();
+    return result;
 }
 
 }  // namespace quorrin

@@ -10,20 +10,37 @@
 
 namespace quorrin {
 
+// A folder that exists but could not be searched (no access, too long a path, a read error), with the system's
+// error number. Its files, and those of its subfolders, are missing from the list.
+struct UnreadableFolder {
+    std::string path;  // the folder text, without a separator at its end (except for the root)
+    int error = 0;
+    bool operator==(const UnreadableFolder&) const = default;
+};
+
+struct FolderScanResult {
+    std::size_t fileCount = 0;
+    // In the order the scan met them, each once. The window says nothing of them; the batch tool does.
+    std::vector<UnreadableFolder> unreadableFolders;
+};
+
 // Empties fileList and refills it with the full path of every file beneath `path` (of the types whose
 // options are checked), in ascending byte order; shows the list in the log view and the count in status
-// part 1. A null path counts as empty. Runs on the UI thread and keeps the window responsive.
-void ScanDroppedFolder(const char* path, std::vector<std::string>& fileList, WindowOperations& window);
+// part 1. A null path counts as empty. Runs on the UI thread and keeps the window responsive. Returns the
+// count and the folders that could not be read; a missing path, or one that names a file, is no such folder.
+FolderScanResult ScanDroppedFolder(const char* path, std::vector<std::string>& fileList, WindowOperations& window);
 
 // Adds to `list` every file (anything that is not a directory or a link to one) in `folder` whose name matches
 // `pattern` ("*.*", "*.mp4": ASCII case does not matter), as the folder text with a "/" after it followed by the
 // name (fullPath) or as the name alone. recurse: also every file in every subfolder, at any depth, and the list
-// is not emptied first (without recurse it is). Links to directories are never followed. sort: the whole list,
-// with what it held before, is in ascending byte order afterwards. An empty folder text, or a folder that cannot
-// be searched, finds nothing. Returns the number of entries in the list. Pumps the window's pending events
-// often enough that the window never stalls for long.
+// is not emptied first (without recurse it is). Links to folders are followed like folders, but each real folder
+// (device and inode) is searched once, by the first path that reaches it in the search's order; so a link back
+// to an ancestor ends and no file is listed twice. sort: the whole list, with what it held before, is in
+// ascending byte order afterwards. An empty folder text, or a folder that cannot be searched, finds nothing; the
+// folders that exist but cannot be read are added to `unreadable` when it is given. Returns the number of
+// entries in the list. Pumps the window's pending events often enough that the window never stalls for long.
 std::size_t FindFiles(const std::string& folder, const std::string& pattern, std::vector<std::string>& list,
-                      bool fullPath, bool sort, bool recurse);
+                      bool fullPath, bool sort, bool recurse, std::vector<UnreadableFolder>* unreadable = nullptr);
 
 // Sorts in place, ascending by byte values read as unsigned numbers (a text that begins another comes first);
 // equal texts end up side by side.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 #include <cstddef>
 #include <string_view>
 #include <utility>
@@ -51,6 +52,7 @@ bool MatchesWildcard(std::string_view pattern, std::string_view name)
 
 struct DirectorySearch::State {
     DIR* dir = nullptr;
+    FolderIdentity identity;
     std::string pattern;
     // "*.*" names every entry, also one without a dot, the way the folder scan asks for "all files".
     bool matchesAll = false;
@@ -59,6 +61,7 @@ struct DirectorySearch::State {
 DirectorySearch::DirectorySearch(const std::string& folderAndPattern)
 {
     if (folderAndPattern.empty() || folderAndPattern.find('\0') != std::string::npos) {
+        error_ = ENOENT;
         return;
     }
     const std::size_t slash = folderAndPattern.rfind('/');
@@ -73,14 +76,23 @@ DirectorySearch::DirectorySearch(const std::string& folderAndPattern)
     }
     // A path that ends in the separator names no pattern: nothing to find.
     if (pattern.empty()) {
+        error_ = ENOENT;
         return;
     }
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) {
+        error_ = errno;
+        return;
+    }
+    struct stat info {};
+    if (fstat(dirfd(dir), &info) != 0) {
+        error_ = errno;
+        closedir(dir);
         return;
     }
     state_ = std::make_unique<State>();
     state_->dir = dir;
+    state_->identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
     state_->matchesAll = pattern == "*.*" || pattern.find_first_not_of('*') == std::string::npos;
     state_->pattern = std::move(pattern);
 }
@@ -94,15 +106,30 @@ DirectorySearch::~DirectorySearch()
 
 bool DirectorySearch::IsOpen() const { return state_ != nullptr; }
 
+bool DirectorySearch::Identity(FolderIdentity& identity) const
+{
+    if (!state_) {
+        return false;
+    }
+    identity = state_->identity;
+    return true;
+}
+
+int DirectorySearch::Error() const { return error_; }
+
+bool DirectorySearch::FolderUnreadable() const { return error_ != 0 && error_ != ENOENT && error_ != ENOTDIR; }
+
 bool DirectorySearch::Next(FoundEntry& entry)
 {
     if (!state_ || state_->dir == nullptr) {
         return false;
     }
     for (;;) {
+        errno = 0;
         const dirent* found = readdir(state_->dir);
         if (found == nullptr) {
-            // End of the folder (or a read error): either way the search has nothing more to give.
+            // End of the folder, or a read error: either way the search has nothing more to give.
+            error_ = errno;
             closedir(state_->dir);
             state_->dir = nullptr;
             return false;

@@ -5,8 +5,9 @@
 // scripts and benchmarks: needs no display.
 //
 // Standard output: the number of files found, then a summary. Standard error: a progress bar when it is a
-// terminal, every copy failure and message of the run. Exit status: 0 when every file was filed, 1 when any
-// failed or the run was interrupted, 2 for wrong arguments or unusable folders.
+// terminal, every folder beneath SOURCE that could not be read, every copy failure and message of the run. Exit
+// status: 0 when every file was filed, 1 when any failed, a folder could not be read or the run was interrupted,
+// 2 for wrong arguments or unusable folders.
 
 #include "imaging/gdip_image.h"
 #include "imaging/image_library.h"
@@ -41,8 +42,8 @@ constexpr const char* kUsage =
     "--no-month-folders) under the name yyyyMMdd_HHmmss_Model_CRC.ext, from the picture's EXIF date and camera\n"
     "model or else the file's times. SAVE is made when missing. The files under SOURCE are never changed.\n"
     "\n"
-    "Exit status: 0 all filed, 1 some files could not be filed (each is listed on standard error),\n"
-    "2 wrong arguments or an unusable folder.\n";
+    "Exit status: 0 all filed, 1 some files could not be filed or some folders could not be read (each is\n"
+    "listed on standard error), 2 wrong arguments or an unusable folder.\n";
 
 std::atomic<bool> stopRequested{false};
 
@@ -168,7 +169,11 @@ int main(int argc, char** argv)
     quorrin::ConsoleWindow window(arguments.monthFolders, isatty(STDERR_FILENO) == 1);
 
     std::vector<std::string> fileList;
-    quorrin::ScanDroppedFolder(arguments.source.c_str(), fileList, window);
+    const quorrin::FolderScanResult scan = quorrin::ScanDroppedFolder(arguments.source.c_str(), fileList, window);
+    for (const quorrin::UnreadableFolder& folder : scan.unreadableFolders) {
+        std::fprintf(stderr, "quorrin-photo-batch: cannot read the folder '%s': %s\n", folder.path.c_str(),
+                     std::strerror(folder.error));
+    }
     std::printf("Found %zu files in %s\n", fileList.size(), arguments.source.c_str());
     std::fflush(stdout);
 
@@ -184,9 +189,12 @@ int main(int argc, char** argv)
     const int done = window.Position();
     const int failed = window.Failures();
     std::printf("Filed %d, failed %d, in %.1f s\n", done - failed, failed, seconds);
+    if (!scan.unreadableFolders.empty()) {
+        std::printf("Not read: %zu folders\n", scan.unreadableFolders.size());
+    }
     if (stopRequested.load() && static_cast<std::size_t>(done) < total) {
         std::printf("Interrupted: %zu files were not handled\n", total - static_cast<std::size_t>(done));
         return kExitFailures;
     }
-    return failed > 0 ? kExitFailures : kExitFiled;
+    return failed > 0 || !scan.unreadableFolders.empty() ? kExitFailures : kExitFiled;
 }

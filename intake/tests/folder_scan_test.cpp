@@ -2,12 +2,16 @@
 
 #include "tests/support/recording_window.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged_user.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -132,18 +136,71 @@ TEST(ScanDroppedFolder, AddsNoSecondSeparatorToAPathEndingInOne)
     EXPECT_EQ(scan.files, std::vector<std::string>{dir.Text() + "/a/b.jpg"});
 }
 
-TEST(ScanDroppedFolder, NeverFollowsALinkToAFolder)
+TEST(ScanDroppedFolder, FollowsLinksToFoldersAndSearchesEachRealFolderOnce)
 {
     TempDir dir;
     dir.WriteFile("tree/a.jpg", "");
-    const std::string elsewhere = dir.WriteFile("elsewhere/e.jpg", "");
+    dir.WriteFile("tree/sub/s.jpg", "");
+    const std::string elsewhere = dir.WriteFile("card/DCIM/e.jpg", "");
     const std::filesystem::path tree = dir.Path() / "tree";
-    std::filesystem::create_directory_symlink(tree, tree / "loop");
-    std::filesystem::create_directory_symlink(dir.Path() / "elsewhere", tree / "linked");
+    std::filesystem::create_directory_symlink(dir.Path() / "card/DCIM", tree / "Phone");
+    std::filesystem::create_directory_symlink(dir.Path() / "card/DCIM", tree / "sub/Phone again");
     std::filesystem::create_symlink(elsewhere, tree / "linked.jpg");
-    const Scan scan = ScanOf(tree.c_str());
-    // A link to a file counts as a file; links to folders are neither listed nor searched.
-    EXPECT_EQ(scan.files, (std::vector<std::string>{tree.string() + "/a.jpg", tree.string() + "/linked.jpg"}));
+    std::filesystem::create_directory_symlink(tree, tree / "loop");
+    std::filesystem::create_directory_symlink("..", tree / "sub/up");
+    const std::string t = tree.string();
+    for (const Control option : {Control::单选框_处理所有文件, Control::单选框_只处理图片}) {
+        RecordingWindow window;
+        window.SetChecked(Control::单选框_处理所有文件, option == Control::单选框_处理所有文件);
+        window.SetChecked(option, true);
+        std::vector<std::string> fileList;
+        const FolderScanResult result = ScanDroppedFolder(t.c_str(), fileList, window);
+        // The first path to a real folder in the list's order is the one searched; a link to a file is a file.
+        EXPECT_EQ(fileList,
+                  (std::vector<std::string>{t + "/Phone/e.jpg", t + "/a.jpg", t + "/linked.jpg", t + "/sub/s.jpg"}));
+        EXPECT_EQ(result.fileCount, 4u);
+        EXPECT_TRUE(result.unreadableFolders.empty());
+    }
+}
+
+TEST(ScanDroppedFolder, GivesTheFoldersItCouldNotReadAndShowsTheRestAsUsual)
+{
+    testing::RunAsUnprivilegedUser([] {
+        TempDir dir;
+        dir.WriteFile("tree/a.jpg", "");
+        dir.WriteFile("tree/closed/hidden.jpg", "");
+        dir.WriteFile("tree/open/sub/b.jpg", "");
+        dir.WriteFile("tree/open/shut/c.jpg", "");
+        const std::string t = dir.Text() + "/tree";
+        ASSERT_EQ(chmod((t + "/closed").c_str(), 0), 0);
+        ASSERT_EQ(chmod((t + "/open/shut").c_str(), 0300), 0);  // may be entered, not listed
+        const std::vector<UnreadableFolder> expected = {{t + "/closed", EACCES}, {t + "/open/shut", EACCES}};
+
+        // Each folder is given once, also when all three file-type options search it.
+        for (const bool allOptions : {false, true}) {
+            SCOPED_TRACE(allOptions ? "all three options" : "all files");
+            RecordingWindow window;
+            window.SetChecked(Control::单选框_只处理视频, allOptions);
+            window.SetChecked(Control::单选框_只处理图片, allOptions);
+            std::vector<std::string> fileList;
+            const FolderScanResult result = ScanDroppedFolder(t.c_str(), fileList, window);
+            EXPECT_EQ(result.unreadableFolders, expected);
+            if (!allOptions) {
+                EXPECT_EQ(fileList, (std::vector<std::string>{t + "/a.jpg", t + "/open/sub/b.jpg"}));
+                EXPECT_EQ(window.LogText(), t + "/a.jpg\r\n" + t + "/open/sub/b.jpg");
+                EXPECT_EQ(window.StatusText(1), "2");
+            }
+        }
+
+        // The dropped folder itself; a missing path or a file is no unreadable folder.
+        RecordingWindow window;
+        std::vector<std::string> fileList;
+        EXPECT_EQ(ScanDroppedFolder((t + "/closed").c_str(), fileList, window).unreadableFolders,
+                  (std::vector<UnreadableFolder>{{t + "/closed", EACCES}}));
+        EXPECT_EQ(window.StatusText(1), "0");
+        EXPECT_TRUE(ScanDroppedFolder((t + "/missing").c_str(), fileList, window).unreadableFolders.empty());
+        EXPECT_TRUE(ScanDroppedFolder((t + "/a.jpg").c_str(), fileList, window).unreadableFolders.empty());
+    });
 }
 
 TEST(ScanDroppedFolder, ReadsTheFileTypeOptionsInTurnAndSortsTheirFindsTogether)

@@ -1,11 +1,13 @@
 #include "platform/directory_search.h"
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged_user.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -131,17 +133,52 @@ TEST(DirectorySearch, FindsNothingWhenTheSearchCannotStart)
     }
 }
 
-TEST(DirectorySearch, FindsNothingInAFolderItMayNotRead)
+TEST(DirectorySearch, FindsNothingInAFolderItMayNotReadAndSaysSo)
 {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root reads every folder";
-    }
+    testing::RunAsUnprivilegedUser([] {
+        TempDir dir;
+        dir.WriteFile("closed/file.jpg", "x");
+        ASSERT_EQ(chmod((dir.Path() / "closed").c_str(), 0), 0);
+        bool opened = true;
+        EXPECT_TRUE(Search(dir.Text() + "/closed/*.*", &opened).empty());
+        EXPECT_FALSE(opened);
+        const DirectorySearch closed(dir.Text() + "/closed/*.*");
+        EXPECT_EQ(closed.Error(), EACCES);
+        EXPECT_TRUE(closed.FolderUnreadable());
+    });
+}
+
+TEST(DirectorySearch, TellsAMissingFolderFromAnUnreadableOne)
+{
     TempDir dir;
-    dir.WriteFile("closed/file.jpg", "x");
-    ASSERT_EQ(chmod((dir.Path() / "closed").c_str(), 0), 0);
-    bool opened = true;
-    EXPECT_TRUE(Search(dir.Text() + "/closed/*.*", &opened).empty());
-    EXPECT_FALSE(opened);
+    const std::string file = dir.WriteFile("photo.jpg", "x");
+    for (const std::string& path : {dir.Text() + "/missing/*.*", file + "/*.*", std::string()}) {
+        const DirectorySearch search(path);
+        EXPECT_FALSE(search.IsOpen()) << path;
+        EXPECT_NE(search.Error(), 0) << path;
+        EXPECT_FALSE(search.FolderUnreadable()) << path;
+    }
+    const DirectorySearch open(dir.Text() + "/*.*");
+    EXPECT_EQ(open.Error(), 0);
+    EXPECT_FALSE(open.FolderUnreadable());
+}
+
+TEST(DirectorySearch, GivesTheSameIdentityForAFolderAndALinkToIt)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir.Path() / "real");
+    std::filesystem::create_directory(dir.Path() / "other");
+    std::filesystem::create_directory_symlink(dir.Path() / "real", dir.Path() / "link");
+    FolderIdentity real;
+    FolderIdentity link;
+    FolderIdentity other;
+    ASSERT_TRUE(DirectorySearch(dir.Text() + "/real/*.*").Identity(real));
+    ASSERT_TRUE(DirectorySearch(dir.Text() + "/link/*.*").Identity(link));
+    ASSERT_TRUE(DirectorySearch(dir.Text() + "/other/*.*").Identity(other));
+    EXPECT_EQ(real, link);
+    EXPECT_NE(real, other);
+    FolderIdentity none;
+    EXPECT_FALSE(DirectorySearch(dir.Text() + "/missing/*.*").Identity(none));
 }
 
 TEST(DirectorySearch, SearchesTheCurrentFolderForABarePatternAndTheRootForASingleSeparator)

@@ -1,6 +1,7 @@
 // The headless batch tool, run as a separate program on small trees.
 #include "tests/support/sample_pictures.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged_user.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,28 @@ TEST(PhotoBatchTool, ReportsEachFailedCopyAndExitsWithFailure)
     EXPECT_EQ(ReadFile(tree.save + "/2020"), "not a folder");
     EXPECT_EQ(ReadFile(tree.save + "/2019/05/20190504_130211_C038B450.JPG"), "picture bytes");
     EXPECT_EQ(ReadFile(tree.video), "video bytes");
+}
+
+TEST(PhotoBatchTool, NamesEveryFolderItCouldNotReadAndExitsWithFailure)
+{
+    quorrin::testing::RunAsUnprivilegedUser([] {
+        SourceTree tree;
+        tree.dir.WriteFile("camera/closed/IMG_0002.JPG", "not seen");
+        tree.dir.WriteFile("camera/DCIM/shut/IMG_0003.JPG", "not seen either");
+        ASSERT_EQ(chmod((tree.source + "/closed").c_str(), 0), 0);
+        ASSERT_EQ(chmod((tree.source + "/DCIM/shut").c_str(), 0), 0);
+        const Outcome outcome = RunTool(tree.dir, {tree.source, tree.save});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, "quorrin-photo-batch: cannot read the folder '" + tree.source +
+                                   "/DCIM/shut': Permission denied\n"
+                                   "quorrin-photo-batch: cannot read the folder '" +
+                                   tree.source + "/closed': Permission denied\n");
+        EXPECT_NE(outcome.out.find("Found 2 files"), std::string::npos) << outcome.out;
+        EXPECT_NE(outcome.out.find("Filed 2, failed 0"), std::string::npos) << outcome.out;
+        EXPECT_NE(outcome.out.find("Not read: 2 folders"), std::string::npos) << outcome.out;
+        EXPECT_EQ(ReadFile(tree.save + "/2020/02/20200228_184005_B90AFBD.mp4"), "video bytes");
+        EXPECT_EQ(ReadFile(tree.save + "/2019/05/20190504_130211_C038B450.JPG"), "picture bytes");
+    });
 }
 
 TEST(PhotoBatchTool, RefusesWrongArgumentsAndUnusableFoldersBeforeFilingAnything)
