@@ -15,6 +15,8 @@ int RunApplication()
     char programName[] = "quorrin-photo";
     char* argv[] = {programName, nullptr};
     QApplication application(argc, argv);
+    // Ties the windows to the installed menu entry (the task bar's icon and name on Wayland).
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUORRIN_APP_ID));
 
     CreateSharedObjects();
 

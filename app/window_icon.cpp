@@ -1,5 +1,6 @@
 #include "app/window_icon.h"
 
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -40,13 +41,8 @@ void DrawPhoto(QPainter& painter, const QRectF& frame)
 
 }  // namespace
 
-QPixmap MakeWindowIcon()
+void PaintWindowIcon(QPainter& painter)
 {
-    QPixmap pixmap(128, 128);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-
     // Folder: back with its tab, then the front flap.
     QPainterPath back;
     back.moveTo(8, 30);
@@ -100,7 +96,20 @@ QPixmap MakeWindowIcon()
             painter.drawRect(QRectF(badge.left() + 6 + column * 8, badge.top() + 15 + row * 8, 5, 5));
         }
     }
-    return pixmap;
 }
+
+QImage RenderWindowIcon(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size / 128.0, size / 128.0);
+    PaintWindowIcon(painter);
+    painter.end();
+    return image;
+}
+
+QPixmap MakeWindowIcon() { return QPixmap::fromImage(RenderWindowIcon(128)); }
 
 }  // namespace quorrin

@@ -12,6 +12,11 @@ packages=(
   libgtest-dev libgmock-dev         # unit tests
   libbenchmark-dev                  # benchmarks
   fonts-wqy-microhei                # renders the window's Chinese texts
+  qt6-translations-l10n             # Chinese buttons in the toolkit's dialogs
+  desktop-file-utils appstream      # validate the menu entry and the software-centre metadata
+  qt6-svg-dev                       # compares the scalable icon with the window's
+  groff-base                        # checks the manual pages
+  dpkg-dev file                     # the Debian package (dpkg-shlibdeps)
 )
 if [[ "${QUORRIN_SETUP_GUI:-0}" == 1 ]]; then
   packages+=(xvfb xauth)            # a virtual display for the run command on a machine without one
