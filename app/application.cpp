@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/dialog_translations.h"
 #include "app/main_window.h"
 #include "app/shared_state.h"
 #include "app/window_events.h"
@@ -17,6 +18,7 @@ int RunApplication()
     QApplication application(argc, argv);
     // Ties the windows to the installed menu entry (the task bar's icon and name on Wayland).
     QGuiApplication::setDesktopFileName(QStringLiteral(QUORRIN_APP_ID));
+    InstallDialogTranslations(DialogLocale(QLocale::system()));
 
     CreateSharedObjects();
 
