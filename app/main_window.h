@@ -6,7 +6,7 @@
 // thread they are handed to the UI thread in the order they were made (IsChecked and ShowMessage wait for
 // their answer there). Nothing but the UI thread touches a widget.
 
-#include "app/window_operations.h"
+#include "window_ops/window_operations.h"
 
 #include <QWidget>
 

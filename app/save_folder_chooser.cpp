@@ -62,7 +62,7 @@ void OnChooseSaveFolderClicked(WindowOperations& window, const FolderDialogRunne
     const std::string result = BrowseForFolder("保存目录", programFolder, owner, runDialog);
     SaveFolder = result;
     if (!result.empty()) {
-        window.SetStatusText(3, SaveFolder);
+        window.SetStatusText(kStatusPartSaveFolder, SaveFolder);
     }
 }
 

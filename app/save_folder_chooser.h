@@ -2,7 +2,7 @@
 // The save-folder chooser: a folder dialog that opens with the program's own folder selected; its result
 // becomes SaveFolder and is shown in status part 3.
 
-#include "app/window_operations.h"
+#include "window_ops/window_operations.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 //
 //   batch_driver_bench SOURCE SAVE
 
-#include "app/window_operations.h"
+#include "window_ops/window_operations.h"
 #include "imaging/gdip_image.h"
 #include "imaging/image_library.h"
 #include "organiser/batch_run.h"

@@ -2,7 +2,7 @@
 // Makes one window accept files and folders dropped from the file manager, and hands each dropped path, in
 // order, to a callback.
 
-#include "app/window_operations.h"
+#include "window_ops/window_operations.h"
 #include "platform/qt/window_messages.h"
 
 #include <QObject>

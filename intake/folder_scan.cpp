@@ -243,7 +243,7 @@ FolderScanResult ScanDroppedFolder(const char* path, std::vector<std::string>& f
         pump.Tick();
     }
     window.SetLogText(text->GetText());
-    window.SetStatusText(1, std::to_string(fileList.size()));
+    window.SetStatusText(kStatusPartFileCount, std::to_string(fileList.size()));
     TextAccumulator::Destroy(std::move(text));
     result.fileCount = fileList.size();
     return result;

@@ -1,7 +1,7 @@
 #pragma once
 // Collects every file beneath a dropped folder into the file list, sorted, and shows the list and its count.
 
-#include "app/window_operations.h"
+#include "window_ops/window_operations.h"
 
 #include <chrono>
 #include <cstddef>

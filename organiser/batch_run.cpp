@@ -39,9 +39,9 @@ void RunBatch(BatchJob& job, const std::atomic<bool>& stopRequested)
         OrganiseFile(job.files[static_cast<std::size_t>(i - 1)], job.saveFolder, job.handlingMode, job.monthFolders,
                      job.image, job.window);
         window.SetProgressPosition(i);
-        window.SetStatusText(5, std::to_string(i) + "/" + total);
+        window.SetStatusText(kStatusPartProgress, std::to_string(i) + "/" + total);
     }
-    window.SetStatusText(5, "完成");
+    window.SetStatusText(kStatusPartProgress, "完成");
 }
 
 }  // namespace quorrin

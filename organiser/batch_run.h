@@ -1,7 +1,7 @@
 #pragma once
 // The batch run: files every entry of a file list into the save folder, on the worker thread.
 
-#include "app/window_operations.h"
+#include "window_ops/window_operations.h"
 #include "imaging/gdip_image.h"
 
 #include <atomic>

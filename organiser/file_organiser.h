@@ -2,7 +2,7 @@
 // Filing one file: works out the date-time and camera model it stands for, makes its year (or year/month)
 // folder under the save folder and copies or moves it there as "yyyyMMdd_HHmmss_model_checksum.extension".
 
-#include "app/window_operations.h"
+#include "window_ops/window_operations.h"
 #include "imaging/gdip_image.h"
 
 #include <cstdint>

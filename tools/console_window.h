@@ -2,7 +2,7 @@
 // The window's operations for a run without a window: the options stand as the window starts, copy failures
 // and messages go to standard error, and the progress is drawn there as a bar when it is a terminal.
 
-#include "app/window_operations.h"
+#include "window_ops/window_operations.h"
 
 #include <chrono>
 #include <cstdio>

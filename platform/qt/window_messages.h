@@ -12,7 +12,7 @@
 // before any replacement (the empty WindowProcedure) is the widget's own Qt processing: calling it hands the
 // event on to the widget unchanged. Everything here runs on the thread that owns the widget.
 
-#include "app/window_operations.h"
+#include "window_ops/window_operations.h"
 
 #include <cstdint>
 #include <functional>

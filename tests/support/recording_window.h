@@ -2,7 +2,7 @@
 // A stand-in for the main window that records every operation, for headless tests of the logic layers.
 // Thread-safe: a worker may call it while the test thread reads the record.
 
-#include "app/window_operations.h"
+#include "window_ops/window_operations.h"
 
 #include <functional>
 #include <map>

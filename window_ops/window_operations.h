@@ -35,6 +35,13 @@ enum class Control {
     主窗口,  // the main window itself
 };
 
+// The status bar's parts that the program writes (parts count from 0; the others hold fixed labels).
+enum StatusBarPart : int {
+    kStatusPartFileCount = 1,   // the number of collected files
+    kStatusPartSaveFolder = 3,  // the chosen save folder
+    kStatusPartProgress = 5,    // "i/n" during a run, then "完成"
+};
+
 // An opaque native handle of a control or window (a QWidget* on this platform); null when there is none.
 using NativeWindowHandle = void*;
 
@@ -46,7 +53,7 @@ public:
     virtual void SetLogText(const std::string& text) = 0;
     // Inserts text at the caret (not at the end) and leaves the caret after it.
     virtual void AppendLogText(const std::string& text) = 0;
-    // Sets status-bar part 0..5; any other part number does nothing.
+    // Sets status-bar part 0..5 (see StatusBarPart); any other part number does nothing.
     virtual void SetStatusText(int part, const std::string& text) = 0;
     virtual void SetProgressRange(int minimum, int maximum) = 0;
     virtual void SetProgressPosition(int position) = 0;
