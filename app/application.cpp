@@ -3,7 +3,6 @@
 #include "app/dialog_translations.h"
 #include "app/main_window.h"
 #include "app/shared_state.h"
-#include "app/window_events.h"
 
 #include <QApplication>
 
@@ -19,13 +18,17 @@ int RunApplication()
     // Ties the windows to the installed menu entry (the task bar's icon and name on Wayland).
     QGuiApplication::setDesktopFileName(QStringLiteral(QUORRIN_APP_ID));
     InstallDialogTranslations(DialogLocale(QLocale::system()));
+    return RunMainWindow();
+}
 
+int RunMainWindow(const EventRoutines& routines)
+{
     CreateSharedObjects();
 
     // The exit clean-up runs once, after the message loop has ended and before the window is destroyed (the
     // drop target unregisters from a live log view). It waits for a running batch first.
     WindowEvents* events = nullptr;
-    QObject::connect(&application, &QCoreApplication::aboutToQuit, [&events] {
+    const QMetaObject::Connection exitCleanUp = QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&events] {
         if (events != nullptr) {
             events->ExitCleanUp();
         } else {
@@ -36,12 +39,14 @@ int RunApplication()
     StartGdiplus();
 
     MainWindow window;
-    WindowEvents windowEvents(window);
+    WindowEvents windowEvents(window, routines);
     events = &windowEvents;
     windowEvents.OnWindowCreated();
     window.show();
 
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    QObject::disconnect(exitCleanUp);
+    return code;
 }
 
 }  // namespace quorrin

@@ -215,17 +215,35 @@ void MainWindow::SetStatusText(int part, const std::string& text)
 void MainWindow::SetProgressRange(int minimum, int maximum)
 {
     OnUiThread([this, minimum, maximum] {
-        进度条1->setMinimum(minimum);
-        进度条1->setMaximum(maximum);
+        progressMinimum_ = minimum;
+        progressMaximum_ = maximum;
+        ShowProgress();
     });
 }
 
 void MainWindow::SetProgressPosition(int position)
 {
     OnUiThread([this, position] {
-        // A native progress bar clamps a position outside its range; Qt's would ignore it.
-        进度条1->setValue(std::clamp(position, 进度条1->minimum(), 进度条1->maximum()));
+        progressPosition_ = position;
+        ShowProgress();
     });
+}
+
+void MainWindow::ShowProgress()
+{
+    // A native bar moves a position outside its range into it (Qt's would ignore it), first up to the minimum,
+    // then down to the maximum; so with a minimum above the maximum the position is the maximum.
+    progressPosition_ = std::min(std::max(progressPosition_, progressMinimum_), progressMaximum_);
+    if (progressMaximum_ > progressMinimum_) {
+        进度条1->setRange(progressMinimum_, progressMaximum_);
+        进度条1->setValue(progressPosition_);
+        return;
+    }
+    // Qt draws a range of minimum equal to maximum as an endless busy indicator; the native bar draws its
+    // share of the range: nothing for an empty range, all of it for a reversed one (the position then stands
+    // at the maximum, a whole range away from the minimum).
+    进度条1->setRange(0, 1);
+    进度条1->setValue(progressMaximum_ == progressMinimum_ ? 0 : 1);
 }
 
 bool MainWindow::IsChecked(Control control)

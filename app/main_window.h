@@ -32,6 +32,9 @@ public:
     void SetLogText(const std::string& text) override;
     void AppendLogText(const std::string& text) override;
     void SetStatusText(int part, const std::string& text) override;
+    // As a native progress bar: the position is kept within the range (raised to the minimum, then lowered to
+    // the maximum), the bar is filled by the position's share of the range, and an empty range (minimum equal
+    // to maximum) draws an empty bar, never a busy indicator.
     void SetProgressRange(int minimum, int maximum) override;
     void SetProgressPosition(int position) override;
     bool IsChecked(Control control) override;
@@ -82,6 +85,12 @@ private:
     template <typename Result, typename Operation>
     Result AskUiThread(Operation operation);
     QWidget* MakeStatusBar();
+    void ShowProgress();
+
+    // The progress bar's range and position as the native control holds them. UI thread only.
+    int progressMinimum_ = 0;
+    int progressMaximum_ = 100;
+    int progressPosition_ = 0;
 };
 
 }  // namespace quorrin

@@ -21,7 +21,9 @@ bool ShowFolderDialog(QFileDialog& dialog);
 // The folder the user picks in a dialog titled `title`, owned by `owner` (a QWidget*, may be null), that
 // shows folders only, has a field for typing a path and opens with `startFolder` selected (kept in
 // ChooserStartFolder). The path comes back in native separators without spaces (ASCII or ideographic) at
-// either end; empty when the dialog is cancelled.
+// either end, unless the path without them names another folder than the one chosen (a name can end in a
+// blank here): then as chosen. Empty when the dialog is cancelled. The dialog neither reads nor writes any
+// state kept from earlier runs (history, last folder, view).
 std::string BrowseForFolder(const std::string& title, const std::string& startFolder, NativeWindowHandle owner,
                             const FolderDialogRunner& runDialog = ShowFolderDialog);
 

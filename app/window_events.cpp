@@ -4,7 +4,10 @@
 #include "app/shared_state.h"
 #include "intake/folder_scan.h"
 
+#include <Qsci/qsciscintilla.h>
+
 #include <QCoreApplication>
+#include <QEvent>
 #include <QPushButton>
 
 #include <chrono>
@@ -27,8 +30,22 @@ void WindowEvents::OnWindowCreated()
     LogViewHandle = window_.GetControlHandle(Control::代码编辑框1);
     window_.SetLogText("把需要处理的文件夹拖放到这里来！Come on！");
     SharedDropTarget->Register(LogViewHandle, [this](const char* path) { OnFolderDropped(path); });
+    // Installed after the drop target's routing, so that it sees the drags first.
+    window_.代码编辑框1->viewport()->installEventFilter(this);
     StartGdiplus();
     window_.SetLogLineNumbers(50);
+}
+
+bool WindowEvents::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((scanning_ || batchActive_) && watched == window_.代码编辑框1->viewport() &&
+        (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop)) {
+        // Neither the drop target nor the editor's own text drop takes it.
+        event->ignore();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void WindowEvents::OnFolderDropped(const char* path)
@@ -37,16 +54,25 @@ void WindowEvents::OnFolderDropped(const char* path)
         return;
     }
     scanning_ = true;
+    ShowBusyState();
     routines_.scan(path, FileList, window_);
     scanning_ = false;
+    ShowBusyState();
 }
 
 void WindowEvents::ChooseSaveFolder()
 {
-    if (scanning_ || batchActive_) {
+    // A scan never reads the save folder: a folder may be chosen while one is under way.
+    if (batchActive_) {
         return;
     }
     OnChooseSaveFolderClicked(window_, routines_.runFolderDialog);
+}
+
+void WindowEvents::ShowBusyState()
+{
+    window_.按钮_开始整理->setEnabled(!scanning_ && !batchActive_);
+    window_.按钮_设置保存目录->setEnabled(!batchActive_);
 }
 
 void WindowEvents::StartBatch()
@@ -71,14 +97,14 @@ void WindowEvents::StartBatch()
         return;
     }
     batchActive_ = true;
-    window_.按钮_开始整理->setEnabled(false);
+    ShowBusyState();
 }
 
 void WindowEvents::OnBatchEnded()
 {
     worker_.Wait();
     batchActive_ = false;
-    window_.按钮_开始整理->setEnabled(true);
+    ShowBusyState();
 }
 
 void WindowEvents::StopBatchAndWait()

@@ -1,8 +1,11 @@
 #pragma once
 // The handlers of the main window's events, and the guards that keep the shared state safe around them:
-//   - one batch run at a time; the start button is disabled while it runs;
-//   - no drop and no save-folder choice while a batch runs or a scan is under way (the scan keeps the window
-//     responsive, so a second drop or a click can arrive inside it); those are ignored;
+//   - one batch run at a time; the start button is disabled while a batch runs or a scan is under way (the scan
+//     keeps the window responsive, so a click can arrive inside it);
+//   - no drop while a batch runs or a scan is under way: the log view refuses the drag as it enters (no copy
+//     cursor), and a drop that still arrives is ignored;
+//   - no save-folder choice while a batch runs: its button is disabled (during a scan, which never reads the
+//     save folder, a folder may be chosen);
 //   - a batch works on copies of FileList and SaveFolder taken when it starts;
 //   - the exit clean-up stops a running batch after its current file and waits for it before it releases the
 //     shared objects.
@@ -59,8 +62,14 @@ public:
     bool BatchActive() const { return batchActive_; }
     bool Scanning() const { return scanning_; }
 
+protected:
+    // Refuses drags on the log view while a batch runs or a scan is under way.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void OnBatchEnded();
+    // Enables exactly the buttons that would do something now.
+    void ShowBusyState();
 
     MainWindow& window_;
     EventRoutines routines_;

@@ -13,14 +13,20 @@ function(quorrin_add_gtest name)
 endfunction()
 
 # quorrin_add_qtest(NAME sources... LIBS libs...)
-# One Qt Test executable run headless as a single CTest test.
+# One Qt Test executable run headless as a single CTest test. It gets a home and configuration folder of its
+# own in the build folder: whatever the toolkit keeps for a user lands there, never in the developer's own
+# configuration.
 function(quorrin_add_qtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} quorrin_test_support Qt6::Test)
+  set(home ${CMAKE_CURRENT_BINARY_DIR}/${name}.home)
+  file(MAKE_DIRECTORY ${home})
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache"
+    TIMEOUT 300)
 endfunction()
 
 # quorrin_add_layer_tests(PREFIX LIBS ...): in a layer's tests/ folder, every *_test.cpp becomes a GoogleTest

@@ -4,20 +4,25 @@
 #include "app/main_window.h"
 #include "app/shared_state.h"
 #include "app/window_events.h"
+#include "tests/support/temp_dir.h"
 #endif
 
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <memory>
 #include <thread>
@@ -258,6 +263,68 @@ private slots:
         QCOMPARE(window_->进度条1->value(), 3);
         window_->SetProgressPosition(9);
         QCOMPARE(window_->进度条1->value(), 7);
+        window_->SetProgressRange(0, 5);  // the position moves into the new range
+        QCOMPARE(window_->进度条1->value(), 5);
+    }
+
+    // A run with nothing to file sets the range 0 to 0: the bar stays empty, as a native one does, and never
+    // turns into an endless busy indicator.
+    void anEmptyRangeDrawsAnEmptyBar_data()
+    {
+        QTest::addColumn<int>("minimum");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<bool>("full");
+        QTest::newRow("0 to 0") << 0 << 0 << 0 << false;
+        QTest::newRow("0 to 0, position 5") << 0 << 0 << 5 << false;
+        QTest::newRow("7 to 7") << 7 << 7 << 7 << false;
+        QTest::newRow("reversed: the position stands at the maximum") << 5 << 2 << 0 << true;
+    }
+
+    void anEmptyRangeDrawsAnEmptyBar()
+    {
+        QFETCH(int, minimum);
+        QFETCH(int, maximum);
+        QFETCH(int, position);
+        QFETCH(bool, full);
+        QProgressBar* bar = window_->进度条1;
+        window_->SetProgressRange(0, 10);
+        window_->SetProgressPosition(full ? 10 : 0);
+        const QImage expected = bar->grab().toImage();
+
+        window_->SetProgressRange(minimum, maximum);
+        window_->SetProgressPosition(position);
+
+        QVERIFY2(bar->minimum() != bar->maximum(), "Qt draws an empty range as a busy indicator");
+        QCOMPARE(bar->value(), full ? bar->maximum() : bar->minimum());
+        QCOMPARE(bar->grab().toImage(), expected);
+    }
+
+    // A folder dropped on the log view of the real window, as the file manager delivers it: the drag is taken as
+    // a copy, and the folder's files fill FileList, the log view and the count.
+    void aFolderDroppedOnTheLogViewIsScanned()
+    {
+        const quorrin::testing::TempDir dir;
+        const std::string a = dir.WriteFile("camera/a.jpg", "a");
+        const std::string b = dir.WriteFile("camera/sub/b.mp4", "b");
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.Text() + "/camera"))});
+        QWidget* viewport = window_->代码编辑框1->viewport();
+        const QPoint middle = viewport->rect().center();
+
+        QDragEnterEvent enter(middle, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QVERIFY(enter.isAccepted());
+        QCOMPARE(enter.dropAction(), Qt::CopyAction);
+        QDropEvent drop(middle, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &mime, Qt::LeftButton,
+                        Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        QVERIFY(drop.isAccepted());
+
+        QTRY_COMPARE(quorrin::FileList, (std::vector<std::string>{a, b}));
+        QCOMPARE(window_->StatusPart(1)->text(), QStringLiteral("2"));
+        QCOMPARE(window_->代码编辑框1->text(), QString::fromStdString(a + "\r\n" + b));
     }
 
     // A worker's calls reach the widgets in the order made, and IsChecked answers with the state shown at the

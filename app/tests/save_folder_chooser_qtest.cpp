@@ -7,15 +7,22 @@
 #include "tests/support/temp_dir.h"
 #endif
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTest>
+#include <QUrl>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 
 class SaveFolderChooserTest : public QObject {
     Q_OBJECT
+
+public:
+    explicit SaveFolderChooserTest(std::filesystem::path home) : home_(std::move(home)) {}
 
 private slots:
     void initTestCase()
@@ -23,6 +30,10 @@ private slots:
         std::filesystem::create_directories(root_.Path() / "photos");
         std::filesystem::create_directories(root_.Path() / "my photos");
         std::filesystem::create_directories(root_.Path() / "out  \u3000");
+        std::filesystem::create_directories(root_.Path() / "out");
+        std::filesystem::create_directories(root_.Path() / "lone  ");
+        std::filesystem::create_directories(root_.Path() / "same");
+        std::filesystem::create_directory_symlink(root_.Path() / "same", root_.Path() / "same  \u3000");
     }
 
     // Every opening shows the same dialog: folders only, a field to type a path, the program's folder selected
@@ -51,7 +62,12 @@ private slots:
         const QString earlier = QStringLiteral("/earlier/choice");
         QTest::newRow("chosen") << Folder("photos") << Folder("photos") << Folder("photos");
         QTest::newRow("inner spaces stay") << Folder("my photos") << Folder("my photos") << Folder("my photos");
-        QTest::newRow("spaces at the end go") << Folder("out  \u3000") << Folder("out") << Folder("out");
+        QTest::newRow("spaces at the end go when the rest is the same folder")
+            << Folder("same  \u3000") << Folder("same") << Folder("same");
+        // A folder name here can really end in blanks: trimming must not send the run into another folder.
+        QTest::newRow("a name ending in blanks beside the trimmed one")
+            << Folder("out  \u3000") << Folder("out  \u3000") << Folder("out  \u3000");
+        QTest::newRow("a name ending in blanks alone") << Folder("lone  ") << Folder("lone  ") << Folder("lone  ");
         QTest::newRow("cancelled") << QString() << QString() << earlier;
     }
 
@@ -69,6 +85,36 @@ private slots:
 
         QCOMPARE(QString::fromStdString(quorrin::SaveFolder), saveFolder);
         QCOMPARE(QString::fromStdString(window.StatusText(3)), statusPart3);
+    }
+
+    // Qt's dialog would restore its history, side bar and last folder from the settings an earlier run left,
+    // and write them back when it closes. Nothing of it is read, and nothing is written.
+    void dialogNeitherReadsNorWritesStateKeptBetweenRuns()
+    {
+        const std::string url = "file://" + root_.Text() + "/my photos\n";
+        const std::string earlierRun =
+            "[FileDialog]\nhistory=" + url + "lastVisited=" + url + "shortcuts=" + url + "viewMode=List\n";
+        std::filesystem::create_directories(home_ / ".config");
+        std::filesystem::create_directories(home_ / "xdg");
+        WriteText(home_ / ".config/QtProject.conf", earlierRun);
+        WriteText(home_ / "xdg/QtProject.conf", earlierRun);
+        const auto before = Contents(home_);
+
+        quorrin::testing::RecordingWindow window;
+        for (int opening = 1; opening <= 2; ++opening) {
+            quorrin::OnChooseSaveFolderClicked(window, [&](QFileDialog& dialog) {
+                const QString earlier = QString::fromStdString(root_.Text() + "/my photos");
+                [&] {
+                    QVERIFY2(!dialog.history().contains(earlier), qPrintable(dialog.history().join(", ")));
+                    QVERIFY(!dialog.sidebarUrls().contains(QUrl::fromLocalFile(earlier)));
+                    QCOMPARE(dialog.viewMode(), QFileDialog::Detail);
+                }();
+                dialog.setViewMode(QFileDialog::List);
+                return Choose(dialog, Folder("photos"));
+            });
+            QCOMPARE(QString::fromStdString(quorrin::SaveFolder), Folder("photos"));
+        }
+        QVERIFY(Contents(home_) == before);
     }
 
     void trimmingRemovesAsciiAndIdeographicSpacesAtBothEndsOnly_data()
@@ -94,6 +140,22 @@ private slots:
 
 private:
     QString Folder(const char* name) const { return QString::fromStdString((root_.Path() / name).string()); }
+
+    static void WriteText(const std::filesystem::path& path, const std::string& text)
+    {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+
+    // Every path below folder with the content of its files.
+    static std::map<std::string, std::string> Contents(const std::filesystem::path& folder)
+    {
+        std::map<std::string, std::string> contents;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            contents[entry.path().string()] =
+                entry.is_regular_file() ? quorrin::testing::ReadFile(entry.path()) : std::string("(folder)");
+        }
+        return contents;
+    }
 
     static void CheckDialogSettings(QFileDialog& dialog)
     {
@@ -124,8 +186,23 @@ private:
         return dialog.result() == QDialog::Accepted;
     }
 
+    std::filesystem::path home_;
     quorrin::testing::TempDir root_;
 };
 
-QTEST_MAIN(SaveFolderChooserTest)
+int main(int argc, char** argv)
+{
+    // A home and configuration folders of the test's own, set before the toolkit reads any: whatever a dialog
+    // keeps would land there, never in the developer's configuration.
+    const quorrin::testing::TempDir home;
+    qputenv("HOME", QByteArray::fromStdString(home.Text()));
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(home.Text() + "/.config"));
+    qputenv("XDG_CONFIG_DIRS", QByteArray::fromStdString(home.Text() + "/xdg"));
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(home.Text() + "/.local/share"));
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(home.Text() + "/.cache"));
+    QApplication application(argc, argv);
+    SaveFolderChooserTest test(home.Path());
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "save_folder_chooser_qtest.moc"

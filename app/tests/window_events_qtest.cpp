@@ -7,8 +7,15 @@
 #include "app/window_events.h"
 #endif
 
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
 
 #include <chrono>
 #include <memory>
@@ -27,6 +34,7 @@ private slots:
         quorrin::CreateSharedObjects();
         scans_ = 0;
         dialogs_ = 0;
+        dialogOwner_ = nullptr;
         batches_ = 0;
         release_ = false;
         quorrin::EventRoutines routines;
@@ -37,8 +45,9 @@ private slots:
                 duringScan_();
             }
         };
-        routines.runFolderDialog = [this](QFileDialog&) {
+        routines.runFolderDialog = [this](QFileDialog& dialog) {
             ++dialogs_;
+            dialogOwner_ = dialog.parentWidget();
             return false;
         };
         // Stands in for the batch: one "file" after another until told to stop (or released by the test).
@@ -113,22 +122,65 @@ private slots:
         QTRY_COMPARE(batches_.load(), 2);
     }
 
-    // The scan keeps the window responsive: a drop or a click that arrives inside it does nothing.
-    void dropStartAndSaveFolderDoNothingWhileAScanRuns()
+    // The scan keeps the window responsive: a drop that arrives inside it is refused and the start button is
+    // disabled; a save folder may still be chosen, as the scan never reads it.
+    void dropsAndTheStartButtonWaitForTheScanButASaveFolderMayBeChosen()
     {
-        duringScan_ = [this] {
+        bool refusedDrag = false;
+        bool startEnabled = true;
+        bool saveFolderEnabled = false;
+        duringScan_ = [&] {
             QVERIFY(events_->Scanning());
+            refusedDrag = !DragEnterAccepted();
+            startEnabled = window_->按钮_开始整理->isEnabled();
+            saveFolderEnabled = window_->按钮_设置保存目录->isEnabled();
             events_->OnFolderDropped("/nested");
             window_->按钮_开始整理->click();
             window_->按钮_设置保存目录->click();
         };
+        QVERIFY(DragEnterAccepted());
         events_->OnFolderDropped("/camera");
         QCOMPARE(scans_, 1);
         QCOMPARE(quorrin::FileList, (std::vector<std::string>{"/camera/1.jpg", "/camera/2.jpg"}));
-        QCOMPARE(dialogs_, 0);
+        QVERIFY(refusedDrag);
+        QVERIFY(!startEnabled);
+        QVERIFY(saveFolderEnabled);
+        QCOMPARE(dialogs_, 1);
         QVERIFY(!events_->BatchActive());
         QCOMPARE(batches_.load(), 0);
         QVERIFY(!events_->Scanning());
+
+        QVERIFY(window_->按钮_开始整理->isEnabled());
+        QVERIFY(window_->按钮_设置保存目录->isEnabled());
+        QVERIFY(DragEnterAccepted());
+    }
+
+    // While a batch runs, a drag on the log view is refused as it enters, and both buttons are disabled; all of
+    // it comes back when the run ends.
+    void aRunRefusesDragsAndDisablesBothButtonsUntilItEnds()
+    {
+        events_->OnFolderDropped("/camera");
+        quorrin::SaveFolder = "/sorted";
+        QVERIFY(DragEnterAccepted());
+        window_->按钮_开始整理->click();
+        QTRY_COMPARE(batches_.load(), 1);
+
+        QVERIFY(!DragEnterAccepted());
+        QVERIFY(!window_->按钮_开始整理->isEnabled());
+        QVERIFY(!window_->按钮_设置保存目录->isEnabled());
+
+        release_ = true;
+        QTRY_VERIFY(!events_->BatchActive());
+        QVERIFY(window_->按钮_开始整理->isEnabled());
+        QVERIFY(window_->按钮_设置保存目录->isEnabled());
+        QVERIFY(DragEnterAccepted());
+    }
+
+    void theFolderDialogIsOwnedByTheMainWindow()
+    {
+        window_->按钮_设置保存目录->click();
+        QCOMPARE(dialogs_, 1);
+        QCOMPARE(dialogOwner_, static_cast<QWidget*>(window_.get()));
     }
 
     void exitCleanUpWaitsForTheRunningBatchThenReleasesTheSharedObjects()
@@ -160,11 +212,24 @@ private slots:
     }
 
 private:
+    // Whether the log view takes a drag of a folder as it enters.
+    bool DragEnterAccepted()
+    {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/camera"))});
+        QWidget* viewport = window_->代码编辑框1->viewport();
+        QDragEnterEvent enter(viewport->rect().center(), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        return enter.isAccepted() && enter.dropAction() == Qt::CopyAction;
+    }
+
     std::unique_ptr<quorrin::MainWindow> window_;
     std::unique_ptr<quorrin::WindowEvents> events_;
     std::function<void()> duringScan_;
     int scans_ = 0;
     int dialogs_ = 0;
+    QWidget* dialogOwner_ = nullptr;
     std::atomic<int> batches_{0};
     std::atomic<bool> release_{false};
     std::atomic<bool> batchEnded_{false};
