@@ -1,11 +1,14 @@
 #include "platform/file_system.h"
 
+#include "platform/file_descriptor.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string_view>
@@ -16,33 +19,6 @@ namespace quorrin {
 namespace {
 
 bool IsValidPath(const std::string& path) { return !path.empty() && path.find('\0') == std::string::npos; }
-
-// Closes the descriptor it holds; keeps errno as it was so that a failure's cause survives the clean-up.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0) {
-            const int saved = errno;
-            close(fd_);
-            errno = saved;
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return fd_; }
-    bool IsOpen() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
-
-int OpenForReading(const std::string& path)
-{
-    // Non-blocking so that a FIFO or a device that waits for a writer cannot hang the caller.
-    return open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-}
 
 // A name for a temporary entry that no other call in this or another process uses at the same time (a clash is
 // still caught by O_EXCL or EEXIST and a fresh name is drawn).
@@ -366,6 +342,138 @@ bool ReadFileTimes(const std::string& path, FileTimes& times)
     times.lastWrite = plain.st_mtim.tv_sec;
     times.creation = times.lastWrite;
     return true;
+}
+
+namespace {
+
+void FillStatus(const struct stat& info, FileStatus& status)
+{
+    status.kind = S_ISREG(info.st_mode)   ? FileStatus::Kind::Regular
+                  : S_ISDIR(info.st_mode) ? FileStatus::Kind::Directory
+                                          : FileStatus::Kind::Other;
+    status.device = info.st_dev;
+    status.inode = info.st_ino;
+    status.size = info.st_size;
+    status.permissions = info.st_mode & 0777;
+    status.lastWriteSeconds = info.st_mtim.tv_sec;
+    status.lastWriteNanoseconds = info.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+bool StatusOfEntry(const std::string& path, FileStatus& status)
+{
+    struct stat info {};
+    if (!IsValidPath(path)) {
+        errno = EINVAL;
+        return false;
+    }
+    if (lstat(path.c_str(), &info) != 0) {
+        return false;
+    }
+    FillStatus(info, status);
+    return true;
+}
+
+bool StatusOfOpenFile(const FileDescriptor& file, FileStatus& status)
+{
+    struct stat info {};
+    if (fstat(file.Get(), &info) != 0) {
+        return false;
+    }
+    FillStatus(info, status);
+    return true;
+}
+
+bool MatchTimesAndPermissions(const FileStatus& source, const std::string& target, bool& changed)
+{
+    changed = false;
+    // Opened without following a link, so that only the file itself is ever changed.
+    const FileDescriptor file(OpenForReading(target, true));
+    FileStatus current;
+    if (!file.IsOpen() || !StatusOfOpenFile(file, current)) {
+        return false;
+    }
+    if (current.kind != FileStatus::Kind::Regular) {
+        errno = EINVAL;
+        return false;
+    }
+    if (current.permissions != source.permissions) {
+        if (fchmod(file.Get(), source.permissions) == 0) {
+            changed = true;
+        } else if (errno != EPERM && errno != EOPNOTSUPP) {
+            return false;
+        }
+    }
+    if (current.lastWriteSeconds != source.lastWriteSeconds ||
+        current.lastWriteNanoseconds != source.lastWriteNanoseconds) {
+        const timespec times[2] = {{0, UTIME_OMIT}, {source.lastWriteSeconds, source.lastWriteNanoseconds}};
+        if (futimens(file.Get(), times) != 0) {
+            return false;
+        }
+        changed = true;
+    }
+    return true;
+}
+
+std::string RealPath(const std::string& path)
+{
+    if (!IsValidPath(path)) {
+        errno = EINVAL;
+        return {};
+    }
+    const std::unique_ptr<char, void (*)(void*)> resolved(realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : std::string();
+}
+
+bool ReplaceFileWhole(const std::string& path, std::string_view bytes)
+{
+    if (!IsValidPath(path)) {
+        errno = EINVAL;
+        return false;
+    }
+    struct stat existing {};
+    const bool exists = stat(path.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    std::string folder;
+    std::string base;
+    if (!SplitTarget(path, folder, base)) {
+        errno = EINVAL;
+        return false;
+    }
+    const FileDescriptor folderFd(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd.IsOpen()) {
+        return false;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string hidden = TemporaryName();
+        FileDescriptor file(openat(folderFd.Get(), hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (!file.IsOpen()) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return false;
+        }
+        bool ok = WriteAll(file.Get(), bytes.data(), bytes.size());
+        if (ok && exists) {
+            ok = fchmod(file.Get(), existing.st_mode & 07777) == 0;
+        }
+        ok = ok && fsync(file.Get()) == 0;
+        ok = close(file.Release()) == 0 && ok;
+        ok = ok && renameat(folderFd.Get(), hidden.c_str(), folderFd.Get(), base.c_str()) == 0;
+        if (!ok) {
+            const int saved = errno;
+            unlinkat(folderFd.Get(), hidden.c_str(), 0);
+            errno = saved;
+            return false;
+        }
+        SyncFolder(folderFd.Get());
+        return true;
+    }
+    return false;
 }
 
 bool PathIsDirectory(const std::string& path)

@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace quorrin {
+
+class FileDescriptor;
 
 // A file's times in whole seconds since 1970-01-01 00:00:00 UTC (fractions dropped toward the past).
 struct FileTimes {
@@ -17,6 +20,39 @@ struct FileTimes {
 // Opens the file for reading (never blocking, never creating) and reads its times. False when it cannot be
 // opened or is a folder; `times` is then left as it was.
 bool ReadFileTimes(const std::string& path, FileTimes& times);
+
+// What the file system records of one file, as far as filing needs it.
+struct FileStatus {
+    enum class Kind { Regular, Directory, Other };
+    Kind kind = Kind::Other;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::uint32_t permissions = 0;  // the permission bits 0777
+    std::int64_t lastWriteSeconds = 0;
+    std::int64_t lastWriteNanoseconds = 0;
+
+    bool IsSameFileAs(const FileStatus& other) const { return device == other.device && inode == other.inode; }
+};
+
+// The status of the entry at path itself (a link is not followed). False, with errno set (ENOENT when nothing is
+// there), when it cannot be read.
+bool StatusOfEntry(const std::string& path, FileStatus& status);
+// The status of an open file; false with errno set on failure.
+bool StatusOfOpenFile(const FileDescriptor& file, FileStatus& status);
+
+// Gives the regular file `target` the last-write time (to the nanosecond) and permission bits of `source`,
+// touching it only where they differ; `changed` tells whether anything was put on it. False, with errno set,
+// when the target cannot be changed; a file system without Unix permissions keeps its own bits.
+bool MatchTimesAndPermissions(const FileStatus& source, const std::string& target, bool& changed);
+
+// The absolute path with every link, "." and ".." resolved; empty, with errno set, when it cannot be resolved.
+std::string RealPath(const std::string& path);
+
+// Makes `bytes` the whole content of the file at path, creating or replacing it in one step: the bytes are
+// written to a new hidden file beside it, flushed to the disk, and renamed over it, and the folder is flushed.
+// On failure the old file is as it was and no temporary file remains.
+bool ReplaceFileWhole(const std::string& path, std::string_view bytes);
 
 // True when the path names an existing directory (or a link to one), with or without a trailing separator.
 bool PathIsDirectory(const std::string& path);

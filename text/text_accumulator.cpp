@@ -1,23 +1,14 @@
 #include "text/text_accumulator.h"
 
+#include "platform/file_system.h"
+#include "text/character_walk.h"
+#include "text/code_page.h"
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdio>
 #include <new>
-
-#include "text/character_walk.h"
-#include "text/code_page.h"
-
-#if defined(_WIN32)
-#include <filesystem>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#endif
 
 namespace quorrin {
 namespace {
@@ -69,89 +60,6 @@ bool ReadWholeFile(const std::string& path, std::string& bytes)
     }
     return ok;
 }
-
-#if defined(_WIN32)
-bool WriteFileReplacing(const std::string& path, std::string_view bytes)
-{
-    static std::atomic<unsigned> counter{0};
-    const std::string temp = path + ".tmp-" + std::to_string(counter.fetch_add(1));
-    std::FILE* file = std::fopen(temp.c_str(), "wbx");
-    if (file == nullptr) {
-        return false;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
-    ok = std::fclose(file) == 0 && ok;
-    std::error_code error;
-    if (ok) {
-        std::filesystem::rename(temp, path, error);
-        ok = !error;
-    }
-    if (!ok) {
-        std::filesystem::remove(temp, error);
-    }
-    return ok;
-}
-#else
-bool WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-void SyncFolderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// Writes bytes to a new file beside path and renames it over path only once it is complete and on the disk,
-// so a failure at any step leaves an existing file as it was.
-bool WriteFileReplacing(const std::string& path, std::string_view bytes)
-{
-    struct stat existing {};
-    const bool exists = ::stat(path.c_str(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode)) {
-        return false;
-    }
-    // A short hidden name in the same folder: the rename then stays within one file system, and a target name
-    // close to the length limit still leaves room for it.
-    static std::atomic<unsigned> counter{0};
-    const std::size_t slash = path.rfind('/');
-    const std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".saving-" +
-                             std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return false;
-    }
-    bool ok = WriteAll(fd, bytes);
-    if (ok && exists) {
-        ok = ::fchmod(fd, existing.st_mode & 07777) == 0;
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    SyncFolderOf(path);
-    return true;
-}
-#endif
 
 }  // namespace
 
@@ -384,7 +292,7 @@ bool TextAccumulator::SaveToFile(const std::string& path)
     }
     stream_.position = stream_.bytes.size();
     try {
-        return WriteFileReplacing(path, stream_.bytes);
+        return ReplaceFileWhole(path, stream_.bytes);
     } catch (const std::bad_alloc&) {
         return false;
     }

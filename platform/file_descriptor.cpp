@@ -1,0 +1,60 @@
+#include "platform/file_descriptor.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace quorrin {
+
+FileDescriptor::~FileDescriptor()
+{
+    if (fd_ >= 0) {
+        const int saved = errno;
+        close(fd_);
+        errno = saved;
+    }
+}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
+{
+    if (this != &other) {
+        FileDescriptor old(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+FileDescriptor OpenForReading(const std::string& path, bool noFollow)
+{
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        errno = EINVAL;
+        return FileDescriptor();
+    }
+    return FileDescriptor(
+        open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0)));
+}
+
+bool Rewind(const FileDescriptor& file) { return lseek(file.Get(), 0, SEEK_SET) == 0; }
+
+std::int64_t ReadUpTo(const FileDescriptor& file, char* data, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = read(file.Get(), data + done, size - done);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return -1;
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+}  // namespace quorrin

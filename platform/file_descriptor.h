@@ -1,0 +1,45 @@
+#pragma once
+// An open file of the operating system, closed when the object goes. The one place where the other layers get
+// hold of a raw file descriptor.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace quorrin {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) noexcept : fd_(fd) {}
+    // Closes the descriptor; errno stays as it was, so that a failure's cause survives the clean-up.
+    ~FileDescriptor();
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int Get() const { return fd_; }
+    bool IsOpen() const { return fd_ >= 0; }
+    // Hands the descriptor over to the caller, who closes it (to see whether the close succeeded).
+    int Release() noexcept
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+// Opens a file for reading, never blocking (a FIFO without a writer cannot hang the caller) and never following
+// a link in its last component when noFollow. Not open on failure, with errno set.
+FileDescriptor OpenForReading(const std::string& path, bool noFollow = false);
+
+// Sets the read position back to the start; false with errno set on failure.
+bool Rewind(const FileDescriptor& file);
+
+// Reads up to size bytes, resuming after interruptions, until size bytes or the end; -1 on a read error.
+std::int64_t ReadUpTo(const FileDescriptor& file, char* data, std::size_t size);
+
+}  // namespace quorrin
