@@ -1,14 +1,90 @@
 #include "organiser/batch_run.h"
 
 #include "organiser/file_organiser.h"
+#include "platform/file_system.h"
 
 #include <climits>
 
 namespace quorrin {
+namespace {
 
-void RunBatch(BatchJob& job, const std::atomic<bool>& stopRequested)
+constexpr char kSeparator = '/';
+
+std::string WithoutTrailingSeparators(std::string path)
+{
+    while (path.size() > 1 && path.back() == kSeparator) {
+        path.pop_back();
+    }
+    return path;
+}
+
+bool IsBeneath(const std::string& path, const std::string& folder)
+{
+    if (folder.empty() || path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0) {
+        return false;
+    }
+    return folder.back() == kSeparator || path[folder.size()] == kSeparator;
+}
+
+}  // namespace
+
+void BatchTally::Count(PlacementOutcome outcome)
+{
+    switch (outcome) {
+        case PlacementOutcome::Placed:
+        case PlacementOutcome::PlacedNumbered:
+            ++filed;
+            break;
+        case PlacementOutcome::Renewed:
+            ++renewed;
+            break;
+        case PlacementOutcome::AlreadyThere:
+            ++alreadyThere;
+            break;
+        case PlacementOutcome::Skipped:
+            ++skipped;
+            break;
+        case PlacementOutcome::Refused:
+        case PlacementOutcome::Failed:
+            ++failed;
+            break;
+        case PlacementOutcome::FolderOnly:
+            ++foldersOnly;
+            break;
+    }
+}
+
+FolderBelow::FolderBelow(const std::string& folder)
+    : real_(folder.empty() ? std::string() : RealPath(folder)), written_(WithoutTrailingSeparators(folder))
+{
+}
+
+bool FolderBelow::Holds(const std::string& path)
+{
+    if (written_.empty()) {
+        return false;
+    }
+    if (IsBeneath(path, written_)) {
+        return true;
+    }
+    const auto slash = path.rfind(kSeparator);
+    if (slash == std::string::npos || real_.empty()) {
+        return false;
+    }
+    const std::string parent = slash == 0 ? std::string(1, kSeparator) : path.substr(0, slash);
+    if (parent != lastParent_) {
+        const std::string realParent = RealPath(parent);
+        lastAnswer_ = realParent == real_ || IsBeneath(realParent, real_);
+        lastParent_ = parent;
+    }
+    return lastAnswer_;
+}
+
+BatchTally RunBatch(BatchJob& job, const std::atomic<bool>& stopRequested)
 {
     WindowOperations& window = job.window;
+    BatchTally tally;
+    tally.total = job.files.size();
     const int count =
         job.files.size() > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(job.files.size());
     window.SetProgressRange(0, count);
@@ -24,24 +100,43 @@ void RunBatch(BatchJob& job, const std::atomic<bool>& stopRequested)
 
     if (job.files.empty()) {
         window.ShowMessage("没有要处理的图片，请导入需要处理的图片！", "信息：");
-        return;
+        return tally;
     }
     if (job.saveFolder.empty()) {
         window.ShowMessage("请指定保存目录！", "信息：");
-        return;
+        return tally;
     }
 
+    tally.started = true;
+    PlacementPlan plan;
+    FilingOptions options;
+    options.plan = job.dryRun ? &plan : nullptr;
+    FolderBelow saveFolder(job.saveFolder);
     const std::string total = std::to_string(count);
     for (int i = 1; i <= count; ++i) {
         if (stopRequested.load()) {
-            return;
+            tally.stopped = true;
+            return tally;
         }
-        OrganiseFile(job.files[static_cast<std::size_t>(i - 1)], job.saveFolder, job.handlingMode, job.monthFolders,
-                     job.image, job.window);
+        const std::string& source = job.files[static_cast<std::size_t>(i - 1)];
+        PlacementResult result;
+        if (saveFolder.Holds(source)) {
+            result.outcome = PlacementOutcome::Skipped;
+            result.target = source;
+        } else {
+            OrganiseFile(source, job.saveFolder, job.handlingMode, job.monthFolders, job.image, job.window, result,
+                         options);
+        }
+        tally.Count(result.outcome);
+        ++tally.handled;
+        if (job.fileDone) {
+            job.fileDone(static_cast<std::size_t>(i), source, result);
+        }
         window.SetProgressPosition(i);
         window.SetStatusText(kStatusPartProgress, std::to_string(i) + "/" + total);
     }
     window.SetStatusText(kStatusPartProgress, "完成");
+    return tally;
 }
 
 }  // namespace quorrin

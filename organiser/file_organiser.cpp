@@ -6,11 +6,8 @@
 #include "organiser/name_text.h"
 #include "text/code_page.h"
 
-#include <array>
 #include <charconv>
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string_view>
 
 namespace quorrin {
@@ -124,116 +121,28 @@ std::string ExtensionOf(std::string_view name)
     return std::string(dot == std::string_view::npos ? rest : rest.substr(dot + 1));
 }
 
-enum class Sameness { Same, Different, Unknown };
-
-Sameness CompareContent(const std::string& first, const std::string& second)
+// A dry run makes no folder, but a real run fails where a level of the folder cannot be made: where the nearest
+// existing level is no folder.
+std::error_code FolderCannotBeMade(const std::string& folder)
 {
-    std::error_code error;
-    const auto firstSize = std::filesystem::file_size(first, error);
-    if (error) {
-        return Sameness::Unknown;
+    std::string level = folder;
+    while (!level.empty() && level.back() == kSeparator) {
+        level.pop_back();
     }
-    const auto secondSize = std::filesystem::file_size(second, error);
-    if (error) {
-        return Sameness::Unknown;
-    }
-    if (firstSize != secondSize) {
-        return Sameness::Different;
-    }
-    using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-    const File a(std::fopen(first.c_str(), "rb"), &std::fclose);
-    const File b(std::fopen(second.c_str(), "rb"), &std::fclose);
-    if (!a || !b) {
-        return Sameness::Unknown;
-    }
-    constexpr std::size_t kChunk = 1 << 16;
-    auto bufferA = std::make_unique<std::array<char, kChunk>>();
-    auto bufferB = std::make_unique<std::array<char, kChunk>>();
-    while (true) {
-        const std::size_t readA = std::fread(bufferA->data(), 1, kChunk, a.get());
-        const std::size_t readB = std::fread(bufferB->data(), 1, kChunk, b.get());
-        if (readA != readB) {
-            return std::ferror(a.get()) || std::ferror(b.get()) ? Sameness::Unknown : Sameness::Different;
+    while (!level.empty()) {
+        if (IsExistingDirectory(level)) {
+            return {};
         }
-        if (std::char_traits<char>::compare(bufferA->data(), bufferB->data(), readA) != 0) {
-            return Sameness::Different;
+        if (std::filesystem::exists(std::filesystem::path(level))) {
+            return std::make_error_code(std::errc::not_a_directory);
         }
-        if (readA < kChunk) {
-            return std::ferror(a.get()) || std::ferror(b.get()) ? Sameness::Unknown : Sameness::Same;
-        }
-    }
-}
-
-enum class TargetState {
-    Free,          // nothing there, or nothing that can be told
-    SameFile,      // the source itself
-    SameContent,   // a file with the source's content
-    OtherContent,  // anything else: another file, a folder, a link
-    Unreadable,    // a file whose content cannot be compared with the source's: left alone
-};
-
-TargetState ExamineTarget(const std::string& source, const std::string& target)
-{
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(target, error);
-    if (status.type() == std::filesystem::file_type::not_found || error) {
-        return TargetState::Free;
-    }
-    if (status.type() != std::filesystem::file_type::regular) {
-        return TargetState::OtherContent;
-    }
-    if (std::filesystem::equivalent(source, target, error) && !error) {
-        return TargetState::SameFile;
-    }
-    switch (CompareContent(source, target)) {
-        case Sameness::Same:
-            return TargetState::SameContent;
-        case Sameness::Different:
-            return TargetState::OtherContent;
-        case Sameness::Unknown:
+        const auto slash = level.rfind(kSeparator);
+        if (slash == std::string::npos) {
             break;
+        }
+        level.resize(slash);
     }
-    return TargetState::Unreadable;
-}
-
-struct Placement {
-    std::string target;
-    bool placed = false;
-};
-
-// Copies or moves source into folder under stem + extension, or under stem + "_2", "_3", ... when another
-// file holds that name. An existing file is replaced only by a copy of the same content.
-Placement Place(const std::string& source, const std::string& folder, const std::string& stem,
-                const std::string& extension, std::int32_t handlingMode)
-{
-    const bool copying = handlingMode == kHandlingCopy;
-    const std::string dotExtension = extension.empty() ? std::string() : "." + extension;
-    for (long suffix = 1;;) {
-        std::string target = folder + stem;
-        if (suffix > 1) {
-            target += '_';
-            target += std::to_string(suffix);
-        }
-        target += dotExtension;
-        // A new name is taken only if nothing holds it at that moment, also against another program making it
-        // meanwhile; only a failure makes the name worth a closer look.
-        if (copying ? CopyFileTo(source, target, true) : MoveFileTo(source, target)) {
-            return {target, true};
-        }
-        switch (ExamineTarget(source, target)) {
-            case TargetState::Free:  // the placement itself failed
-            case TargetState::Unreadable:
-                return {target, false};
-            case TargetState::SameFile:
-                return {target, true};
-            case TargetState::SameContent:
-                // Filing the same file again: a copy renews it, a move leaves the source where it is.
-                return {target, copying ? CopyFileTo(source, target, false) : true};
-            case TargetState::OtherContent:
-                ++suffix;
-                break;
-        }
-    }
+    return {};
 }
 
 }  // namespace
@@ -241,20 +150,33 @@ Placement Place(const std::string& source, const std::string& folder, const std:
 std::string OrganiseFile(const std::string& sourcePath, const std::string& saveFolder, std::int32_t handlingMode,
                          std::int32_t monthFolders, GdipImage& image, WindowOperations& window)
 {
-    static const FileTimeReader readFileTimes = &ReadFileTimeTexts;
-    return OrganiseFile(sourcePath, saveFolder, handlingMode, monthFolders, image, window, readFileTimes);
+    PlacementResult result;
+    return OrganiseFile(sourcePath, saveFolder, handlingMode, monthFolders, image, window, result);
 }
 
 std::string OrganiseFile(const std::string& sourcePath, const std::string& saveFolder, std::int32_t handlingMode,
                          std::int32_t monthFolders, GdipImage& image, WindowOperations& window,
                          const FileTimeReader& readFileTimes)
 {
+    PlacementResult result;
+    return OrganiseFile(sourcePath, saveFolder, handlingMode, monthFolders, image, window, result,
+                        {.readFileTimes = &readFileTimes});
+}
+
+std::string OrganiseFile(const std::string& sourcePath, const std::string& saveFolder, std::int32_t handlingMode,
+                         std::int32_t monthFolders, GdipImage& image, WindowOperations& window, PlacementResult& result,
+                         const FilingOptions& options)
+{
     image.LoadFile(sourcePath);
     const std::string exifDate = ExifDateText(image);
 
     std::string creationText;
     std::string lastWriteText;
-    readFileTimes(sourcePath, creationText, lastWriteText);
+    if (options.readFileTimes != nullptr) {
+        (*options.readFileTimes)(sourcePath, creationText, lastWriteText);
+    } else {
+        ReadFileTimeTexts(sourcePath, creationText, lastWriteText);
+    }
 
     const std::string model = ModelText(image);
 
@@ -278,11 +200,12 @@ std::string OrganiseFile(const std::string& sourcePath, const std::string& saveF
     const std::string datePart = ReplaceEach(chosen, {{"-", ""}, {":", ""}, {" ", "_"}});
     const std::string stem = datePart + "_" + (model.empty() ? std::string() : model + "_") + checksum;
     const std::string targetName = stem + (extension.empty() ? std::string() : "." + extension);
-    std::string target = folder + targetName;
+    result = PlacementResult{PlacementOutcome::Refused, folder + targetName, {}};
 
+    const bool dryRun = options.plan != nullptr;
     const auto reportFailedCopy = [&] {
-        if (handlingMode == kHandlingCopy) {
-            window.AppendLogText("\r\n复制失败提示：" + sourcePath + " ----> " + target + "\r\n");
+        if (handlingMode == kHandlingCopy && !dryRun) {
+            window.AppendLogText("\r\n复制失败提示：" + sourcePath + " ----> " + result.target + "\r\n");
         }
     };
 
@@ -290,21 +213,29 @@ std::string OrganiseFile(const std::string& sourcePath, const std::string& saveF
     if (saveFolder.empty() || !IsPlainFolderPiece(year) || (byMonth && !IsPlainFolderPiece(month)) ||
         !IsPlainFileName(targetName)) {
         reportFailedCopy();
-        return target;
+        return result.target;
     }
 
-    if (!IsExistingDirectory(folder)) {
+    if (dryRun) {
+        if (const std::error_code blocked = FolderCannotBeMade(folder);
+            blocked && (handlingMode == kHandlingCopy || handlingMode == kHandlingMove)) {
+            result.outcome = PlacementOutcome::Failed;
+            result.error = blocked;
+            return result.target;
+        }
+    } else if (!IsExistingDirectory(folder)) {
         EnsureDirectoryPath(folder);
     }
     if (handlingMode != kHandlingCopy && handlingMode != kHandlingMove) {
-        return target;
+        result.outcome = PlacementOutcome::FolderOnly;
+        return result.target;
     }
-    const Placement placement = Place(sourcePath, folder, stem, extension, handlingMode);
-    target = placement.target;
-    if (!placement.placed) {
+    result = PlaceFile(sourcePath, folder, stem, extension,
+                       handlingMode == kHandlingCopy ? Placing::Copy : Placing::Move, options.plan);
+    if (result.outcome == PlacementOutcome::Failed) {
         reportFailedCopy();
     }
-    return target;
+    return result.target;
 }
 
 }  // namespace quorrin

@@ -2,8 +2,9 @@
 // Filing one file: works out the date-time and camera model it stands for, makes its year (or year/month)
 // folder under the save folder and copies or moves it there as "yyyyMMdd_HHmmss_model_checksum.extension".
 
-#include "window_ops/window_operations.h"
 #include "imaging/gdip_image.h"
+#include "organiser/file_placement.h"
+#include "window_ops/window_operations.h"
 
 #include <cstdint>
 #include <functional>
@@ -37,8 +38,9 @@ using FileTimeReader =
 // else is done with it.
 //
 // Two different files never replace each other: when the target exists with other content, the file goes
-// under the next free name with "_2", "_3", ... before the extension. A target with the same content is
-// replaced by a copy (a second run over the same list) and makes a move leave the source where it is.
+// under the next free name with "_2", "_3", ... before the extension. A target with the same content (a second
+// run over the same list) is not copied again: a copy gives it the source's last-write time and permission bits,
+// a move leaves the source where it is (see PlaceFile).
 //
 // A failed copy adds "\r\n复制失败提示：" + source + " ----> " + target + "\r\n" to the log view; a failed
 // move is not reported. An empty saveFolder makes nothing (there is no folder to file below).
@@ -51,5 +53,19 @@ std::string OrganiseFile(const std::string& sourcePath, const std::string& saveF
 std::string OrganiseFile(const std::string& sourcePath, const std::string& saveFolder, std::int32_t handlingMode,
                          std::int32_t monthFolders, GdipImage& image, WindowOperations& window,
                          const FileTimeReader& readFileTimes);
+
+struct FilingOptions {
+    // Reads the file times in place of ReadFileTimeTexts when given (for tests).
+    const FileTimeReader* readFileTimes = nullptr;
+    // Given for a dry run: nothing is made, copied, moved or logged, and `result` tells what a real run would do
+    // (the targets that earlier files of the dry run were given count as taken by them).
+    PlacementPlan* plan = nullptr;
+};
+
+// The same, handing out what happened to the file in `result` as well: with handlingMode neither copy nor move
+// FolderOnly, a refusal (logged as a failed copy in copy mode) Refused, otherwise what PlaceFile gave.
+std::string OrganiseFile(const std::string& sourcePath, const std::string& saveFolder, std::int32_t handlingMode,
+                         std::int32_t monthFolders, GdipImage& image, WindowOperations& window, PlacementResult& result,
+                         const FilingOptions& options = {});
 
 }  // namespace quorrin

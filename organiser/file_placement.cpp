@@ -1,6 +1,12 @@
 #include "organiser/file_placement.h"
 
+#include "platform/file_descriptor.h"
 #include "platform/file_system.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <optional>
 
 namespace quorrin {
 
@@ -21,5 +27,184 @@ bool CopyFileTo(const std::string& source, const std::string& target, bool failI
 }
 
 bool MoveFileTo(const std::string& source, const std::string& target) { return MoveFileNoReplace(source, target); }
+
+const std::string* PlacementPlan::HolderOf(const std::string& target) const
+{
+    const auto found = holders_.find(target);
+    return found == holders_.end() ? nullptr : &found->second;
+}
+
+namespace {
+
+std::error_code LastError() { return {errno, std::generic_category()}; }
+
+enum class Sameness { Same, Different, Unknown };
+
+// Byte by byte, after the sizes (which the caller has compared) agree.
+Sameness CompareContent(const FileDescriptor& first, const FileDescriptor& second)
+{
+    constexpr std::size_t kChunk = std::size_t{1} << 18;
+    const auto buffers = std::make_unique_for_overwrite<char[]>(2 * kChunk);
+    char* a = buffers.get();
+    char* b = a + kChunk;
+    for (;;) {
+        const std::int64_t readA = ReadUpTo(first, a, kChunk);
+        const std::int64_t readB = ReadUpTo(second, b, kChunk);
+        if (readA < 0 || readB < 0) {
+            return Sameness::Unknown;
+        }
+        if (readA != readB || std::memcmp(a, b, static_cast<std::size_t>(readA)) != 0) {
+            return Sameness::Different;
+        }
+        if (readA == 0) {
+            return Sameness::Same;
+        }
+    }
+}
+
+enum class TargetState {
+    Free,          // nothing there, or nothing that can be told: the placement itself finds out
+    SameFile,      // the source itself
+    SameContent,   // a file with the source's content
+    OtherContent,  // anything else: another file, a folder, a link
+    Unreadable,    // a file whose content cannot be compared with the source's: left alone
+};
+
+// The source, opened once for all the names one placement looks at.
+struct OpenSource {
+    FileDescriptor file;
+    FileStatus status;
+};
+
+struct Examination {
+    TargetState state = TargetState::Free;
+    FileStatus holder;  // the status of what holds the name, for SameContent
+    std::error_code error;
+};
+
+// What holds the name `held`: nothing, the source itself, its content, or something else. The source is opened on
+// the first look that needs it.
+Examination ExamineTarget(const std::string& sourcePath, std::optional<OpenSource>& source, const std::string& held)
+{
+    Examination result;
+    if (!StatusOfEntry(held, result.holder)) {
+        return result;
+    }
+    if (result.holder.kind != FileStatus::Kind::Regular) {
+        result.state = TargetState::OtherContent;
+        return result;
+    }
+    if (!source) {
+        source.emplace();
+        source->file = OpenForReading(sourcePath);
+        if (!source->file.IsOpen() || !StatusOfOpenFile(source->file, source->status)) {
+            source->file = FileDescriptor();
+        }
+    }
+    if (!source->file.IsOpen()) {
+        result.state = TargetState::Unreadable;
+        result.error = LastError();
+        return result;
+    }
+    if (result.holder.IsSameFileAs(source->status)) {
+        result.state = TargetState::SameFile;
+        return result;
+    }
+    if (result.holder.size != source->status.size) {
+        result.state = TargetState::OtherContent;
+        return result;
+    }
+    const FileDescriptor other = OpenForReading(held, true);
+    if (!other.IsOpen() || !Rewind(source->file)) {
+        result.state = TargetState::Unreadable;
+        result.error = LastError();
+        return result;
+    }
+    switch (CompareContent(source->file, other)) {
+        case Sameness::Same:
+            result.state = TargetState::SameContent;
+            break;
+        case Sameness::Different:
+            result.state = TargetState::OtherContent;
+            break;
+        case Sameness::Unknown:
+            result.state = TargetState::Unreadable;
+            result.error = LastError();
+            break;
+    }
+    return result;
+}
+
+bool TimesAndBitsDiffer(const FileStatus& a, const FileStatus& b)
+{
+    return a.permissions != b.permissions || a.lastWriteSeconds != b.lastWriteSeconds ||
+           a.lastWriteNanoseconds != b.lastWriteNanoseconds;
+}
+
+}  // namespace
+
+PlacementResult PlaceFile(const std::string& source, const std::string& folder, const std::string& stem,
+                          const std::string& extension, Placing placing, PlacementPlan* plan)
+{
+    const bool copying = placing == Placing::Copy;
+    const std::string dotExtension = extension.empty() ? std::string() : "." + extension;
+    std::optional<OpenSource> openSource;
+    int races = 0;
+    for (long suffix = 1;; ++suffix) {
+        PlacementResult result;
+        result.target = folder + stem;
+        if (suffix > 1) {
+            result.target += '_';
+            result.target += std::to_string(suffix);
+        }
+        result.target += dotExtension;
+        const PlacementOutcome placed = suffix > 1 ? PlacementOutcome::PlacedNumbered : PlacementOutcome::Placed;
+
+        // In a dry run a name given to an earlier file of the run holds that file.
+        const std::string* holder = plan != nullptr ? plan->HolderOf(result.target) : nullptr;
+        const Examination look = ExamineTarget(source, openSource, holder != nullptr ? *holder : result.target);
+        switch (look.state) {
+            case TargetState::Free:
+                if (plan != nullptr) {
+                    plan->Give(result.target, source);
+                    result.outcome = placed;
+                } else if (copying ? CopyFileTo(source, result.target, true) : MoveFileTo(source, result.target)) {
+                    result.outcome = placed;
+                } else if (errno == EEXIST && ++races < 100) {
+                    // Another program made the name meanwhile: look at it again.
+                    --suffix;
+                    continue;
+                } else {
+                    result.outcome = PlacementOutcome::Failed;
+                    result.error = LastError();
+                }
+                return result;
+            case TargetState::Unreadable:
+                result.outcome = PlacementOutcome::Failed;
+                result.error = look.error;
+                return result;
+            case TargetState::SameFile:
+                result.outcome = PlacementOutcome::AlreadyThere;
+                return result;
+            case TargetState::SameContent:
+                // Filing the same file again: nothing is copied; a move leaves the source where it is.
+                result.outcome = PlacementOutcome::AlreadyThere;
+                if (copying && TimesAndBitsDiffer(look.holder, openSource->status)) {
+                    bool changed = true;
+                    if (plan == nullptr && !MatchTimesAndPermissions(openSource->status, result.target, changed)) {
+                        result.outcome = PlacementOutcome::Failed;
+                        result.error = LastError();
+                        return result;
+                    }
+                    if (changed) {
+                        result.outcome = PlacementOutcome::Renewed;
+                    }
+                }
+                return result;
+            case TargetState::OtherContent:
+                break;
+        }
+    }
+}
 
 }  // namespace quorrin

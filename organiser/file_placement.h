@@ -3,6 +3,8 @@
 // None of these operations ever leaves a partial or damaged file behind.
 
 #include <string>
+#include <system_error>
+#include <unordered_map>
 
 namespace quorrin {
 
@@ -17,5 +19,51 @@ bool CopyFileTo(const std::string& source, const std::string& target, bool failI
 // Moves source to target; never replaces an existing target. Across file systems the source is removed only
 // once the complete copy is in place; on failure the source stays as it was.
 bool MoveFileTo(const std::string& source, const std::string& target);
+
+// What happened to one file of a run.
+enum class PlacementOutcome {
+    Placed,          // copied or moved under its own name
+    PlacedNumbered,  // copied or moved under a numbered name: another file holds its own name
+    Renewed,         // a copy found its content already at the target and gave it the source's time and bits
+    AlreadyThere,    // its content (or the file itself) was already at the target and was left as it was; a move
+                     // leaves the source where it is
+    Skipped,         // the file lies beneath the save folder: it is left where it is
+    Refused,         // nothing done: no save folder, or the name pieces would lead out of the target folder
+    Failed,          // the copy or move failed; nothing is left of it at the target
+    FolderOnly,      // neither copying nor moving was asked for: only the target folder was made
+};
+
+struct PlacementResult {
+    PlacementOutcome outcome = PlacementOutcome::Failed;
+    std::string target;     // where the file went, or was meant to go
+    std::error_code error;  // the system's reason for a failure, where there is one
+};
+
+// How a file is put into its target folder.
+enum class Placing { Copy, Move };
+
+// The targets that a dry run has handed out so far, each with the source it would hold: a dry run resolves a
+// clash between two files of the same run as the real run would, without making anything.
+class PlacementPlan {
+public:
+    // The source that this run has already given the target to; null when none.
+    const std::string* HolderOf(const std::string& target) const;
+    void Give(const std::string& target, const std::string& source) { holders_[target] = source; }
+
+private:
+    std::unordered_map<std::string, std::string> holders_;
+};
+
+// Puts source into folder (which ends in a separator) as stem + "." + extension (no "." when the extension is
+// empty), or as stem + "_2", "_3", ... when another content holds that name. A target that holds the source's
+// content already is never copied over: a copy puts on the source's last-write time and permission bits where
+// they differ (Renewed) or leaves it (AlreadyThere); a move leaves the source (AlreadyThere). A name that is
+// taken costs no copy: the target is looked at first, and the copy itself still refuses a name that another
+// program makes meanwhile.
+//
+// With a plan, nothing is made, copied or changed: the result is the one a real run would give, counting the
+// targets earlier files of the same dry run were given as already holding those files.
+PlacementResult PlaceFile(const std::string& source, const std::string& folder, const std::string& stem,
+                          const std::string& extension, Placing placing, PlacementPlan* plan = nullptr);
 
 }  // namespace quorrin

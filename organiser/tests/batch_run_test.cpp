@@ -57,10 +57,12 @@ struct Batch {
         }
         return paths;
     }
-    void Run(WindowOperations& window, std::vector<std::string> files, std::string saveFolder)
+    BatchTally Run(WindowOperations& window, std::vector<std::string> files, std::string saveFolder,
+                   FileDone fileDone = {})
     {
         BatchJob job{window, std::move(files), std::move(saveFolder), handlingMode, monthFolders, image};
-        RunBatch(job, stop);
+        job.fileDone = std::move(fileDone);
+        return RunBatch(job, stop);
     }
     void Run(WindowOperations& window, std::vector<std::string> files) { Run(window, std::move(files), save); }
     std::vector<std::string> Filed() const { return testing::FilesBelow(save); }
@@ -217,6 +219,71 @@ TEST(RunBatch, ASecondRunOverTheSameListReplacesOnlyItsOwnCopies)
     EXPECT_TRUE(ReadFile(batch.save + "/" + expected[0]) == ReadFile(files[0])) << "content differs";
     EXPECT_TRUE(ReadFile(batch.save + "/" + expected[1]) == ReadFile(files[1])) << "content differs";
     EXPECT_EQ(window.LogText(), "");
+}
+
+TEST(RunBatch, CountsEveryOutcomeAndHandsOutEachFilesResult)
+{
+    Batch batch;
+    RecordingWindow window;
+    const std::vector<std::string> pictures = batch.Pictures(3);
+    batch.Run(window, {pictures[0]});
+    // The second picture's name is taken by another content; the fourth file is missing.
+    batch.temp.WriteFile("Sorted/2019/05/20190502_100000_Cam_EED63581.JPG", "another");
+    std::vector<std::string> files = pictures;
+    files.push_back(batch.temp.Text() + "/DCIM/missing.JPG");
+    files.push_back(batch.save + "/2019/05/20190501_100000_Cam_A9764F51.JPG");  // beneath the save folder
+
+    std::vector<std::pair<std::size_t, PlacementOutcome>> seen;
+    const BatchTally tally = batch.Run(
+        window, files, batch.save, [&](std::size_t position, const std::string& source, const PlacementResult& result) {
+            EXPECT_EQ(source, files[position - 1]);
+            seen.emplace_back(position, result.outcome);
+        });
+
+    EXPECT_TRUE(tally.started);
+    EXPECT_FALSE(tally.stopped);
+    EXPECT_EQ(tally.total, 5u);
+    EXPECT_EQ(tally.handled, 5u);
+    EXPECT_EQ(tally.filed, 2u);
+    EXPECT_EQ(tally.alreadyThere, 1u);
+    EXPECT_EQ(tally.renewed, 0u);
+    EXPECT_EQ(tally.failed, 1u);
+    EXPECT_EQ(tally.skipped, 1u);
+    const std::vector<std::pair<std::size_t, PlacementOutcome>> expected = {{1, PlacementOutcome::AlreadyThere},
+                                                                            {2, PlacementOutcome::PlacedNumbered},
+                                                                            {3, PlacementOutcome::Placed},
+                                                                            {4, PlacementOutcome::Failed},
+                                                                            {5, PlacementOutcome::Skipped}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(window.StatusText(5), "完成");
+    EXPECT_EQ(window.ProgressPosition(), 5);
+}
+
+TEST(RunBatch, LeavesFilesBeneathASaveFolderInsideTheDroppedFolderWhereTheyAre)
+{
+    Batch batch;
+    RecordingWindow window;
+    const std::vector<std::string> pictures = batch.Pictures(2);
+    // The save folder inside the dropped folder, also when written another way or reached through a link.
+    const std::string inner = batch.temp.Text() + "/DCIM/Sorted";
+    fs::create_directories(inner);
+    fs::create_symlink(inner, batch.temp.Path() / "link");
+    for (const std::string& save : {inner, batch.temp.Text() + "/DCIM/./Sorted/", batch.temp.Text() + "/link"}) {
+        SCOPED_TRACE(save);
+        batch.Run(window, pictures, save);
+        const std::vector<std::string> filed = testing::FilesBelow(inner);
+        ASSERT_EQ(filed.size(), 2u);
+        std::vector<std::string> files = pictures;
+        for (const std::string& name : filed) {
+            files.push_back(inner + "/" + name);
+        }
+        const BatchTally tally = batch.Run(window, files, save);
+        EXPECT_EQ(tally.handled, 4u);
+        EXPECT_EQ(tally.skipped, 2u);
+        EXPECT_EQ(tally.alreadyThere, 2u);
+        EXPECT_EQ(testing::FilesBelow(inner), filed);
+        EXPECT_EQ(window.StatusText(5), "完成");
+    }
 }
 
 }  // namespace

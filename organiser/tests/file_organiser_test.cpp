@@ -354,5 +354,52 @@ TEST(OrganiseFile, OnlyMakesTheFolderWhenNeitherCopyingNorMoving)
     EXPECT_EQ(filing.window.LogText(), "");
 }
 
+TEST(OrganiseFile, HandsOutWhatHappenedBesideTheTargetPath)
+{
+    struct Case {
+        const char* what;
+        std::string saveFolder;  // relative to the temporary folder; "" for none
+        ExifFields fields;
+        std::int32_t mode;
+        PlacementOutcome outcome;
+        bool logged;
+    };
+    const std::vector<Case> cases = {
+        {"filed", "Sorted", kExample, kHandlingCopy, PlacementOutcome::Placed, false},
+        {"the date leads out of the year folder",
+         "Sorted",
+         {"../../x:05:04 13:02:11", "Cam"},
+         kHandlingCopy,
+         PlacementOutcome::Refused,
+         true},
+        {"the same, moving",
+         "Sorted",
+         {"../../x:05:04 13:02:11", "Cam"},
+         kHandlingMove,
+         PlacementOutcome::Refused,
+         false},
+        {"no save folder", "", kExample, kHandlingCopy, PlacementOutcome::Refused, true},
+        {"neither copying nor moving", "Sorted", kExample, 0, PlacementOutcome::FolderOnly, false},
+        {"the year folder is a file, copying", "Blocked", kExample, kHandlingCopy, PlacementOutcome::Failed, true},
+        {"the year folder is a file, moving", "Blocked", kExample, kHandlingMove, PlacementOutcome::Failed, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Filing filing;
+        filing.temp.WriteFile("Blocked/2019", "in the way");
+        const std::string source = filing.Picture("IMG_0001.JPG", c.fields);
+        const std::string save = c.saveFolder.empty() ? std::string() : filing.temp.Text() + "/" + c.saveFolder;
+        PlacementResult result;
+        const std::string target = OrganiseFile(source, save, c.mode, 1, filing.image, filing.window, result);
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.target, target);
+        EXPECT_EQ(result.outcome == PlacementOutcome::Failed, static_cast<bool>(result.error));
+        EXPECT_EQ(filing.window.LogText() == filing.CopyFailureLine(source, target), c.logged)
+            << filing.window.LogText();
+        EXPECT_EQ(filing.window.LogText().empty(), !c.logged);
+        EXPECT_TRUE(fs::exists(source) || c.outcome == PlacementOutcome::Placed);
+    }
+}
+
 }  // namespace
 }  // namespace quorrin

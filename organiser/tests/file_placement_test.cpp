@@ -389,3 +389,195 @@ TEST(MoveFileTo, KeepsTheSourceWhenTheOtherFileSystemIsFull)
 
 }  // namespace
 }  // namespace quorrin
+
+namespace quorrin {
+namespace {
+
+// A source folder and a target folder "out/" side by side, for PlaceFile.
+struct Placement {
+    TempDir temp;
+    std::string folder = temp.Text() + "/out/";
+
+    Placement() { fs::create_directories(folder); }
+    std::string Source(const std::string& name, const std::string& content) const
+    {
+        return temp.WriteFile("in/" + name, content);
+    }
+    std::string Existing(const std::string& name, const std::string& content) const
+    {
+        return temp.WriteFile("out/" + name, content);
+    }
+};
+
+const char* OutcomeName(PlacementOutcome outcome)
+{
+    switch (outcome) {
+        case PlacementOutcome::Placed:
+            return "Placed";
+        case PlacementOutcome::PlacedNumbered:
+            return "PlacedNumbered";
+        case PlacementOutcome::Renewed:
+            return "Renewed";
+        case PlacementOutcome::AlreadyThere:
+            return "AlreadyThere";
+        case PlacementOutcome::Skipped:
+            return "Skipped";
+        case PlacementOutcome::Refused:
+            return "Refused";
+        case PlacementOutcome::Failed:
+            return "Failed";
+        case PlacementOutcome::FolderOnly:
+            return "FolderOnly";
+    }
+    return "?";
+}
+
+TEST(PlaceFile, TellsWhatHappenedForEveryStateOfTheTarget)
+{
+    struct Case {
+        const char* what;
+        Placing placing;
+        std::vector<std::pair<std::string, std::string>> existing;  // name, content in out/
+        bool sameTimeAndBits;  // the existing same-content file has the source's time and bits
+        PlacementOutcome outcome;
+        const char* targetName;
+        bool sourceStays;
+    };
+    const std::vector<Case> cases = {
+        {"a free name, copied", Placing::Copy, {}, true, PlacementOutcome::Placed, "x.jpg", true},
+        {"a free name, moved", Placing::Move, {}, true, PlacementOutcome::Placed, "x.jpg", false},
+        {"another file holds the name",
+         Placing::Copy,
+         {{"x.jpg", "other"}},
+         true,
+         PlacementOutcome::PlacedNumbered,
+         "x_2.jpg",
+         true},
+        {"two others hold the names, moved",
+         Placing::Move,
+         {{"x.jpg", "other"}, {"x_2.jpg", "third"}},
+         true,
+         PlacementOutcome::PlacedNumbered,
+         "x_3.jpg",
+         false},
+        {"a folder holds the name",
+         Placing::Copy,
+         {{"x.jpg/inside", "f"}},
+         true,
+         PlacementOutcome::PlacedNumbered,
+         "x_2.jpg",
+         true},
+        {"the same content, same time and bits",
+         Placing::Copy,
+         {{"x.jpg", "content"}},
+         true,
+         PlacementOutcome::AlreadyThere,
+         "x.jpg",
+         true},
+        {"the same content, other time and bits",
+         Placing::Copy,
+         {{"x.jpg", "content"}},
+         false,
+         PlacementOutcome::Renewed,
+         "x.jpg",
+         true},
+        {"the same content, moved",
+         Placing::Move,
+         {{"x.jpg", "content"}},
+         false,
+         PlacementOutcome::AlreadyThere,
+         "x.jpg",
+         true},
+        {"the same content under the numbered name",
+         Placing::Copy,
+         {{"x.jpg", "other"}, {"x_2.jpg", "content"}},
+         true,
+         PlacementOutcome::AlreadyThere,
+         "x_2.jpg",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Placement placement;
+        const std::string source = placement.Source("a.jpg", "content");
+        SetLastWriteTime(source, 1556974931, 250);
+        for (const auto& [name, content] : c.existing) {
+            const std::string path = placement.Existing(name, content);
+            if (c.sameTimeAndBits) {
+                SetLastWriteTime(path, 1556974931, 250);
+                ASSERT_EQ(chmod(path.c_str(), Stat(source).st_mode & 0777), 0);
+            } else {
+                ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+            }
+        }
+        const ino_t inodeBefore = fs::exists(placement.folder + c.targetName) && c.existing.size() > 0
+                                      ? Stat(placement.folder + c.targetName).st_ino
+                                      : 0;
+
+        const PlacementResult result = PlaceFile(source, placement.folder, "x", "jpg", c.placing);
+
+        EXPECT_STREQ(OutcomeName(result.outcome), OutcomeName(c.outcome));
+        EXPECT_EQ(result.target, placement.folder + c.targetName);
+        EXPECT_FALSE(result.error);
+        EXPECT_EQ(ReadFile(result.target), "content");
+        EXPECT_EQ(fs::exists(source), c.sourceStays);
+        if (c.outcome == PlacementOutcome::AlreadyThere || c.outcome == PlacementOutcome::Renewed) {
+            EXPECT_EQ(Stat(result.target).st_ino, inodeBefore) << "copied again";
+            if (c.placing == Placing::Copy) {
+                ExpectSameLastWriteTime(result.target, source);
+                EXPECT_EQ(Stat(result.target).st_mode & 0777, Stat(source).st_mode & 0777);
+            }
+        }
+        for (const auto& [name, content] : c.existing) {
+            if (fs::is_regular_file(placement.folder + name)) {
+                EXPECT_EQ(ReadFile(placement.folder + name), content) << name;
+            }
+        }
+    }
+}
+
+TEST(PlaceFile, GivesTheSystemErrorOfAFailedCopyOrMove)
+{
+    for (const Placing placing : {Placing::Copy, Placing::Move}) {
+        Placement placement;
+        const std::string source = placement.Source("a.jpg", "content");
+        // The target folder is missing.
+        const PlacementResult result = PlaceFile(source, placement.folder + "missing/", "x", "jpg", placing);
+        EXPECT_EQ(result.outcome, PlacementOutcome::Failed);
+        EXPECT_EQ(result.error, std::errc::no_such_file_or_directory);
+        EXPECT_EQ(result.target, placement.folder + "missing/x.jpg");
+        EXPECT_EQ(ReadFile(source), "content");
+    }
+}
+
+TEST(PlaceFile, APlanGivesTheRealRunsTargetsAndMakesNothing)
+{
+    Placement placement;
+    placement.Existing("x.jpg", "other");
+    const std::string same = placement.Existing("y.jpg", "same");
+    const std::vector<std::string> sources = {placement.Source("1/a.jpg", "first"),
+                                              placement.Source("2/a.jpg", "second"),
+                                              placement.Source("3/a.jpg", "first"), placement.Source("b.jpg", "same")};
+    const std::vector<std::string> stems = {"x", "x", "x", "y"};
+    const auto listing = Listing(placement.temp.Path());
+
+    PlacementPlan plan;
+    std::vector<PlacementResult> planned;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        planned.push_back(PlaceFile(sources[i], placement.folder, stems[i], "jpg", Placing::Copy, &plan));
+    }
+    EXPECT_EQ(Listing(placement.temp.Path()), listing);
+
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const PlacementResult real = PlaceFile(sources[i], placement.folder, stems[i], "jpg", Placing::Copy);
+        EXPECT_EQ(planned[i].target, real.target) << i;
+        EXPECT_STREQ(OutcomeName(planned[i].outcome), OutcomeName(real.outcome)) << i;
+    }
+    EXPECT_EQ(planned[0].target, placement.folder + "x_2.jpg");
+    EXPECT_EQ(planned[1].target, placement.folder + "x_3.jpg");
+    EXPECT_EQ(planned[2].target, placement.folder + "x_2.jpg");  // the same content as the first: already there
+    EXPECT_EQ(planned[3].target, same);
+}
+
+}  // namespace
+}  // namespace quorrin
