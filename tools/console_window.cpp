@@ -4,32 +4,16 @@
 
 namespace quorrin {
 
-namespace {
-
-std::string WithoutLineBreaksAround(const std::string& text)
-{
-    const std::size_t first = text.find_first_not_of("\r\n");
-    if (first == std::string::npos) {
-        return {};
-    }
-    const std::size_t last = text.find_last_not_of("\r\n");
-    return text.substr(first, last - first + 1);
-}
-
-}  // namespace
-
-ConsoleWindow::ConsoleWindow(bool monthFolders, bool progressBar, std::FILE* err)
-    : monthFolders_(monthFolders), progressBar_(progressBar), err_(err)
-{
-}
+ConsoleWindow::ConsoleWindow(const Options& options, std::FILE* err) : options_(options), err_(err) {}
 
 void ConsoleWindow::SetLogText(const std::string&) {}
 
-void ConsoleWindow::AppendLogText(const std::string& text)
+void ConsoleWindow::AppendLogText(const std::string&) {}
+
+void ConsoleWindow::Note(const std::string& line)
 {
-    ++failures_;
     ClearProgressLine();
-    std::fprintf(err_, "%s\n", WithoutLineBreaksAround(text).c_str());
+    std::fprintf(err_, "%s\n", line.c_str());
     std::fflush(err_);
     DrawProgress(true);
 }
@@ -54,11 +38,14 @@ bool ConsoleWindow::IsChecked(Control control)
         // The options checked when the window starts.
         case Control::单选框_处理所有文件:
         case Control::单选框3:
-        case Control::单选框_复制:
         case Control::单选框7:
             return true;
+        case Control::单选框_复制:
+            return !options_.move;
+        case Control::单选框_移动:
+            return options_.move;
         case Control::选择框_按月创建文件夹分类:
-            return monthFolders_;
+            return options_.monthFolders;
         default:
             return false;
     }
@@ -80,7 +67,7 @@ void ConsoleWindow::EndProgress() { ClearProgressLine(); }
 
 void ConsoleWindow::DrawProgress(bool force)
 {
-    if (!progressBar_) {
+    if (!options_.progressBar) {
         return;
     }
     const auto now = std::chrono::steady_clock::now();

@@ -1,19 +1,21 @@
-// quorrin-photo-batch SOURCE SAVE [--no-month-folders]
+// quorrin-photo-batch [options] SOURCE SAVE
 //
 // Files every file beneath SOURCE into year/month folders under SAVE, exactly as the window does after a drop of
-// SOURCE, a choice of SAVE and a press of the start button (copying; the originals are never changed). For
-// scripts and benchmarks: needs no display.
+// SOURCE, a choice of SAVE and a press of the start button. For scripts, benchmarks and large libraries: needs no
+// display. Options: --dry-run, --move, --report FILE, --no-month-folders, --help, --version.
 //
-// Standard output: the number of files found, then a summary. Standard error: a progress bar when it is a
-// terminal, every folder beneath SOURCE that could not be read, every copy failure and message of the run. Exit
-// status: 0 when every file was filed, 1 when any failed, a folder could not be read or the run was interrupted,
-// 2 for wrong arguments or unusable folders.
+// Standard output: the number of files found, with --dry-run every file's planned target, then a summary.
+// Standard error: a progress bar when it is a terminal, every folder beneath SOURCE that could not be read, every
+// file that could not be filed and every message of the run, each naming its file. Exit status: 0 when every
+// file was filed (or was already there, or skipped), 1 when any failed, a folder could not be read, the report
+// could not be written or the run was interrupted, 2 for wrong arguments or unusable folders.
 
 #include "imaging/gdip_image.h"
 #include "imaging/image_library.h"
 #include "intake/folder_scan.h"
 #include "organiser/batch_run.h"
 #include "tools/console_window.h"
+#include "tools/file_report.h"
 
 #include <dirent.h>
 #include <unistd.h>
@@ -36,14 +38,26 @@ constexpr int kExitFailures = 1;
 constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
-    "usage: quorrin-photo-batch SOURCE SAVE [--no-month-folders]\n"
+    "usage: quorrin-photo-batch [--dry-run] [--move] [--report FILE] [--no-month-folders] SOURCE SAVE\n"
+    "       quorrin-photo-batch --help | --version\n"
     "\n"
     "Copies every file beneath the folder SOURCE into the folder SAVE, as SAVE/yyyy/MM/ (or SAVE/yyyy/ with\n"
     "--no-month-folders) under the name yyyyMMdd_HHmmss_Model_CRC.ext, from the picture's EXIF date and camera\n"
-    "model or else the file's times. SAVE is made when missing. The files under SOURCE are never changed.\n"
+    "model or else the file's times. SAVE is made when missing. Without --move the files under SOURCE are never\n"
+    "changed. A file whose content is already at its target is not copied again; two different files that meet\n"
+    "on one name are both kept, the later as name_2.ext, name_3.ext, ... Files already beneath SAVE are skipped.\n"
     "\n"
-    "Exit status: 0 all filed, 1 some files could not be filed or some folders could not be read (each is\n"
-    "listed on standard error), 2 wrong arguments or an unusable folder.\n";
+    "  --dry-run           print every file's target (SOURCE -> TARGET) and the summary; make and change nothing\n"
+    "  --move              move the files instead of copying them; a file is removed from SOURCE only once it is\n"
+    "                      whole at its target, and a file whose content is already there stays where it is\n"
+    "  --report FILE       write a CSV report: source, target and outcome (filed, renewed, already there,\n"
+    "                      skipped, failed) of every file, row by row as the run goes\n"
+    "  --no-month-folders  file into year folders only\n"
+    "  --help              show this text\n"
+    "  --version           show the version\n"
+    "\n"
+    "Exit status: 0 all filed, 1 some files could not be filed, some folders could not be read or the report\n"
+    "could not be written (each is named on standard error), 2 wrong arguments or an unusable folder.\n";
 
 std::atomic<bool> stopRequested{false};
 
@@ -52,7 +66,10 @@ extern "C" void RequestStop(int) { stopRequested.store(true); }
 struct Arguments {
     std::string source;
     std::string save;
+    std::string report;
     bool monthFolders = true;
+    bool move = false;
+    bool dryRun = false;
 };
 
 int UsageError(const std::string& problem)
@@ -111,6 +128,51 @@ std::string MakeSaveFolder(const std::string& save)
     return {};
 }
 
+// For a dry run, which makes nothing: the save folder is there, or its nearest existing level is a folder.
+std::string CheckSaveFolder(const std::string& save)
+{
+    std::error_code error;
+    std::filesystem::path level = save;
+    while (!std::filesystem::exists(level, error)) {
+        if (error || !level.has_parent_path() || level.parent_path() == level) {
+            return error ? error.message() : std::string("no such folder");
+        }
+        level = level.parent_path();
+    }
+    return std::filesystem::is_directory(level, error) ? std::string() : std::string("not a folder");
+}
+
+// The report must not take the place of a file that is to be filed.
+std::string CheckReport(const std::string& report, const std::string& source)
+{
+    std::error_code error;
+    const auto real = std::filesystem::canonical(report, error);
+    if (error) {
+        return {};  // not there yet
+    }
+    if (std::filesystem::is_directory(real, error)) {
+        return "a folder";
+    }
+    const std::string realSource = std::filesystem::canonical(source, error).string();
+    if (!error && real.string().compare(0, realSource.size() + 1, realSource + "/") == 0) {
+        return "it lies beneath SOURCE, among the files to be filed";
+    }
+    return {};
+}
+
+std::string Reason(const std::error_code& error) { return error ? error.message() : std::string("unknown error"); }
+
+// The line that names a file that could not be filed, and why.
+std::string FailureLine(const std::string& source, const quorrin::PlacementResult& result, bool move)
+{
+    if (result.outcome == quorrin::PlacementOutcome::Refused) {
+        return "quorrin-photo-batch: will not file '" + source + "' as '" + result.target +
+               "': its date or name would lead out of the year or month folder";
+    }
+    return std::string("quorrin-photo-batch: cannot ") + (move ? "move '" : "copy '") + source + "' to '" +
+           result.target + "': " + Reason(result.error);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -120,18 +182,36 @@ int main(int argc, char** argv)
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (!optionsEnded && (argument == "-h" || argument == "--help")) {
+        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+            folders.push_back(argument);
+        } else if (argument == "-h" || argument == "--help") {
             std::fputs(kUsage, stdout);
             return kExitFiled;
-        }
-        if (!optionsEnded && argument == "--no-month-folders") {
+        } else if (argument == "--version") {
+            std::printf("quorrin-photo-batch %s\n", QUORRIN_VERSION);
+            return kExitFiled;
+        } else if (argument == "--no-month-folders") {
             arguments.monthFolders = false;
-        } else if (!optionsEnded && argument == "--") {
+        } else if (argument == "--move") {
+            arguments.move = true;
+        } else if (argument == "--dry-run") {
+            arguments.dryRun = true;
+        } else if (argument == "--report" || argument.rfind("--report=", 0) == 0) {
+            if (argument == "--report") {
+                if (i + 1 >= argc) {
+                    return UsageError("--report needs a FILE");
+                }
+                arguments.report = argv[++i];
+            } else {
+                arguments.report = argument.substr(std::strlen("--report="));
+            }
+            if (arguments.report.empty()) {
+                return UsageError("--report needs a FILE");
+            }
+        } else if (argument == "--") {
             optionsEnded = true;
-        } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
-            return UsageError("unknown option " + argument);
         } else {
-            folders.push_back(argument);
+            return UsageError("unknown option " + argument);
         }
     }
     if (folders.size() != 2) {
@@ -146,7 +226,13 @@ int main(int argc, char** argv)
     if (const std::string problem = CheckSource(arguments.source); !problem.empty()) {
         return FolderError("cannot read the source folder", arguments.source, problem);
     }
-    if (const std::string problem = MakeSaveFolder(arguments.save); !problem.empty()) {
+    if (!arguments.report.empty()) {
+        if (const std::string problem = CheckReport(arguments.report, arguments.source); !problem.empty()) {
+            return FolderError("will not write the report", arguments.report, problem);
+        }
+    }
+    if (const std::string problem = arguments.dryRun ? CheckSaveFolder(arguments.save) : MakeSaveFolder(arguments.save);
+        !problem.empty()) {
         return FolderError("cannot use the save folder", arguments.save, problem);
     }
     std::uintptr_t token = 0;
@@ -166,7 +252,9 @@ int main(int argc, char** argv)
     sigaction(SIGTERM, &action, nullptr);
 
     const auto started = std::chrono::steady_clock::now();
-    quorrin::ConsoleWindow window(arguments.monthFolders, isatty(STDERR_FILENO) == 1);
+    quorrin::ConsoleWindow window({.monthFolders = arguments.monthFolders,
+                                   .move = arguments.move,
+                                   .progressBar = isatty(STDERR_FILENO) == 1 && !arguments.dryRun});
 
     std::vector<std::string> fileList;
     const quorrin::FolderScanResult scan = quorrin::ScanDroppedFolder(arguments.source.c_str(), fileList, window);
@@ -177,24 +265,54 @@ int main(int argc, char** argv)
     std::printf("Found %zu files in %s\n", fileList.size(), arguments.source.c_str());
     std::fflush(stdout);
 
-    const std::size_t total = fileList.size();
+    // Made after the scan, so that a report inside SOURCE is not among the files.
+    quorrin::FileReport report;
+    bool reportFailed = false;
+    const auto reportProblem = [&] {
+        reportFailed = true;
+        window.Note("quorrin-photo-batch: cannot write the report '" + arguments.report + "': " + std::strerror(errno));
+    };
+    if (!arguments.report.empty() && !report.Open(arguments.report)) {
+        reportProblem();
+    }
+
     quorrin::GdipImage image;
     std::int32_t handlingMode = 0;
     std::int32_t monthFolders = 0;
     quorrin::BatchJob job{window, std::move(fileList), arguments.save, handlingMode, monthFolders, image};
-    quorrin::RunBatch(job, stopRequested);
+    job.dryRun = arguments.dryRun;
+    job.fileDone = [&](std::size_t, const std::string& source, const quorrin::PlacementResult& result) {
+        if (arguments.dryRun) {
+            std::printf("%s -> %s (%s)\n", source.c_str(), result.target.c_str(), quorrin::OutcomeWord(result.outcome));
+        }
+        if (result.outcome == quorrin::PlacementOutcome::Failed ||
+            result.outcome == quorrin::PlacementOutcome::Refused) {
+            window.Note(FailureLine(source, result, arguments.move));
+        }
+        if (report.IsOpen() && !report.Write(source, result)) {
+            reportProblem();
+            report.Close();
+        }
+    };
+    const quorrin::BatchTally tally = quorrin::RunBatch(job, stopRequested);
     window.EndProgress();
+    if (report.IsOpen() && !report.Close()) {
+        reportProblem();
+    }
 
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const int done = window.Position();
-    const int failed = window.Failures();
-    std::printf("Filed %d, failed %d, in %.1f s\n", done - failed, failed, seconds);
+    if (arguments.dryRun) {
+        std::printf("Dry run: nothing was made, copied, moved or changed\n");
+    }
+    std::printf("Filed %zu, failed %zu, in %.1f s\n", tally.filed, tally.failed, seconds);
+    std::printf("Renewed %zu, already there %zu, skipped %zu (already beneath %s)\n", tally.renewed, tally.alreadyThere,
+                tally.skipped, arguments.save.c_str());
     if (!scan.unreadableFolders.empty()) {
         std::printf("Not read: %zu folders\n", scan.unreadableFolders.size());
     }
-    if (stopRequested.load() && static_cast<std::size_t>(done) < total) {
-        std::printf("Interrupted: %zu files were not handled\n", total - static_cast<std::size_t>(done));
+    if (tally.stopped) {
+        std::printf("Interrupted: %zu files were not handled\n", tally.total - tally.handled);
         return kExitFailures;
     }
-    return failed > 0 || !scan.unreadableFolders.empty() ? kExitFailures : kExitFiled;
+    return tally.failed > 0 || !scan.unreadableFolders.empty() || reportFailed ? kExitFailures : kExitFiled;
 }

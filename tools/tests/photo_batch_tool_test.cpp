@@ -9,8 +9,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -120,7 +123,9 @@ TEST(PhotoBatchTool, ReportsEachFailedCopyAndExitsWithFailure)
     tree.dir.WriteFile("sorted/2020", "not a folder");
     const Outcome outcome = RunTool(tree.dir, {tree.source, tree.save});
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_NE(outcome.err.find("复制失败提示：" + tree.video + " ----> "), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("cannot copy '" + tree.video + "' to '" + tree.save + "/2020/02/"), std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find("Not a directory"), std::string::npos) << outcome.err;
     EXPECT_NE(outcome.out.find("Filed 1, failed 1"), std::string::npos) << outcome.out;
     EXPECT_EQ(ReadFile(tree.save + "/2020"), "not a folder");
     EXPECT_EQ(ReadFile(tree.save + "/2019/05/20190504_130211_C038B450.JPG"), "picture bytes");
@@ -162,7 +167,9 @@ TEST(PhotoBatchTool, RefusesWrongArgumentsAndUnusableFoldersBeforeFilingAnything
         {"no arguments", {}, "usage:"},
         {"one folder", {tree.source}, "usage:"},
         {"three folders", {tree.source, tree.save, tree.save}, "usage:"},
-        {"an unknown option", {"--move", tree.source, tree.save}, "unknown option --move"},
+        {"an unknown option", {"--copy", tree.source, tree.save}, "unknown option --copy"},
+        {"a report without its file", {tree.source, tree.save, "--report"}, "--report needs a FILE"},
+        {"a report that is a file to be filed", {"--report", tree.video, tree.source, tree.save}, tree.video.c_str()},
         {"a missing source", {tree.dir.Text() + "/missing", tree.save}, "cannot read the source folder"},
         {"a file as source", {aFile, tree.save}, "cannot read the source folder"},
         {"a file as save folder", {tree.source, aFile}, "cannot use the save folder"},
@@ -175,6 +182,188 @@ TEST(PhotoBatchTool, RefusesWrongArgumentsAndUnusableFoldersBeforeFilingAnything
         EXPECT_FALSE(fs::exists(tree.save)) << c.what;
     }
     EXPECT_EQ(ReadFile(aFile), "x");
+    EXPECT_EQ(ReadFile(tree.video), "video bytes");
+}
+
+TEST(PhotoBatchTool, ShowsItsUsageAndVersion)
+{
+    TempDir dir;
+    const Outcome help = RunTool(dir, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* option : {"--dry-run", "--move", "--report FILE", "--no-month-folders", "--version"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+    const Outcome version = RunTool(dir, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("quorrin-photo-batch 1.", 0), 0u) << version.out;
+}
+
+struct stat StatOf(const std::string& path)
+{
+    struct stat info {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+// Every regular file beneath folder, with its content, by path relative to folder.
+std::map<std::string, std::string> Tree(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    if (!fs::exists(folder)) {
+        return files;
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            files[fs::relative(entry.path(), folder).string()] = ReadFile(entry.path());
+        }
+    }
+    return files;
+}
+
+// The "SOURCE -> TARGET (outcome)" lines of a dry run, in order.
+std::vector<std::string> PlanLines(const std::string& out)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(out);
+    for (std::string line; std::getline(stream, line);) {
+        if (line.find(" -> ") != std::string::npos) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+TEST(PhotoBatchTool, ADryRunMakesNothingAndPlansTheTargetsThatTheRealRunThenMakes)
+{
+    SourceTree tree;
+    // Clashes: a different file already holds the picture's name, a second video meets the first on one name,
+    // and a copy of the first video is already filed.
+    tree.dir.WriteFile("sorted/2019/05/20190504_130211_C038B450.JPG", "another picture");
+    const std::string twin = tree.dir.WriteFile("camera/other/VID_0007.mp4", "other video bytes");
+    SetLastWrite(twin, 2020, 2, 28, 18, 40, 5);
+    const std::string report = tree.dir.Text() + "/plan.csv";
+    const auto before = Tree(tree.dir.Text());
+
+    const Outcome dry = RunTool(tree.dir, {"--dry-run", "--report", report, tree.source, tree.save});
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    auto after = Tree(tree.dir.Text());
+    after.erase("plan.csv");
+    after.erase("stdout.txt");
+    after.erase("stderr.txt");
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(fs::exists(tree.save + "/2020"));
+    const std::vector<std::string> planned = {
+        tree.picture + " -> " + tree.save + "/2019/05/20190504_130211_C038B450_2.JPG (filed)",
+        tree.video + " -> " + tree.save + "/2020/02/20200228_184005_B90AFBD.mp4 (filed)",
+        twin + " -> " + tree.save + "/2020/02/20200228_184005_B90AFBD_2.mp4 (filed)",
+    };
+    EXPECT_EQ(PlanLines(dry.out), planned);
+    EXPECT_NE(dry.out.find("Filed 3, failed 0"), std::string::npos) << dry.out;
+
+    const Outcome real = RunTool(tree.dir, {tree.source, tree.save});
+    EXPECT_EQ(real.status, 0) << real.err;
+    EXPECT_EQ(ReadFile(tree.save + "/2019/05/20190504_130211_C038B450.JPG"), "another picture");
+    EXPECT_EQ(ReadFile(tree.save + "/2019/05/20190504_130211_C038B450_2.JPG"), "picture bytes");
+    EXPECT_EQ(ReadFile(tree.save + "/2020/02/20200228_184005_B90AFBD.mp4"), "video bytes");
+    EXPECT_EQ(ReadFile(tree.save + "/2020/02/20200228_184005_B90AFBD_2.mp4"), "other video bytes");
+
+    // Planned again over the filled save folder: everything is already there.
+    const Outcome again = RunTool(tree.dir, {"--dry-run", tree.source, tree.save});
+    EXPECT_EQ(PlanLines(again.out).size(), 3u);
+    EXPECT_NE(again.out.find("Filed 0, failed 0"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find("already there 3"), std::string::npos) << again.out;
+}
+
+TEST(PhotoBatchTool, ARunOverItsOwnOutputCopiesNothingAndPutsBackChangedTimesAndBits)
+{
+    SourceTree tree;
+    ASSERT_EQ(RunTool(tree.dir, {tree.source, tree.save}).status, 0);
+    const std::string filedVideo = tree.save + "/2020/02/20200228_184005_B90AFBD.mp4";
+    const std::string filedPicture = tree.save + "/2019/05/20190504_130211_C038B450.JPG";
+    const struct stat videoBefore = StatOf(filedVideo);
+    const struct stat pictureBefore = StatOf(filedPicture);
+    // The filed picture's bits and time were changed since: the re-run puts the source's back, in place.
+    ASSERT_EQ(chmod(filedPicture.c_str(), 0600), 0);
+    SetLastWrite(filedPicture, 2001, 1, 1, 0, 0, 0);
+
+    const std::string report = tree.dir.Text() + "/again.csv";
+    const Outcome again = RunTool(tree.dir, {"--report", report, tree.source, tree.save});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("Filed 0, failed 0"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find("Renewed 1, already there 1"), std::string::npos) << again.out;
+    const struct stat videoAfter = StatOf(filedVideo);
+    const struct stat pictureAfter = StatOf(filedPicture);
+    EXPECT_EQ(videoAfter.st_ino, videoBefore.st_ino);
+    EXPECT_EQ(videoAfter.st_ctim.tv_sec, videoBefore.st_ctim.tv_sec);
+    EXPECT_EQ(videoAfter.st_ctim.tv_nsec, videoBefore.st_ctim.tv_nsec);
+    EXPECT_EQ(pictureAfter.st_ino, pictureBefore.st_ino);
+    EXPECT_EQ(pictureAfter.st_mode & 0777, StatOf(tree.picture).st_mode & 0777);
+    EXPECT_EQ(pictureAfter.st_mtim.tv_sec, StatOf(tree.picture).st_mtim.tv_sec);
+    EXPECT_EQ(ReadFile(filedPicture), "picture bytes");
+    EXPECT_EQ(ReadFile(filedVideo), "video bytes");
+    EXPECT_EQ(ReadFile(report), "source,target,outcome\r\n" + tree.picture + "," + filedPicture + ",renewed\r\n" +
+                                    tree.video + "," + filedVideo + ",already there\r\n");
+}
+
+TEST(PhotoBatchTool, MovesFilesButLeavesOneWhoseContentIsAlreadyFiled)
+{
+    SourceTree tree;
+    const std::string twin = tree.dir.WriteFile("camera/other/VID_0007.mp4", "other video bytes");
+    SetLastWrite(twin, 2020, 2, 28, 18, 40, 5);
+    // The picture is filed already (by an earlier copy).
+    tree.dir.WriteFile("sorted/2019/05/20190504_130211_C038B450.JPG", "picture bytes");
+
+    const Outcome outcome = RunTool(tree.dir, {"--move", tree.source, tree.save});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("Filed 2, failed 0"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("already there 1"), std::string::npos) << outcome.out;
+    EXPECT_FALSE(fs::exists(tree.video));
+    EXPECT_FALSE(fs::exists(twin));
+    EXPECT_EQ(ReadFile(tree.picture), "picture bytes");
+    EXPECT_EQ(ReadFile(tree.save + "/2020/02/20200228_184005_B90AFBD.mp4"), "video bytes");
+    EXPECT_EQ(ReadFile(tree.save + "/2020/02/20200228_184005_B90AFBD_2.mp4"), "other video bytes");
+    EXPECT_EQ(ReadFile(tree.save + "/2019/05/20190504_130211_C038B450.JPG"), "picture bytes");
+}
+
+TEST(PhotoBatchTool, ReportsEveryFileWithRfc4180Quoting)
+{
+    TempDir dir;
+    const std::vector<std::string> names = {"a,b.mp4", "say \"hi\".mp4", "two\nlines.mp4", "plain.mp4"};
+    for (const std::string& name : names) {
+        SetLastWrite(dir.WriteFile("camera/" + name, name), 2020, 2, 28, 18, 40, 5);
+    }
+    // The report may lie in the save folder.
+    const std::string report = dir.Text() + "/sorted/report.csv";
+    fs::create_directories(dir.Path() / "sorted");
+    const Outcome outcome =
+        RunTool(dir, {"--no-month-folders", "--report", report, dir.Text() + "/camera", dir.Text() + "/sorted"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const std::string text = ReadFile(report);
+    const std::string camera = dir.Text() + "/camera/";
+    const std::string sorted = dir.Text() + "/sorted/2020/20200228_184005_";
+    // In the scan's byte order; each target's checksum is of the name.
+    EXPECT_EQ(text.rfind("source,target,outcome\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\r\n\"" + camera + "a,b.mp4\"," + sorted), std::string::npos) << text;
+    EXPECT_NE(text.find("\"" + camera + "say \"\"hi\"\".mp4\","), std::string::npos) << text;
+    EXPECT_NE(text.find("\"" + camera + "two\nlines.mp4\","), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\n" + camera + "plain.mp4," + sorted), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 5) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), ','), 2 + 2 * 4 + 1) << text;  // a,b holds one more
+}
+
+TEST(PhotoBatchTool, SkipsTheFilesAlreadyBeneathASaveFolderInsideTheSource)
+{
+    SourceTree tree;
+    const std::string save = tree.source + "/Sorted";
+    ASSERT_EQ(RunTool(tree.dir, {tree.source, save}).status, 0);
+    const auto filed = Tree(save);
+    ASSERT_EQ(filed.size(), 2u);
+
+    const Outcome again = RunTool(tree.dir, {tree.source, save});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("Found 4 files"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find("already there 2, skipped 2"), std::string::npos) << again.out;
+    EXPECT_EQ(Tree(save), filed);
 }
 
 TEST(PhotoBatchTool, SaysSoWhenTheSourceHoldsNoFiles)

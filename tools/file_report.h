@@ -1,0 +1,43 @@
+#pragma once
+// The batch tool's report: one CSV row per file (RFC 4180: fields with a comma, a quote or a line break are
+// quoted, quotes doubled, rows end in CR LF), under the header "source,target,outcome". Each row reaches the file
+// as soon as it is written, so that an interrupted run still leaves the rows of the files it handled. Paths are
+// written with their bytes as they are.
+
+#include "organiser/file_placement.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace quorrin {
+
+// The outcome as the report and the dry run name it: "filed", "renewed", "already there", "skipped", "failed"
+// ("folder only" for a run that neither copies nor moves).
+const char* OutcomeWord(PlacementOutcome outcome);
+
+// One field of a CSV row, quoted where RFC 4180 needs it.
+std::string CsvField(std::string_view text);
+
+class FileReport {
+public:
+    FileReport() = default;
+    ~FileReport();
+    FileReport(const FileReport&) = delete;
+    FileReport& operator=(const FileReport&) = delete;
+
+    // Creates the file (emptying one that is there) and writes the header; false with errno set on failure.
+    bool Open(const std::string& path);
+    bool IsOpen() const { return file_ != nullptr; }
+    // False with errno set when the row could not be written.
+    bool Write(const std::string& source, const PlacementResult& result);
+    // False with errno set when the last rows could not be written.
+    bool Close();
+
+private:
+    bool WriteLine(const std::string& line);
+
+    std::FILE* file_ = nullptr;
+};
+
+}  // namespace quorrin
