@@ -2,6 +2,8 @@
 find_package(Qt6 6.2 REQUIRED COMPONENTS Core Gui Widgets Test)
 find_package(exiv2 REQUIRED CONFIG)
 find_package(ZLIB REQUIRED)
+find_package(TIFF REQUIRED)
+find_package(GIF REQUIRED)
 find_package(Threads REQUIRED)
 if(BUILD_TESTING)
   find_package(GTest REQUIRED)

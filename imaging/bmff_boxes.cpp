@@ -105,6 +105,10 @@ ReadOnlyFile::~ReadOnlyFile()
 
 bool ReadOnlyFile::Read(std::uint64_t offset, std::size_t count, std::vector<std::uint8_t>& bytes) const
 {
+    if (memory_ != nullptr && offset <= size_ && count <= size_ - offset) {
+        bytes.assign(memory_ + offset, memory_ + offset + count);
+        return true;
+    }
     if (fd_ < 0 || offset > size_ || count > size_ - offset ||
         offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
         return false;

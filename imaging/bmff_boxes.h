@@ -10,21 +10,24 @@
 
 namespace quorrin {
 
-// A file opened for reading only (never blocking on open, closed with the object).
+// A file opened for reading only (never blocking on open, closed with the object), or bytes in memory read the
+// same way (they must outlive the object).
 class ReadOnlyFile {
 public:
     explicit ReadOnlyFile(const std::string& path);
+    ReadOnlyFile(const std::uint8_t* data, std::size_t size) : memory_(data), size_(size) {}
     ~ReadOnlyFile();
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return fd_ >= 0 || memory_ != nullptr; }
     std::uint64_t Size() const { return size_; }
     // The `count` bytes at `offset`; false when the file does not hold all of them.
     bool Read(std::uint64_t offset, std::size_t count, std::vector<std::uint8_t>& bytes) const;
 
 private:
     int fd_ = -1;
+    const std::uint8_t* memory_ = nullptr;
     std::uint64_t size_ = 0;
 };
 

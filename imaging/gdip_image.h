@@ -4,6 +4,7 @@
 //
 // One object is used by one thread at a time. The status of the last library call is shared by all objects.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +22,56 @@ struct PropertyItemRecord {
     std::vector<std::uint8_t> value;  // exactly as stored: terminating NUL and any padding included
 };
 
+// One encoder parameter: its category as a GUID text, the number of values, the library's value-type code, and the
+// values' bytes (numbers little-endian).
+struct EncoderParameterRecord {
+    std::string guid;
+    std::uint32_t numberOfValues = 0;
+    std::uint32_t valueType = 0;
+    std::vector<std::uint8_t> value;
+};
+
+// A list of encoder parameters; count is the number of items.
+struct EncoderParameterList {
+    std::uint32_t count = 0;
+    std::vector<EncoderParameterRecord> items;
+};
+
+// One installed encoder.
+struct ImageCodecRecord {
+    std::string classId;
+    std::string formatId;
+    std::string codecName;
+    std::string dllName;
+    std::string formatDescription;
+    std::string filenameExtension;
+    std::string mimeType;
+    std::uint32_t flags = 0;
+    std::uint32_t version = 0;
+    std::uint32_t signatureCount = 0;
+    std::uint32_t signatureSize = 0;
+    std::vector<std::uint8_t> signaturePattern;  // signatureCount x signatureSize bytes
+    std::vector<std::uint8_t> signatureMask;
+};
+
+struct ImageBounds {
+    float x = 0;
+    float y = 0;
+    float width = 0;
+    float height = 0;
+};
+
+struct ImageSize {
+    float width = 0;
+    float height = 0;
+};
+
+// The installed encoders (list replaced); returns their number, 0 (list untouched) when the library fails.
+std::uint32_t GetImageEncoders(std::vector<ImageCodecRecord>& list);
+// The class id text of the first encoder whose format id text equals formatId byte for byte (upper-case
+// letters); empty when none does.
+std::string FindEncoderClsid(const std::string& formatId);
+
 class GdipImage {
 public:
     GdipImage();   // Empty, owning a new empty memory stream
@@ -30,8 +81,57 @@ public:
 
     // Stores the handle (a handle held before is not disposed of).
     void SetNativeImage(GpImage* image);
+    GpImage* GetNativeImage() const { return image_; }
     GpImage* NativeImage() const { return image_; }
     HGlobalStream& Stream() { return *stream_; }
+
+    // Memory from the library's allocator, and back.
+    static void* Alloc(std::uint32_t size);
+    static void Free(void* address);
+
+    // Saves the picture (its active frame) with the encoder for formatId (PNG when empty). Only an exact,
+    // upper-case format id finds its encoder. The file appears complete or not at all; a failed save leaves an
+    // existing file at the path as it was.
+    bool SaveFile(const std::string& path, const std::string& formatId = "",
+                  const EncoderParameterList* parameters = nullptr);
+    // The same with a NUL-terminated UTF-16 path, passed on unconverted.
+    bool SaveFileW(const char16_t* path, const std::string& formatId = "",
+                   const EncoderParameterList* parameters = nullptr);
+    // The encoded picture as bytes (whatever the temporary stream holds, also after a failure: then empty).
+    std::vector<std::uint8_t> SaveBytes(const std::string& formatId = "",
+                                        const EncoderParameterList* parameters = nullptr);
+    // Continue a multi-page save begun by SaveFile with the multi-frame flag: add this picture's active frame, or
+    // the other object's, or (with the flush flag) complete the file.
+    bool SaveAdd(const EncoderParameterList& parameters);
+    bool SaveAddImage(GdipImage& other, const EncoderParameterList& parameters);
+    // The parameters the encoder for formatId takes (no default format); list replaced on success.
+    bool GetEncoderParameterList(const std::string& formatId, EncoderParameterList& list);
+
+    // Queries; on failure the empty text, an all-zero record or 0.
+    std::string GetRawFormat();
+    ImageBounds GetBounds(std::int32_t& unit);
+    ImageSize GetDimension();
+    std::int32_t GetImageType();
+    std::int32_t GetWidth();
+    std::int32_t GetHeight();
+    float GetHorizontalResolution();
+    float GetVerticalResolution();
+    std::int32_t GetFlags();
+    std::int32_t GetPixelFormat();
+    bool IsLoaded() const { return image_ != nullptr; }
+
+    // Frames: the dimension ids (array replaced; untouched on failure), a dimension's frame count, the selection.
+    bool GetFrameDimensions(std::vector<std::string>& dimensions);
+    std::uint32_t GetFrameCount(const std::string& dimensionId);
+    bool SelectActiveFrame(const std::string& dimensionId, std::uint32_t index);
+    // The property ids (array replaced by count entries); 0 and untouched when the count query fails.
+    std::uint32_t GetPropertyIdList(std::vector<std::uint32_t>& ids);
+
+    // As LoadFile, with a NUL-terminated UTF-16 path passed on unconverted.
+    bool LoadFileW(const char16_t* path, bool useIcm = false);
+    // Loads an encoded picture from memory. The bytes go into this object's memory stream, which holds them while
+    // the picture is loaded (and, after a failed load, until the next LoadBytes or destruction).
+    bool LoadBytes(const std::vector<std::uint8_t>& data, bool useIcm = false);
 
     // Loads a picture from a file, disposing of the previous one first. False (and Empty) for anything that is
     // not a still picture the library reads: videos above all. The file is not kept open. useIcm changes nothing

@@ -1,6 +1,7 @@
 #include "imaging/global_memory.h"
 
 #include <atomic>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -14,6 +15,7 @@ struct MemoryStream {
     std::atomic<std::uint32_t> references{1};
     GlobalMemory* block = nullptr;
     bool deleteOnRelease = false;
+    std::size_t position = 0;
 };
 
 GlobalMemory* GlobalAlloc(std::uint32_t, std::size_t bytes)
@@ -38,6 +40,51 @@ GlobalMemory* GlobalFree(GlobalMemory* block)
 }
 
 std::size_t GlobalSize(const GlobalMemory* block) { return block == nullptr ? 0 : block->bytes.size(); }
+
+std::uint8_t* GlobalLock(GlobalMemory* block)
+{
+    return block == nullptr || block->bytes.empty() ? nullptr : block->bytes.data();
+}
+
+bool GlobalUnlock(GlobalMemory* block) { return block != nullptr; }
+
+bool GetHGlobalFromStream(MemoryStream* stream, GlobalMemory** block)
+{
+    if (block == nullptr) {
+        return false;
+    }
+    *block = stream == nullptr ? nullptr : stream->block;
+    return *block != nullptr;
+}
+
+bool StreamWrite(MemoryStream* stream, const void* data, std::size_t size)
+{
+    if (stream == nullptr || stream->block == nullptr || (data == nullptr && size != 0)) {
+        return false;
+    }
+    std::vector<std::uint8_t>& bytes = stream->block->bytes;
+    try {
+        if (bytes.size() < stream->position + size) {
+            bytes.resize(stream->position + size);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (size != 0) {
+        std::memcpy(bytes.data() + stream->position, data, size);
+    }
+    stream->position += size;
+    return true;
+}
+
+bool StreamSeek(MemoryStream* stream, std::size_t offset)
+{
+    if (stream == nullptr) {
+        return false;
+    }
+    stream->position = offset;
+    return true;
+}
 
 bool CreateStreamOnHGlobal(GlobalMemory* block, bool deleteOnRelease, MemoryStream** stream)
 {

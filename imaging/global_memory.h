@@ -20,10 +20,21 @@ GlobalMemory* GlobalAlloc(std::uint32_t flags, std::size_t bytes);
 GlobalMemory* GlobalFree(GlobalMemory* block);
 // Size of a block in bytes; 0 for null.
 std::size_t GlobalSize(const GlobalMemory* block);
+// The address of a block's bytes, valid until the block is freed or grows (a stream writing past its end makes
+// it grow); null for null or an empty block. Unlocking changes nothing here but is kept for symmetry.
+std::uint8_t* GlobalLock(GlobalMemory* block);
+bool GlobalUnlock(GlobalMemory* block);
 
 // A stream over `block` holding one reference. With deleteOnRelease the block is freed when the last reference
 // goes; without it the block stays for its owner to free. False (and *stream null) when block or stream is null.
 bool CreateStreamOnHGlobal(GlobalMemory* block, bool deleteOnRelease, MemoryStream** stream);
+// The block behind a stream; false (and *block null) for a null stream.
+bool GetHGlobalFromStream(MemoryStream* stream, GlobalMemory** block);
+// Writes `size` bytes at the stream's position, growing its block as needed, and moves the position past them.
+// False when the block cannot grow.
+bool StreamWrite(MemoryStream* stream, const void* data, std::size_t size);
+// Moves the stream's position to `offset` from the start.
+bool StreamSeek(MemoryStream* stream, std::size_t offset);
 // Takes one more reference; returns the count afterwards.
 std::uint32_t StreamAddRef(MemoryStream* stream);
 // Gives up one reference and frees the stream with the last one; returns the references left.

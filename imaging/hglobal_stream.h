@@ -4,6 +4,8 @@
 // picture loaded from a file it stays empty.
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "imaging/global_memory.h"
 
@@ -20,12 +22,23 @@ public:
     // to null. Does nothing when no stream is held. The locked pointer is left as it is.
     void Release();
 
+    // Releases what it holds, then makes a zero-filled block of `size` bytes (the data's length when omitted), a
+    // stream over it that leaves the block to this object, and copies the data in (no more than size bytes).
+    // Returns the stream; null fields when the memory cannot be had.
+    MemoryStream* CreateFromBytes(const std::vector<std::uint8_t>& data = {},
+                                  std::optional<std::uint32_t> size = std::nullopt);
+    std::uint32_t GetBlockSize() const;
     MemoryStream* GetStream() const { return stream_; }
     GlobalMemory* GetBlock() const { return block_; }
+    // Releases what it holds, then takes over the caller's reference to `stream` and the block behind it. True
+    // when a block was found.
+    bool Attach(MemoryStream* stream);
+    // A copy of the whole block.
+    std::vector<std::uint8_t> ToBytes();
 
 private:
     GlobalMemory* block_ = nullptr;
-    [[maybe_unused]] std::uint8_t* locked_ = nullptr;  // set by the in-memory load operations
+    std::uint8_t* locked_ = nullptr;  // from the last lock
     MemoryStream* stream_ = nullptr;
 };
 

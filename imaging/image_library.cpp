@@ -1,12 +1,16 @@
 #include "imaging/image_library.h"
 
 #include <atomic>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <string>
 
+#include "imaging/picture_pixels.h"
 #include "imaging/picture_reader.h"
+#include "imaging/picture_saving.h"
 #include "imaging/wide_text.h"
 
 namespace quorrin {
@@ -23,11 +27,10 @@ void PutLittleEndian32(std::uint8_t* at, std::uint32_t value)
     }
 }
 
-GpStatus LoadImage(const char16_t* filename, GpImage** image)
+// Loads a picture with `read`, which fills it from its file or stream.
+template <typename Read>
+GpStatus LoadImage(GpImage** image, Read&& read)
 {
-    if (filename == nullptr || image == nullptr) {
-        return kGpInvalidParameter;
-    }
     *image = nullptr;
     auto* picture = new (std::nothrow) GpImage;
     if (picture == nullptr) {
@@ -35,7 +38,7 @@ GpStatus LoadImage(const char16_t* filename, GpImage** image)
     }
     GpStatus status = kGpOk;
     try {
-        status = ReadPicture(WideToText(filename), *picture);
+        status = read(*picture);
     } catch (const std::bad_alloc&) {
         status = kGpOutOfMemory;
     }
@@ -60,9 +63,40 @@ GpStatus GdiplusStartup(std::uintptr_t* token, const GdiplusStartupInput* input,
     return kGpOk;
 }
 
-GpStatus GdipLoadImageFromFile(const char16_t* filename, GpImage** image) { return LoadImage(filename, image); }
+GpStatus GdipLoadImageFromFile(const char16_t* filename, GpImage** image)
+{
+    if (filename == nullptr || image == nullptr) {
+        return kGpInvalidParameter;
+    }
+    return LoadImage(image, [&](GpImage& picture) { return ReadPicture(WideToText(filename), picture); });
+}
 
-GpStatus GdipLoadImageFromFileICM(const char16_t* filename, GpImage** image) { return LoadImage(filename, image); }
+GpStatus GdipLoadImageFromFileICM(const char16_t* filename, GpImage** image)
+{
+    return GdipLoadImageFromFile(filename, image);
+}
+
+GpStatus GdipLoadImageFromStream(MemoryStream* stream, GpImage** image)
+{
+    GlobalMemory* block = nullptr;
+    if (image == nullptr || !GetHGlobalFromStream(stream, &block)) {
+        return kGpInvalidParameter;
+    }
+    return LoadImage(image, [&](GpImage& picture) {
+        const GpStatus status = ReadPictureBytes(GlobalLock(block), GlobalSize(block), picture);
+        GlobalUnlock(block);
+        if (status == kGpOk) {
+            StreamAddRef(stream);
+            picture.stream = stream;
+        }
+        return status;
+    });
+}
+
+GpStatus GdipLoadImageFromStreamICM(MemoryStream* stream, GpImage** image)
+{
+    return GdipLoadImageFromStream(stream, image);
+}
 
 namespace {
 
@@ -123,11 +157,496 @@ GpStatus GdipDisposeImage(GpImage* image)
     if (image == nullptr) {
         return kGpInvalidParameter;
     }
+    FinishSave(*image);  // the library completes a multi-page file when its picture goes
     delete image;
     --liveImages;
     return kGpOk;
 }
 
 std::size_t LiveImageCount() { return liveImages.load(); }
+
+// ---- Encoders
+
+const EncoderParameter* ParameterAt(const EncoderParameters* block, std::uint32_t index)
+{
+    return reinterpret_cast<const EncoderParameter*>(reinterpret_cast<const std::uint8_t*>(block) +
+                                                     offsetof(EncoderParameters, Parameter)) +
+           index;
+}
+
+namespace {
+
+std::size_t TextBytes(const char16_t* text) { return (std::u16string_view(text).size() + 1) * sizeof(char16_t); }
+
+// Places a copy of `size` bytes at `at` and moves `at` past them (kept aligned for the texts that follow).
+const void* Place(std::uint8_t*& at, const void* data, std::size_t size)
+{
+    std::memcpy(at, data, size);
+    const void* placed = at;
+    at += (size + 1) & ~std::size_t{1};
+    return placed;
+}
+
+std::size_t EncodersSize()
+{
+    std::size_t size = 0;
+    for (const EncoderDescription& e : BuiltInEncoders()) {
+        size += sizeof(ImageCodecInfo) + TextBytes(e.codecName) + TextBytes(e.formatDescription) +
+                TextBytes(e.filenameExtension) + TextBytes(e.mimeType) +
+                2 * ((std::size_t{e.signatureCount} * e.signatureSize + 1) & ~std::size_t{1});
+    }
+    return size;
+}
+
+std::vector<PassedParameter> Passed(const EncoderParameters* parameters)
+{
+    std::vector<PassedParameter> passed;
+    if (parameters != nullptr) {
+        for (std::uint32_t i = 0; i < parameters->Count; ++i) {
+            const EncoderParameter* p = ParameterAt(parameters, i);
+            passed.push_back({p->Guid, p->NumberOfValues, p->Type, p->Value});
+        }
+    }
+    return passed;
+}
+
+// The encoder and the options for a save.
+GpStatus PrepareSave(const Guid* clsid, const EncoderParameters* parameters, const EncoderDescription*& encoder,
+                     SaveOptions& options)
+{
+    if (clsid == nullptr) {
+        return kGpInvalidParameter;
+    }
+    encoder = FindEncoder(*clsid);
+    if (encoder == nullptr) {
+        return kGpUnknownImageFormat;
+    }
+    return ReadSaveOptions(*encoder, Passed(parameters), options);
+}
+
+std::size_t ParameterValueBytes(const EncoderParameterDescription& parameter)
+{
+    return parameter.values.size() * (parameter.type == kEncoderParameterValueTypeShort ? 2 : 4);
+}
+
+}  // namespace
+
+GpStatus GdipGetImageEncodersSize(std::uint32_t* numEncoders, std::uint32_t* size)
+{
+    if (numEncoders == nullptr || size == nullptr) {
+        return kGpInvalidParameter;
+    }
+    *numEncoders = static_cast<std::uint32_t>(BuiltInEncoders().size());
+    *size = static_cast<std::uint32_t>(EncodersSize());
+    return kGpOk;
+}
+
+GpStatus GdipGetImageEncoders(std::uint32_t numEncoders, std::uint32_t size, ImageCodecInfo* encoders)
+{
+    const std::vector<EncoderDescription>& all = BuiltInEncoders();
+    if (encoders == nullptr || numEncoders != all.size() || size != EncodersSize()) {
+        return kGpInvalidParameter;
+    }
+    auto* at = reinterpret_cast<std::uint8_t*>(encoders + all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const EncoderDescription& e = all[i];
+        const std::size_t signatureBytes = std::size_t{e.signatureCount} * e.signatureSize;
+        ImageCodecInfo& info = encoders[i];
+        info.Clsid = e.clsid;
+        info.FormatID = e.format;
+        info.CodecName = static_cast<const char16_t*>(Place(at, e.codecName, TextBytes(e.codecName)));
+        info.DllName = nullptr;
+        info.FormatDescription =
+            static_cast<const char16_t*>(Place(at, e.formatDescription, TextBytes(e.formatDescription)));
+        info.FilenameExtension =
+            static_cast<const char16_t*>(Place(at, e.filenameExtension, TextBytes(e.filenameExtension)));
+        info.MimeType = static_cast<const char16_t*>(Place(at, e.mimeType, TextBytes(e.mimeType)));
+        info.Flags = e.flags;
+        info.Version = e.version;
+        info.SigCount = e.signatureCount;
+        info.SigSize = e.signatureSize;
+        info.SigPattern = static_cast<const std::uint8_t*>(Place(at, e.signaturePattern, signatureBytes));
+        info.SigMask = static_cast<const std::uint8_t*>(Place(at, e.signatureMask, signatureBytes));
+    }
+    return kGpOk;
+}
+
+GpStatus GdipGetEncoderParameterListSize(GpImage* image, const Guid* clsid, std::uint32_t* size)
+{
+    if (image == nullptr || clsid == nullptr || size == nullptr) {
+        return kGpInvalidParameter;
+    }
+    const EncoderDescription* encoder = FindEncoder(*clsid);
+    if (encoder == nullptr) {
+        return kGpUnknownImageFormat;
+    }
+    const std::vector<EncoderParameterDescription> parameters = ParametersOf(*encoder);
+    std::size_t total = offsetof(EncoderParameters, Parameter) + parameters.size() * sizeof(EncoderParameter);
+    for (const EncoderParameterDescription& parameter : parameters) {
+        total += ParameterValueBytes(parameter);
+    }
+    *size = static_cast<std::uint32_t>(total);
+    return kGpOk;
+}
+
+GpStatus GdipGetEncoderParameterList(GpImage* image, const Guid* clsid, std::uint32_t size, EncoderParameters* buffer)
+{
+    std::uint32_t needed = 0;
+    if (const GpStatus status = GdipGetEncoderParameterListSize(image, clsid, &needed); status != kGpOk) {
+        return status;
+    }
+    if (buffer == nullptr || size != needed) {
+        return kGpInvalidParameter;
+    }
+    const std::vector<EncoderParameterDescription> parameters = ParametersOf(*FindEncoder(*clsid));
+    auto* bytes = reinterpret_cast<std::uint8_t*>(buffer);
+    std::memset(bytes, 0, size);
+    buffer->Count = static_cast<std::uint32_t>(parameters.size());
+    std::uint8_t* values =
+        bytes + offsetof(EncoderParameters, Parameter) + parameters.size() * sizeof(EncoderParameter);
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        const EncoderParameterDescription& description = parameters[i];
+        EncoderParameter entry{};
+        entry.Guid = description.category;
+        entry.Type = description.type;
+        // A range is one value made of its two ends.
+        entry.NumberOfValues = description.type == kEncoderParameterValueTypeLongRange
+                                   ? static_cast<std::uint32_t>(description.values.size() / 2)
+                                   : static_cast<std::uint32_t>(description.values.size());
+        if (!description.values.empty()) {
+            entry.Value = values;
+            for (const std::uint32_t value : description.values) {
+                if (description.type == kEncoderParameterValueTypeShort) {
+                    const auto shortValue = static_cast<std::uint16_t>(value);
+                    std::memcpy(values, &shortValue, 2);
+                    values += 2;
+                } else {
+                    std::memcpy(values, &value, 4);
+                    values += 4;
+                }
+            }
+        }
+        std::memcpy(bytes + offsetof(EncoderParameters, Parameter) + i * sizeof(EncoderParameter), &entry,
+                    sizeof entry);
+    }
+    return kGpOk;
+}
+
+// ---- Saving
+
+GpStatus GdipSaveImageToFile(GpImage* image, const char16_t* filename, const Guid* clsid,
+                             const EncoderParameters* parameters)
+{
+    if (image == nullptr || filename == nullptr) {
+        return kGpInvalidParameter;
+    }
+    const EncoderDescription* encoder = nullptr;
+    SaveOptions options;
+    if (const GpStatus status = PrepareSave(clsid, parameters, encoder, options); status != kGpOk) {
+        return status;
+    }
+    return SavePicture(*image, *encoder, options, SaveTarget{WideToText(filename), nullptr});
+}
+
+GpStatus GdipSaveImageToStream(GpImage* image, MemoryStream* stream, const Guid* clsid,
+                               const EncoderParameters* parameters)
+{
+    if (image == nullptr || stream == nullptr) {
+        return kGpInvalidParameter;
+    }
+    const EncoderDescription* encoder = nullptr;
+    SaveOptions options;
+    if (const GpStatus status = PrepareSave(clsid, parameters, encoder, options); status != kGpOk) {
+        return status;
+    }
+    return SavePicture(*image, *encoder, options, SaveTarget{{}, stream});
+}
+
+GpStatus GdipSaveAdd(GpImage* image, const EncoderParameters* parameters)
+{
+    return GdipSaveAddImage(image, image, parameters);
+}
+
+GpStatus GdipSaveAddImage(GpImage* image, GpImage* newImage, const EncoderParameters* parameters)
+{
+    if (image == nullptr || newImage == nullptr || parameters == nullptr) {
+        return kGpInvalidParameter;
+    }
+    if (image->session == nullptr) {
+        return kGpWrongState;
+    }
+    SaveOptions options;
+    if (const GpStatus status = ReadSaveOptions(*image->session->encoder, Passed(parameters), options);
+        status != kGpOk) {
+        return status;
+    }
+    return ContinueSave(*image, *newImage, options);
+}
+
+// ---- Queries
+
+namespace {
+
+GpStatus Size(GpImage* image, std::uint32_t& width, std::uint32_t& height)
+{
+    if (image == nullptr) {
+        return kGpInvalidParameter;
+    }
+    if (image->pixels != nullptr) {
+        width = static_cast<std::uint32_t>(image->pixels->Active().width());
+        height = static_cast<std::uint32_t>(image->pixels->Active().height());
+        return kGpOk;
+    }
+    if (image->metadataWidth != 0 && image->metadataHeight != 0) {
+        width = image->metadataWidth;
+        height = image->metadataHeight;
+        return kGpOk;
+    }
+    PictureHeader header;
+    if (const GpStatus status = ReadHeader(*image, header); status != kGpOk) {
+        return status;
+    }
+    width = static_cast<std::uint32_t>(header.width);
+    height = static_cast<std::uint32_t>(header.height);
+    return kGpOk;
+}
+
+// A resolution property (282 or 283): one unsigned rational, little-endian, in the unit of property 296 (2 inch,
+// 3 centimetre). 0 when the picture has none that makes sense.
+float StoredResolution(const GpImage& image, std::uint32_t id)
+{
+    const PictureProperty* property = image.Find(id);
+    if (property == nullptr || property->type != kPropertyTagTypeRational || property->value.size() < 8) {
+        return 0;
+    }
+    std::uint32_t numerator = 0;
+    std::uint32_t denominator = 0;
+    std::memcpy(&numerator, property->value.data(), 4);
+    std::memcpy(&denominator, property->value.data() + 4, 4);
+    if (numerator == 0 || denominator == 0) {
+        return 0;
+    }
+    float resolution = static_cast<float>(numerator) / static_cast<float>(denominator);
+    const PictureProperty* unit = image.Find(296);
+    if (unit != nullptr && unit->type == kPropertyTagTypeShort && unit->value.size() >= 2 && unit->value[0] == 3 &&
+        unit->value[1] == 0) {
+        resolution *= 2.54F;
+    }
+    return resolution;
+}
+
+GpStatus Resolution(GpImage* image, std::uint32_t id, float* resolution)
+{
+    if (image == nullptr || resolution == nullptr) {
+        return kGpInvalidParameter;
+    }
+    const float stored = StoredResolution(*image, id);
+    *resolution = stored > 0 ? stored : kDefaultResolution;
+    return kGpOk;
+}
+
+// The frame dimension and count, from the decoded frames, else the header; metadata-only pictures have one page.
+GpStatus Frames(GpImage* image, Guid& dimension, std::uint32_t& count)
+{
+    if (image == nullptr) {
+        return kGpInvalidParameter;
+    }
+    if (!image->decodable && image->pixels == nullptr) {
+        dimension = kFrameDimensionPage;
+        count = 1;
+        return kGpOk;
+    }
+    PictureHeader header;
+    if (const GpStatus status = ReadHeader(*image, header); status != kGpOk) {
+        return status;
+    }
+    dimension = header.dimension;
+    count = static_cast<std::uint32_t>(header.frameCount);
+    return kGpOk;
+}
+
+}  // namespace
+
+GpStatus GdipGetImageRawFormat(GpImage* image, Guid* format)
+{
+    if (image == nullptr || format == nullptr) {
+        return kGpInvalidParameter;
+    }
+    *format = image->rawFormat;
+    return kGpOk;
+}
+
+GpStatus GdipGetImageBounds(GpImage* image, RectF* bounds, std::int32_t* unit)
+{
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    if (bounds == nullptr || unit == nullptr) {
+        return kGpInvalidParameter;
+    }
+    if (const GpStatus status = Size(image, width, height); status != kGpOk) {
+        return status;
+    }
+    *bounds = {0, 0, static_cast<float>(width), static_cast<float>(height)};
+    *unit = kUnitPixel;
+    return kGpOk;
+}
+
+GpStatus GdipGetImageDimension(GpImage* image, float* width, float* height)
+{
+    std::uint32_t w = 0;
+    std::uint32_t h = 0;
+    if (width == nullptr || height == nullptr) {
+        return kGpInvalidParameter;
+    }
+    if (const GpStatus status = Size(image, w, h); status != kGpOk) {
+        return status;
+    }
+    *width = static_cast<float>(w);
+    *height = static_cast<float>(h);
+    return kGpOk;
+}
+
+GpStatus GdipGetImageType(GpImage* image, std::int32_t* type)
+{
+    if (image == nullptr || type == nullptr) {
+        return kGpInvalidParameter;
+    }
+    *type = kImageTypeBitmap;
+    return kGpOk;
+}
+
+GpStatus GdipGetImageWidth(GpImage* image, std::uint32_t* width)
+{
+    std::uint32_t height = 0;
+    return width == nullptr ? kGpInvalidParameter : Size(image, *width, height);
+}
+
+GpStatus GdipGetImageHeight(GpImage* image, std::uint32_t* height)
+{
+    std::uint32_t width = 0;
+    return height == nullptr ? kGpInvalidParameter : Size(image, width, *height);
+}
+
+GpStatus GdipGetImageHorizontalResolution(GpImage* image, float* resolution)
+{
+    return Resolution(image, 282, resolution);
+}
+
+GpStatus GdipGetImageVerticalResolution(GpImage* image, float* resolution)
+{
+    return Resolution(image, 283, resolution);
+}
+
+GpStatus GdipGetImagePixelFormat(GpImage* image, PixelFormat* format)
+{
+    if (image == nullptr || format == nullptr) {
+        return kGpInvalidParameter;
+    }
+    PictureHeader header;
+    if (const GpStatus status = ReadHeader(*image, header); status != kGpOk) {
+        return status;
+    }
+    *format = PixelFormatOf(header.format);
+    return kGpOk;
+}
+
+GpStatus GdipGetImageFlags(GpImage* image, std::uint32_t* flags)
+{
+    if (image == nullptr || flags == nullptr) {
+        return kGpInvalidParameter;
+    }
+    // Pictures read from a file or stream are read-only and have a real pixel size.
+    std::uint32_t result = kImageFlagsReadOnly | kImageFlagsHasRealPixelSize;
+    if (StoredResolution(*image, 282) > 0) {
+        result |= kImageFlagsHasRealDPI;
+    }
+    PictureHeader header;
+    if (image->decodable && ReadHeader(*image, header) == kGpOk) {
+        const PixelFormat format = PixelFormatOf(header.format);
+        if ((format & kPixelFormatAlpha) != 0) {
+            result |= kImageFlagsHasAlpha;
+        }
+        const bool grey = header.format == QImage::Format_Grayscale8 || header.format == QImage::Format_Grayscale16;
+        result |= grey                                   ? kImageFlagsColorSpaceGRAY
+                  : image->rawFormat == kImageFormatJPEG ? kImageFlagsColorSpaceYCBCR | kImageFlagsPartiallyScalable
+                                                         : kImageFlagsColorSpaceRGB;
+    }
+    *flags = result;
+    return kGpOk;
+}
+
+GpStatus GdipImageGetFrameDimensionsCount(GpImage* image, std::uint32_t* count)
+{
+    if (image == nullptr || count == nullptr) {
+        return kGpInvalidParameter;
+    }
+    *count = 1;
+    return kGpOk;
+}
+
+GpStatus GdipImageGetFrameDimensionsList(GpImage* image, Guid* dimensions, std::uint32_t count)
+{
+    if (dimensions == nullptr || count != 1) {
+        return kGpInvalidParameter;
+    }
+    std::uint32_t frames = 0;
+    return Frames(image, dimensions[0], frames);
+}
+
+GpStatus GdipImageGetFrameCount(GpImage* image, const Guid* dimension, std::uint32_t* count)
+{
+    Guid own;
+    std::uint32_t frames = 0;
+    if (dimension == nullptr || count == nullptr) {
+        return kGpInvalidParameter;
+    }
+    if (const GpStatus status = Frames(image, own, frames); status != kGpOk) {
+        return status;
+    }
+    if (own != *dimension) {
+        return kGpInvalidParameter;
+    }
+    *count = frames;
+    return kGpOk;
+}
+
+GpStatus GdipImageSelectActiveFrame(GpImage* image, const Guid* dimension, std::uint32_t index)
+{
+    if (image == nullptr || dimension == nullptr) {
+        return kGpInvalidParameter;
+    }
+    if (const GpStatus status = EnsurePixels(*image); status != kGpOk) {
+        return status;
+    }
+    if (*dimension != image->pixels->dimension || index >= image->pixels->frames.size()) {
+        return kGpInvalidParameter;
+    }
+    image->pixels->active = index;
+    return kGpOk;
+}
+
+GpStatus GdipGetPropertyCount(GpImage* image, std::uint32_t* count)
+{
+    if (image == nullptr || count == nullptr) {
+        return kGpInvalidParameter;
+    }
+    *count = static_cast<std::uint32_t>(image->properties.size());
+    return kGpOk;
+}
+
+GpStatus GdipGetPropertyIdList(GpImage* image, std::uint32_t count, std::uint32_t* list)
+{
+    if (image == nullptr || list == nullptr || count != image->properties.size()) {
+        return kGpInvalidParameter;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        list[i] = image->properties[i].id;
+    }
+    return kGpOk;
+}
+
+void* GdipAlloc(std::size_t size) { return std::malloc(size); }
+
+void GdipFree(void* memory) { std::free(memory); }
 
 }  // namespace quorrin

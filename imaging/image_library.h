@@ -5,6 +5,11 @@
 // Pictures are read with exiv2. Loading a picture reads its metadata into memory and closes the file again, so a
 // loaded picture never keeps its file open: the file can be read, copied, moved or deleted meanwhile.
 //
+// Pixels: decoded only when an operation needs them (saving, pixel format, frame selection), with Qt's image
+// readers, from the file the picture was loaded from (which must not have changed since) or from the memory stream
+// it was loaded from. Which pictures decode, which load for their metadata only, and the memory limit for one
+// picture: picture_pixels.h.
+//
 // Which files are pictures: the still-picture formats that exiv2 reads, namely JPEG, TIFF, PNG, WebP, GIF, BMP,
 // JPEG 2000, the camera raws (TIFF-based ones such as CR2, NEF, DNG, ARW, ORF, RW2, PEF, and also CRW, RAF and
 // MRW), and the ISO base media files whose file-type box names a still-picture brand (HEIF, HEIC, AVIF, CR3,
@@ -20,19 +25,10 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace quorrin {
+#include "imaging/global_memory.h"
+#include "imaging/image_codes.h"
 
-using GpStatus = std::int32_t;
-constexpr GpStatus kGpOk = 0;
-constexpr GpStatus kGpGenericError = 1;
-constexpr GpStatus kGpInvalidParameter = 2;
-constexpr GpStatus kGpOutOfMemory = 3;
-constexpr GpStatus kGpWin32Error = 7;
-constexpr GpStatus kGpFileNotFound = 10;
-constexpr GpStatus kGpValueOverflow = 11;
-constexpr GpStatus kGpAccessDenied = 12;
-constexpr GpStatus kGpUnknownImageFormat = 13;
-constexpr GpStatus kGpPropertyNotFound = 19;
+namespace quorrin {
 
 // A loaded picture: its property items, held in memory (defined inside this layer).
 struct GpImage;
@@ -68,8 +64,112 @@ constexpr std::uint32_t kPropertyItemHeaderSize = 16;
 // from byte 16), then the value bytes. kGpInvalidParameter when propSize is not that size.
 GpStatus GdipGetPropertyItem(GpImage* image, std::uint32_t propId, std::uint32_t propSize, void* buffer);
 
-// Frees a picture that a load produced.
+// Loads the picture whose encoded bytes the stream's memory block holds. The picture keeps a reference to the
+// stream and reads its pixels from it, so the block must stay unchanged while the picture is loaded.
+GpStatus GdipLoadImageFromStream(MemoryStream* stream, GpImage** image);
+GpStatus GdipLoadImageFromStreamICM(MemoryStream* stream, GpImage** image);
+
+// Frees a picture that a load produced, completing a multi-page save begun on it.
 GpStatus GdipDisposeImage(GpImage* image);
+
+// ---- Encoders
+
+// One installed encoder, as GdipGetImageEncoders lists it. The texts and signature bytes are stored in the same
+// buffer, behind the records.
+struct ImageCodecInfo {
+    Guid Clsid;
+    Guid FormatID;
+    const char16_t* CodecName;
+    const char16_t* DllName;  // null: the encoders are built in
+    const char16_t* FormatDescription;
+    const char16_t* FilenameExtension;
+    const char16_t* MimeType;
+    std::uint32_t Flags;
+    std::uint32_t Version;
+    std::uint32_t SigCount;
+    std::uint32_t SigSize;
+    const std::uint8_t* SigPattern;
+    const std::uint8_t* SigMask;
+};
+
+// One encoder parameter: its category, the number and type of its values, and their address.
+struct EncoderParameter {
+    quorrin::Guid Guid;
+    std::uint32_t NumberOfValues;
+    std::uint32_t Type;
+    void* Value;
+};
+static_assert(sizeof(EncoderParameter) == 32);
+
+// A parameter block: Count, then Count parameters directly behind it (at the offset of Parameter; the block is
+// allocated for all of them).
+struct EncoderParameters {
+    std::uint32_t Count;
+    EncoderParameter Parameter[1];
+};
+
+// The parameters at the end of a block.
+const EncoderParameter* ParameterAt(const EncoderParameters* block, std::uint32_t index);
+
+GpStatus GdipGetImageEncodersSize(std::uint32_t* numEncoders, std::uint32_t* size);
+// Fills `encoders` (exactly the size GdipGetImageEncodersSize gave) with numEncoders records.
+GpStatus GdipGetImageEncoders(std::uint32_t numEncoders, std::uint32_t size, ImageCodecInfo* encoders);
+
+// The parameters the encoder with class id `clsid` takes, with the values it accepts, as a parameter block and the
+// values behind it. kGpInvalidParameter when image is null, kGpUnknownImageFormat when there is no such encoder.
+GpStatus GdipGetEncoderParameterListSize(GpImage* image, const Guid* clsid, std::uint32_t* size);
+GpStatus GdipGetEncoderParameterList(GpImage* image, const Guid* clsid, std::uint32_t size, EncoderParameters* buffer);
+
+// ---- Saving (see picture_saving.h)
+
+// Saves the picture's active frame with the encoder `clsid` to the file `filename` (NUL-terminated UTF-16).
+// kGpUnknownImageFormat when there is no encoder with that class id; kGpInvalidParameter for a parameter it does
+// not take; kGpUnknownImageFormat for a picture loaded for its metadata only.
+GpStatus GdipSaveImageToFile(GpImage* image, const char16_t* filename, const Guid* clsid,
+                             const EncoderParameters* parameters);
+// The same into a stream, at its position.
+GpStatus GdipSaveImageToStream(GpImage* image, MemoryStream* stream, const Guid* clsid,
+                               const EncoderParameters* parameters);
+// Continue a multi-page save begun with the multi-frame flag: the page flag adds the active frame of the picture
+// itself (SaveAdd) or of `newImage` (SaveAddImage); the flush flag completes the file.
+GpStatus GdipSaveAdd(GpImage* image, const EncoderParameters* parameters);
+GpStatus GdipSaveAddImage(GpImage* image, GpImage* newImage, const EncoderParameters* parameters);
+
+// ---- Queries. Sizes come from the decoded frame, else the metadata, else the picture's header; none decodes.
+
+struct RectF {
+    float X;
+    float Y;
+    float Width;
+    float Height;
+};
+
+GpStatus GdipGetImageRawFormat(GpImage* image, Guid* format);
+GpStatus GdipGetImageBounds(GpImage* image, RectF* bounds, std::int32_t* unit);
+GpStatus GdipGetImageDimension(GpImage* image, float* width, float* height);
+GpStatus GdipGetImageType(GpImage* image, std::int32_t* type);
+GpStatus GdipGetImageWidth(GpImage* image, std::uint32_t* width);
+GpStatus GdipGetImageHeight(GpImage* image, std::uint32_t* height);
+// Dots per inch: the picture's own (its EXIF/TIFF resolution), else kDefaultResolution.
+GpStatus GdipGetImageHorizontalResolution(GpImage* image, float* resolution);
+GpStatus GdipGetImageVerticalResolution(GpImage* image, float* resolution);
+constexpr float kDefaultResolution = 96.0F;
+GpStatus GdipGetImageFlags(GpImage* image, std::uint32_t* flags);
+GpStatus GdipGetImagePixelFormat(GpImage* image, PixelFormat* format);
+
+// Frames: one dimension per picture (time for GIF, page otherwise).
+GpStatus GdipImageGetFrameDimensionsCount(GpImage* image, std::uint32_t* count);
+GpStatus GdipImageGetFrameDimensionsList(GpImage* image, Guid* dimensions, std::uint32_t count);
+GpStatus GdipImageGetFrameCount(GpImage* image, const Guid* dimension, std::uint32_t* count);
+// Decodes the picture; later operations act on the selected frame.
+GpStatus GdipImageSelectActiveFrame(GpImage* image, const Guid* dimension, std::uint32_t index);
+
+GpStatus GdipGetPropertyCount(GpImage* image, std::uint32_t* count);
+GpStatus GdipGetPropertyIdList(GpImage* image, std::uint32_t count, std::uint32_t* list);
+
+// The library's allocator.
+void* GdipAlloc(std::size_t size);
+void GdipFree(void* memory);
 
 // Number of pictures loaded and not yet disposed of, in the whole process (for tests and diagnostics).
 std::size_t LiveImageCount();

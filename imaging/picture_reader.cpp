@@ -6,6 +6,7 @@
 #include <bitset>
 #include <cerrno>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <new>
 
@@ -13,6 +14,8 @@
 #include <exiv2/webpimage.hpp>
 
 #include "imaging/bmff_boxes.h"
+#include "imaging/picture_pixels.h"
+#include "imaging/picture_saving.h"
 
 namespace quorrin {
 
@@ -85,6 +88,7 @@ void AddDirectory(const Exiv2::ExifData& exif, int ifd, SeenTags& seen, std::vec
         seen.set(datum.tag());
         PictureProperty& property = properties.emplace_back();
         property.id = datum.tag();
+        property.inExifDirectory = ifd == Directory().exif;
         property.type = static_cast<std::uint16_t>(datum.typeId());
         // copy() gives the stored bytes; toString() would stop at the first NUL.
         property.value.resize(static_cast<std::size_t>(std::max(0L, datum.size())));
@@ -104,16 +108,90 @@ public:
     int close() override { return 0; }  // the destructor closes the file
 };
 
-GpStatus ReadWithExiv2(const std::string& path, GpImage& picture, bool& canonRaw)
+// The format identifier of exiv2's picture types, and whether the pixel decoder reads the type. TIFF-based
+// camera raws that exiv2 types as TIFF decode as the TIFF picture of their first directory.
+void NoteFormat(int type, GpImage& picture)
 {
-    // A file reader of its own, so that no name is ever taken for a web address.
-    Exiv2::BasicIo::AutoPtr io(new HeldOpenFileIo(path));
+    picture.decodable = true;
+    switch (type) {
+        case Exiv2::ImageType::jpeg:
+            picture.rawFormat = kImageFormatJPEG;
+            break;
+        case Exiv2::ImageType::png:
+            picture.rawFormat = kImageFormatPNG;
+            break;
+        case Exiv2::ImageType::gif:
+            picture.rawFormat = kImageFormatGIF;
+            break;
+        case Exiv2::ImageType::bmp:
+            picture.rawFormat = kImageFormatBMP;
+            break;
+        case Exiv2::ImageType::tiff:
+            picture.rawFormat = kImageFormatTIFF;
+            break;
+        case Exiv2::ImageType::webp:
+            picture.rawFormat = kImageFormatUndefined;  // the library documents no identifier for WebP
+            break;
+        default:
+            picture.rawFormat = kImageFormatUndefined;  // raws, JPEG 2000, HEIF/AVIF/CR3/JPEG XL: metadata only
+            picture.decodable = false;
+            break;
+    }
+}
+
+// Where exiv2's reader reads from, for the few boxes that are read without it (opened only when needed).
+struct PictureSource {
+    const std::string* path = nullptr;
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+
+    ReadOnlyFile Open() const { return path != nullptr ? ReadOnlyFile(*path) : ReadOnlyFile(data, size); }
+};
+
+// Pictures that exiv2 does not recognise although the pixel decoder reads them: icons, and very small files of the
+// common formats (exiv2's type check needs more bytes than a tiny GIF or PNG has). They load without properties.
+GpStatus RecogniseBySignature(const ReadOnlyFile& file, GpImage& picture)
+{
+    struct Signature {
+        std::vector<std::uint8_t> bytes;
+        Guid format;
+    };
+    static const Signature signatures[] = {
+        {{'G', 'I', 'F', '8', '7', 'a'}, kImageFormatGIF},
+        {{'G', 'I', 'F', '8', '9', 'a'}, kImageFormatGIF},
+        {{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, kImageFormatPNG},
+        {{'B', 'M'}, kImageFormatBMP},
+        {{0xFF, 0xD8, 0xFF}, kImageFormatJPEG},
+        {{'I', 'I', 0x2A, 0x00}, kImageFormatTIFF},
+        {{'M', 'M', 0x00, 0x2A}, kImageFormatTIFF},
+        {{0x00, 0x00, 0x01, 0x00}, kImageFormatIcon},
+    };
+    std::vector<std::uint8_t> head;
+    if (!file.Read(0, std::min<std::uint64_t>(8, file.Size()), head)) {
+        return kGpUnknownImageFormat;
+    }
+    for (const Signature& signature : signatures) {
+        if (head.size() >= signature.bytes.size() &&
+            std::equal(signature.bytes.begin(), signature.bytes.end(), head.begin())) {
+            picture.rawFormat = signature.format;
+            picture.decodable = true;
+            return kGpOk;
+        }
+    }
+    return kGpUnknownImageFormat;
+}
+
+GpStatus ReadWithExiv2(Exiv2::BasicIo::AutoPtr io, const PictureSource& source, GpImage& picture, bool& canonRaw)
+{
     Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(io);
-    if (image.get() == nullptr || !IsStillPictureType(image->imageType())) {
+    if (image.get() == nullptr) {
+        return RecogniseBySignature(source.Open(), picture);
+    }
+    if (!IsStillPictureType(image->imageType())) {
         return kGpUnknownImageFormat;
     }
     if (image->imageType() == Exiv2::ImageType::bmff) {
-        const std::vector<BoxType> brands = ReadBrands(ReadOnlyFile(path));
+        const std::vector<BoxType> brands = ReadBrands(source.Open());
         if (!NamesStillPicture(brands)) {
             return kGpUnknownImageFormat;  // MP4, 3GP and other videos in the same container
         }
@@ -125,14 +203,17 @@ GpStatus ReadWithExiv2(const std::string& path, GpImage& picture, bool& canonRaw
     SeenTags seen;
     AddDirectory(image->exifData(), Directory().exif, seen, picture.properties);
     AddDirectory(image->exifData(), Directory().image, seen, picture.properties);
+    NoteFormat(image->imageType(), picture);
+    picture.metadataWidth = static_cast<std::uint32_t>(std::max(0, image->pixelWidth()));
+    picture.metadataHeight = static_cast<std::uint32_t>(std::max(0, image->pixelHeight()));
     return kGpOk;
 }
 
 // CR3 files whose other boxes exiv2 rejects (a cut-down preview, say) still carry their two TIFF structures.
-GpStatus ReadCanonRawDirectly(const std::string& path, GpImage& picture)
+GpStatus ReadCanonRawDirectly(const PictureSource& source, GpImage& picture)
 {
     CanonRawTiffBlocks blocks;
-    if (!ReadCanonRawTiffBlocks(ReadOnlyFile(path), blocks)) {
+    if (!ReadCanonRawTiffBlocks(source.Open(), blocks)) {
         return kGpGenericError;
     }
     Exiv2::ExifData imageDirectory;
@@ -152,7 +233,115 @@ GpStatus ReadCanonRawDirectly(const std::string& path, GpImage& picture)
     return kGpOk;
 }
 
+// Reads the metadata through `io`, falling back to the two TIFF structures of a CR3 file that exiv2 rejects.
+GpStatus ReadMetadata(Exiv2::BasicIo::AutoPtr io, const PictureSource& source, GpImage& picture) noexcept
+{
+    PrepareImageReader();
+    bool canonRaw = false;
+    const GpStatus status = Guarded([&] { return ReadWithExiv2(std::move(io), source, picture, canonRaw); });
+    if (status == kGpOk || !canonRaw) {
+        if (status != kGpOk) {
+            picture.properties.clear();
+        }
+        return status;
+    }
+    picture.properties.clear();
+    const GpStatus direct = Guarded([&] { return ReadCanonRawDirectly(source, picture); });
+    if (direct != kGpOk) {
+        picture.properties.clear();
+        return status;
+    }
+    picture.rawFormat = kImageFormatUndefined;
+    picture.decodable = false;
+    return kGpOk;
+}
+
+// Tags that describe the encoded data (its size, layout, compression and where its parts are): the encoder
+// writes its own, so the picture's old ones must not go with it.
+bool DescribesEncodedData(const PictureProperty& property)
+{
+    if (property.inExifDirectory) {
+        return property.id == 0xA005 || property.id == 0xA002 || property.id == 0xA003;  // interop pointer, size
+    }
+    switch (property.id) {
+        case 0x00FE:  // NewSubfileType
+        case 0x0100:  // ImageWidth
+        case 0x0101:  // ImageLength
+        case 0x0102:  // BitsPerSample
+        case 0x0103:  // Compression
+        case 0x0106:  // PhotometricInterpretation
+        case 0x0111:  // StripOffsets
+        case 0x0115:  // SamplesPerPixel
+        case 0x0116:  // RowsPerStrip
+        case 0x0117:  // StripByteCounts
+        case 0x011C:  // PlanarConfiguration
+        case 0x013D:  // Predictor
+        case 0x0140:  // ColorMap
+        case 0x0142:  // TileWidth
+        case 0x0143:  // TileLength
+        case 0x0144:  // TileOffsets
+        case 0x0145:  // TileByteCounts
+        case 0x014A:  // SubIFDs
+        case 0x0152:  // ExtraSamples
+        case 0x0153:  // SampleFormat
+        case 0x0201:  // JPEGInterchangeFormat
+        case 0x0202:  // JPEGInterchangeFormatLength
+        case 0x0212:  // YCbCrSubSampling
+        case 0x8769:  // EXIF sub-directory pointer
+        case 0x8825:  // GPS directory pointer
+        case 0x02BC:  // XMP packet
+        case 0x8773:  // ICC profile
+            return true;
+        default:
+            return false;
+    }
+}
+
+GpStatus WriteWithExiv2(const std::vector<PictureProperty>& properties, std::vector<std::uint8_t>& encoded)
+{
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(encoded.data(), static_cast<long>(encoded.size()));
+    if (image.get() == nullptr) {
+        return kGpUnknownImageFormat;
+    }
+    image->readMetadata();
+    Exiv2::ExifData& exif = image->exifData();
+    for (const PictureProperty& property : properties) {
+        if (DescribesEncodedData(property) || property.type < 1 || property.type > 13) {
+            continue;
+        }
+        const Exiv2::ExifKey key(static_cast<std::uint16_t>(property.id), property.inExifDirectory ? "Photo" : "Image");
+        Exiv2::Value::AutoPtr value = Exiv2::Value::create(static_cast<Exiv2::TypeId>(property.type));
+        if (!property.value.empty() &&
+            value->read(property.value.data(), static_cast<long>(property.value.size()), Exiv2::littleEndian) != 0) {
+            continue;
+        }
+        exif.add(key, value.get());
+    }
+    image->writeMetadata();
+    Exiv2::BasicIo& io = image->io();
+    const long size = io.size();
+    if (size <= 0) {
+        return kGpGenericError;
+    }
+    std::vector<std::uint8_t> written(static_cast<std::size_t>(size));
+    io.seek(0, Exiv2::BasicIo::beg);
+    if (io.read(written.data(), size) != size) {
+        return kGpGenericError;
+    }
+    encoded.swap(written);
+    return kGpOk;
+}
+
 }  // namespace
+
+GpImage::GpImage() = default;
+
+GpImage::~GpImage()
+{
+    if (stream != nullptr) {
+        StreamRelease(stream);
+    }
+}
 
 const PictureProperty* GpImage::Find(std::uint32_t id) const
 {
@@ -185,22 +374,34 @@ GpStatus ReadPicture(const std::string& path, GpImage& picture) noexcept
     if (!S_ISREG(info.st_mode)) {
         return kGpUnknownImageFormat;
     }
-    PrepareImageReader();
-    bool canonRaw = false;
-    const GpStatus status = Guarded([&] { return ReadWithExiv2(path, picture, canonRaw); });
-    if (status == kGpOk || !canonRaw) {
-        if (status != kGpOk) {
-            picture.properties.clear();
-        }
-        return status;
-    }
+    picture.path = path;
+    picture.identity = {info.st_dev, info.st_ino, info.st_size,
+                        std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec};
+    // A file reader of its own, so that no name is ever taken for a web address.
+    return ReadMetadata(Exiv2::BasicIo::AutoPtr(new HeldOpenFileIo(path)), PictureSource{&path, nullptr, 0}, picture);
+}
+
+GpStatus ReadPictureBytes(const std::uint8_t* data, std::size_t size, GpImage& picture) noexcept
+{
     picture.properties.clear();
-    const GpStatus direct = Guarded([&] { return ReadCanonRawDirectly(path, picture); });
-    if (direct != kGpOk) {
-        picture.properties.clear();
+    if (data == nullptr || size == 0 || size > static_cast<std::size_t>(std::numeric_limits<long>::max())) {
+        return kGpUnknownImageFormat;
+    }
+    Exiv2::BasicIo::AutoPtr io;
+    const GpStatus status = Guarded([&] {
+        io.reset(new Exiv2::MemIo(data, static_cast<long>(size)));
+        return kGpOk;
+    });
+    if (status != kGpOk) {
         return status;
     }
-    return kGpOk;
+    return ReadMetadata(std::move(io), PictureSource{nullptr, data, size}, picture);
+}
+
+GpStatus WriteProperties(const std::vector<PictureProperty>& properties, std::vector<std::uint8_t>& encoded) noexcept
+{
+    PrepareImageReader();
+    return Guarded([&] { return WriteWithExiv2(properties, encoded); });
 }
 
 }  // namespace quorrin

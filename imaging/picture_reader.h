@@ -2,23 +2,60 @@
 // The pictures of the image library layer: which files are pictures, and their property items read with exiv2.
 // Everything that talks to exiv2 is in here, and so is the one place that catches what exiv2 throws.
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "imaging/image_library.h"
+#include "imaging/global_memory.h"
+#include "imaging/image_codes.h"
 
 namespace quorrin {
 
 struct PictureProperty {
     std::uint32_t id = 0;             // tag number
     std::uint16_t type = 0;           // TIFF field type
+    bool inExifDirectory = false;     // else in the first image directory
     std::vector<std::uint8_t> value;  // as stored; numbers little-endian
 };
 
+struct PicturePixels;  // decoded frames (picture_pixels.h)
+struct SaveSession;    // a multi-page save under way (picture_saving.h)
+
+// Which file a picture loaded from a file came from, so that its pixels are read from that same file.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 struct GpImage {
+    GpImage();
+    ~GpImage();  // releases the stream and frees the pixels
+    GpImage(const GpImage&) = delete;
+    GpImage& operator=(const GpImage&) = delete;
+
     // The tags of the first image directory and of the EXIF sub-directory, each tag once.
     std::vector<PictureProperty> properties;
+    // The picture's format; whether the pixel decoder may read it (else it is loaded for its metadata only).
+    Guid rawFormat = kImageFormatUndefined;
+    bool decodable = false;
+    // Size as the metadata gives it (0 when it does not).
+    std::uint32_t metadataWidth = 0;
+    std::uint32_t metadataHeight = 0;
+
+    // Where the encoded picture is: a file (path and identity) or a memory stream this picture holds a
+    // reference to.
+    std::string path;
+    FileIdentity identity;
+    MemoryStream* stream = nullptr;
+
+    std::unique_ptr<PicturePixels> pixels;  // null until an operation needs them
+    std::unique_ptr<SaveSession> session;   // a multi-page save begun on this picture
 
     const PictureProperty* Find(std::uint32_t id) const;
 };
@@ -31,5 +68,12 @@ void PrepareImageReader();
 // (see image_library.h for which files are); otherwise a failure status and `picture` is left empty. The file is
 // closed again before this returns. Never throws.
 GpStatus ReadPicture(const std::string& path, GpImage& picture) noexcept;
+// The same for an encoded picture in memory (the bytes are not kept).
+GpStatus ReadPictureBytes(const std::uint8_t* data, std::size_t size, GpImage& picture) noexcept;
+
+// Writes `properties` into the EXIF block of the encoded JPEG or TIFF picture in `encoded`, replacing any EXIF
+// block it has. Tags that describe the encoded data itself (sizes, offsets, compression, directory pointers) are
+// left to the encoder. Never throws.
+GpStatus WriteProperties(const std::vector<PictureProperty>& properties, std::vector<std::uint8_t>& encoded) noexcept;
 
 }  // namespace quorrin

@@ -8,6 +8,8 @@ packages=(
   qt6-base-dev libgl-dev            # Qt 6 Widgets, Gui, Core and Test
   libqscintilla2-qt6-dev            # the log view's editing component
   libexiv2-dev                      # picture metadata
+  qt6-image-formats-plugins         # Qt's TIFF and WebP readers (pixels of loaded pictures)
+  libtiff-dev libgif-dev            # the TIFF and GIF encoders
   zlib1g-dev                        # crc32
   libgtest-dev libgmock-dev         # unit tests
   libbenchmark-dev                  # benchmarks

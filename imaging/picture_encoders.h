@@ -1,0 +1,90 @@
+#pragma once
+// The built-in encoders (BMP, JPEG, GIF, TIFF, PNG): what each one is, which parameters it takes, and encoding
+// decoded frames into bytes. JPEG, PNG and BMP are written by Qt's image writers, GIF by giflib, TIFF by libtiff
+// (several pages, compression and colour depth).
+
+#include <QImage>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "imaging/image_codes.h"
+
+namespace quorrin {
+
+struct EncoderDescription {
+    Guid clsid;
+    Guid format;
+    const char16_t* codecName;
+    const char16_t* formatDescription;
+    const char16_t* filenameExtension;
+    const char16_t* mimeType;
+    std::uint32_t flags;
+    std::uint32_t version;
+    std::uint32_t signatureCount;
+    std::uint32_t signatureSize;
+    const std::uint8_t* signaturePattern;  // signatureCount x signatureSize bytes
+    const std::uint8_t* signatureMask;
+};
+
+// The encoders, in the order they are listed.
+const std::vector<EncoderDescription>& BuiltInEncoders();
+// The encoder with this class id; null when there is none.
+const EncoderDescription* FindEncoder(const Guid& clsid);
+
+// One parameter as the encoder lists it: category, value type and values (as 32-bit or 16-bit numbers).
+struct EncoderParameterDescription {
+    Guid category;
+    std::uint32_t type;
+    std::vector<std::uint32_t> values;  // numbers of the type's width; a long range gives its two ends
+};
+std::vector<EncoderParameterDescription> ParametersOf(const EncoderDescription& encoder);
+
+// One parameter as a caller passes it.
+struct PassedParameter {
+    Guid category;
+    std::uint32_t numberOfValues = 0;
+    std::uint32_t type = 0;
+    const void* value = nullptr;
+};
+
+enum class SaveFlag { None, MultiFrame, Flush, LastFrame, Page };
+
+struct SaveOptions {
+    int quality = -1;                                         // JPEG: 0-100, -1 for the writer's default (75)
+    std::uint32_t transformation = 0;                         // JPEG: a transform value, 0 for none
+    std::uint32_t compression = kEncoderValueCompressionLZW;  // TIFF
+    std::uint32_t colorDepth = 0;                             // TIFF: 1, 4, 8, 24 or 32; 0 for the picture's own
+    SaveFlag saveFlag = SaveFlag::None;
+};
+
+// Reads the parameters for `encoder`. kGpInvalidParameter for a category the encoder does not take, or a value it
+// does not accept; kGpNotImplemented for JPEG quantisation tables (taken but not honoured).
+GpStatus ReadSaveOptions(const EncoderDescription& encoder, const std::vector<PassedParameter>& parameters,
+                         SaveOptions& options);
+
+// Encodes one frame with a single-frame writer (TIFF included, as one page).
+GpStatus EncodeFrame(const EncoderDescription& encoder, const QImage& frame, const SaveOptions& options,
+                     std::vector<std::uint8_t>& encoded) noexcept;
+
+// A TIFF file written page by page into memory.
+class TiffPages {
+public:
+    TiffPages();
+    ~TiffPages();
+    TiffPages(const TiffPages&) = delete;
+    TiffPages& operator=(const TiffPages&) = delete;
+
+    GpStatus Add(const QImage& frame, const SaveOptions& options) noexcept;
+    // Ends the file and hands over its bytes; no page can be added afterwards.
+    GpStatus Finish(std::vector<std::uint8_t>& encoded) noexcept;
+    int PageCount() const { return pages_; }
+
+private:
+    struct Output;
+    std::unique_ptr<Output> output_;
+    int pages_ = 0;
+};
+
+}  // namespace quorrin

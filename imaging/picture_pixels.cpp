@@ -1,0 +1,236 @@
+#include "imaging/picture_pixels.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include <cerrno>
+#include <new>
+
+namespace quorrin {
+
+namespace {
+
+// The encoded picture: the bytes of its file (which must still be the file it was loaded from) or of its stream.
+// A file's bytes are owned by `storage`; a stream's are borrowed.
+GpStatus EncodedBytes(const GpImage& picture, QByteArray& storage, QByteArray& bytes)
+{
+    if (picture.stream != nullptr) {
+        GlobalMemory* block = nullptr;
+        if (!GetHGlobalFromStream(picture.stream, &block)) {
+            return kGpWin32Error;
+        }
+        const std::size_t size = GlobalSize(block);
+        if (size > kPictureMemoryLimit) {
+            return kGpOutOfMemory;
+        }
+        bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(GlobalLock(block)), static_cast<qsizetype>(size));
+        GlobalUnlock(block);
+        return kGpOk;
+    }
+    const int fd = ::open(picture.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        return errno == ENOENT || errno == ENOTDIR ? kGpFileNotFound
+               : errno == EACCES                   ? kGpAccessDenied
+                                                   : kGpWin32Error;
+    }
+    GpStatus status = kGpOk;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        status = kGpWin32Error;
+    } else if (FileIdentity{info.st_dev, info.st_ino, info.st_size,
+                            std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec} !=
+               picture.identity) {
+        status = kGpFileNotFound;  // another file than the one whose metadata was read
+    } else if (static_cast<std::uint64_t>(info.st_size) > kPictureMemoryLimit) {
+        status = kGpOutOfMemory;
+    } else {
+        storage.resize(static_cast<qsizetype>(info.st_size));
+        qsizetype done = 0;
+        while (done < storage.size()) {
+            const ssize_t got = ::read(fd, storage.data() + done, static_cast<std::size_t>(storage.size() - done));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                status = kGpWin32Error;
+                break;
+            }
+            done += got;
+        }
+        bytes = storage;
+    }
+    ::close(fd);
+    return status;
+}
+
+// Bytes that a frame of this size takes once decoded to 32-bit pixels; above the limit for a nonsensical size.
+std::size_t DecodedSize(QSize size)
+{
+    if (!size.isValid()) {
+        return 0;  // the reader gives no size ahead: its own allocation limit applies
+    }
+    const auto pixels = static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height());
+    return pixels > kPictureMemoryLimit / 4 ? kPictureMemoryLimit + 1 : static_cast<std::size_t>(pixels * 4);
+}
+
+GpStatus ReaderFailure(QImageReader::ImageReaderError error)
+{
+    return error == QImageReader::UnsupportedFormatError ? kGpUnknownImageFormat : kGpGenericError;
+}
+
+// GIF and WebP frames follow each other in time; TIFF pages, and the single frame of any other picture, are pages.
+Guid DimensionOf(const QByteArray& format, int frameCount)
+{
+    if (format == "gif" || (format == "webp" && frameCount > 1)) {
+        return kFrameDimensionTime;
+    }
+    return kFrameDimensionPage;
+}
+
+GpStatus Decode(QImageReader& reader, PicturePixels& pixels)
+{
+    if (!reader.canRead()) {
+        return kGpUnknownImageFormat;
+    }
+    const int count = std::max(1, reader.imageCount());
+    std::size_t budget = kPictureMemoryLimit;
+    while (static_cast<int>(pixels.frames.size()) < count) {
+        const std::size_t needed = DecodedSize(reader.size());
+        if (needed > budget) {
+            return kGpOutOfMemory;
+        }
+        QImage frame;
+        if (!reader.read(&frame)) {
+            if (pixels.frames.empty()) {
+                return ReaderFailure(reader.error());
+            }
+            break;  // a damaged later frame: keep the ones before it
+        }
+        const auto used = static_cast<std::size_t>(frame.sizeInBytes());
+        if (used > budget) {
+            return kGpOutOfMemory;
+        }
+        budget -= used;
+        pixels.frames.push_back(std::move(frame));
+        // GIF frames come one after the other from read(); TIFF pages need a jump to the next one.
+        if (static_cast<int>(pixels.frames.size()) < count && reader.format() == "tiff") {
+            reader.jumpToNextImage();
+        }
+    }
+    pixels.dimension = DimensionOf(reader.format(), static_cast<int>(pixels.frames.size()));
+    return kGpOk;
+}
+
+// Runs `read` over a Qt reader of the picture's encoded bytes, turning what Qt or the allocator throws into a
+// status.
+template <typename Read>
+GpStatus WithReader(const GpImage& picture, Read&& read) noexcept
+{
+    if (!picture.decodable) {
+        return kGpUnknownImageFormat;
+    }
+    try {
+        QByteArray storage;
+        QByteArray bytes;
+        if (const GpStatus status = EncodedBytes(picture, storage, bytes); status != kGpOk) {
+            return status;
+        }
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setAllocationLimit(static_cast<int>(kPictureMemoryLimitMegabytes));
+        reader.setAutoTransform(false);  // pixels as stored; orientation is the caller's business
+        return read(reader);
+    } catch (const std::bad_alloc&) {
+        return kGpOutOfMemory;
+    } catch (...) {
+        return kGpGenericError;
+    }
+}
+
+}  // namespace
+
+GpStatus EnsurePixels(GpImage& picture) noexcept
+{
+    if (picture.pixels != nullptr) {
+        return kGpOk;
+    }
+    return WithReader(picture, [&](QImageReader& reader) {
+        auto pixels = std::make_unique<PicturePixels>();
+        if (const GpStatus status = Decode(reader, *pixels); status != kGpOk) {
+            return status;
+        }
+        picture.pixels = std::move(pixels);
+        return kGpOk;
+    });
+}
+
+GpStatus ReadHeader(const GpImage& picture, PictureHeader& header) noexcept
+{
+    if (picture.pixels != nullptr) {
+        const QImage& frame = picture.pixels->Active();
+        header = {frame.width(), frame.height(), frame.format(), static_cast<int>(picture.pixels->frames.size()),
+                  picture.pixels->dimension};
+        return kGpOk;
+    }
+    return WithReader(picture, [&](QImageReader& reader) {
+        header.frameCount = std::max(1, reader.imageCount());  // before anything else moves the TIFF reader on
+        if (!reader.canRead()) {
+            return kGpUnknownImageFormat;
+        }
+        const QSize size = reader.size();
+        header.width = size.width();
+        header.height = size.height();
+        // Qt's GIF reader tells no format ahead; every GIF frame is an indexed picture.
+        header.format = reader.format() == "gif" ? QImage::Format_Indexed8 : reader.imageFormat();
+        header.dimension = DimensionOf(reader.format(), header.frameCount);
+        return size.isValid() ? kGpOk : ReaderFailure(reader.error());
+    });
+}
+
+PixelFormat PixelFormatOf(QImage::Format format)
+{
+    switch (format) {
+        case QImage::Format_Mono:
+        case QImage::Format_MonoLSB:
+            return kPixelFormat1bppIndexed;
+        case QImage::Format_Indexed8:
+        case QImage::Format_Grayscale8:  // the library gives 8-bit grey pictures a grey palette
+        case QImage::Format_Alpha8:
+            return kPixelFormat8bppIndexed;
+        case QImage::Format_Grayscale16:
+            return kPixelFormat16bppGrayScale;
+        case QImage::Format_RGB555:
+            return kPixelFormat16bppRGB555;
+        case QImage::Format_RGB16:
+            return kPixelFormat16bppRGB565;
+        case QImage::Format_RGB32:
+        case QImage::Format_RGB888:
+        case QImage::Format_BGR888:
+        case QImage::Format_RGBX8888:
+            return kPixelFormat24bppRGB;
+        case QImage::Format_ARGB32:
+        case QImage::Format_RGBA8888:
+            return kPixelFormat32bppARGB;
+        case QImage::Format_ARGB32_Premultiplied:
+        case QImage::Format_RGBA8888_Premultiplied:
+            return kPixelFormat32bppPARGB;
+        case QImage::Format_RGBX64:
+            return kPixelFormat48bppRGB;
+        case QImage::Format_RGBA64:
+            return kPixelFormat64bppARGB;
+        case QImage::Format_RGBA64_Premultiplied:
+            return kPixelFormat64bppPARGB;
+        case QImage::Format_Invalid:
+            return kPixelFormatUndefined;
+        default:
+            return kPixelFormat32bppARGB;  // Qt's other formats have no exact counterpart; they read as ARGB
+    }
+}
+
+}  // namespace quorrin

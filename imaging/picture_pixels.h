@@ -1,0 +1,50 @@
+#pragma once
+// The pixels of a loaded picture, decoded with Qt's image readers only when an operation needs them, and the
+// facts about a picture that its header gives without decoding it.
+//
+// Memory: the frames of one picture may take at most kPictureMemoryLimit bytes once decoded (32-bit pixels), and
+// Qt's own allocation limit is set to the same amount. A picture that would need more fails with OutOfMemory
+// before anything is allocated for it; so does an encoded picture file larger than the limit.
+
+#include <QImage>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "imaging/picture_reader.h"
+
+namespace quorrin {
+
+constexpr std::size_t kPictureMemoryLimitMegabytes = 256;
+constexpr std::size_t kPictureMemoryLimit = kPictureMemoryLimitMegabytes << 20;
+
+struct PicturePixels {
+    std::vector<QImage> frames;  // at least one
+    Guid dimension = kFrameDimensionPage;
+    std::size_t active = 0;
+
+    const QImage& Active() const { return frames[active]; }
+};
+
+// What the header of a decodable picture says, without decoding its pixels.
+struct PictureHeader {
+    int width = 0;
+    int height = 0;
+    QImage::Format format = QImage::Format_Invalid;
+    int frameCount = 1;
+    Guid dimension = kFrameDimensionPage;
+};
+
+// Decodes every frame of the picture once; later calls return at once. kGpUnknownImageFormat for a picture loaded
+// for its metadata only, kGpOutOfMemory past the limit, kGpFileNotFound or kGpWin32Error when the file the
+// picture was loaded from is gone or has changed since.
+GpStatus EnsurePixels(GpImage& picture) noexcept;
+
+// The header of a decodable picture (from its decoded frames when there are any).
+GpStatus ReadHeader(const GpImage& picture, PictureHeader& header) noexcept;
+
+// The library's pixel-format code for a Qt image format; 0 when it has none.
+PixelFormat PixelFormatOf(QImage::Format format);
+
+}  // namespace quorrin

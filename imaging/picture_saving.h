@@ -1,0 +1,48 @@
+#pragma once
+// Saving a loaded picture with one of the built-in encoders, to a file or a memory stream, and the multi-page
+// TIFF save that SaveAdd continues.
+//
+// A file is never left half-written: the bytes go to a new file beside the target, which replaces the target
+// only once it is complete (keeping the target's permission bits); any failure removes the new file and leaves
+// an existing target untouched. Saved JPEG and TIFF pictures carry the picture's property items.
+
+#include <string>
+#include <vector>
+
+#include "imaging/picture_encoders.h"
+#include "imaging/picture_reader.h"
+
+namespace quorrin {
+
+// Where a save goes: a file path (file-system bytes), or a stream (holding a reference to it).
+struct SaveTarget {
+    std::string path;
+    MemoryStream* stream = nullptr;
+};
+
+struct SaveSession {
+    ~SaveSession();  // releases the stream
+    const EncoderDescription* encoder = nullptr;
+    SaveOptions options;
+    SaveTarget target;
+    std::vector<PictureProperty> properties;  // of the first page's picture
+    TiffPages pages;
+};
+
+// Saves the active frame of `picture`. With the multi-frame flag (TIFF only) this begins a session on the picture
+// instead, which SaveAdd continues and Flush (or disposing of the picture) completes. The target's stream, if any,
+// gains a reference only when a session keeps it.
+GpStatus SavePicture(GpImage& picture, const EncoderDescription& encoder, const SaveOptions& options,
+                     const SaveTarget& target) noexcept;
+
+// Continues the session of `picture`: with the page flag, adds the active frame of `page` (the picture itself
+// for SaveAdd); with Flush, completes the file. kGpWrongState when no session is under way.
+GpStatus ContinueSave(GpImage& picture, GpImage& page, const SaveOptions& options) noexcept;
+
+// Completes a session under way (when the picture is disposed of); does nothing without one.
+GpStatus FinishSave(GpImage& picture) noexcept;
+
+// Writes bytes as the whole new content of the file at `path`, as described above.
+GpStatus WriteFileReplacing(const std::string& path, const std::vector<std::uint8_t>& bytes) noexcept;
+
+}  // namespace quorrin
