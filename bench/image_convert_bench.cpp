@@ -1,0 +1,143 @@
+// Converting a 24-megapixel picture, JPEG to PNG and PNG to JPEG (quality 90): through the image object (load,
+// then save, which decodes the pixels on the way) and, side by side, with bare Qt image I/O in the same process
+// (read, then write). The image object should take at most 1.1 times what bare Qt takes. ImageMagick's convert
+// runs the same work in its own process, for the record (skipped when it is not installed).
+
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include "imaging/gdip_image.h"
+#include "imaging/guid_text.h"
+#include "imaging/image_codes.h"
+
+namespace {
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+
+// A folder with the two source pictures: smooth colour with some grain, like a photograph.
+struct Sources {
+    std::filesystem::path folder;
+    std::string jpeg;
+    std::string png;
+
+    Sources()
+    {
+        folder = std::filesystem::temp_directory_path() / ("quorrin-convert-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        QImage image(kWidth, kHeight, QImage::Format_RGB32);
+        std::minstd_rand random(1);
+        for (int y = 0; y < kHeight; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < kWidth; ++x) {
+                const int grain = static_cast<int>(random() % 9) - 4;
+                line[x] = qRgb(std::clamp(x * 255 / kWidth + grain, 0, 255),
+                               std::clamp(y * 255 / kHeight + grain, 0, 255), std::clamp(128 + grain, 0, 255));
+            }
+        }
+        jpeg = (folder / "source.jpg").string();
+        png = (folder / "source.png").string();
+        if (!image.save(QString::fromStdString(jpeg), "JPEG", 90) || !image.save(QString::fromStdString(png), "PNG")) {
+            throw std::runtime_error("cannot write the source pictures");
+        }
+    }
+    ~Sources() { std::filesystem::remove_all(folder); }
+};
+
+const Sources& Pictures()
+{
+    static const Sources sources;
+    return sources;
+}
+
+std::string Target(const char* name) { return (Pictures().folder / name).string(); }
+
+quorrin::EncoderParameterList Quality90()
+{
+    quorrin::EncoderParameterRecord quality{quorrin::GuidToText(quorrin::kEncoderQuality), 1,
+                                            quorrin::kEncoderParameterValueTypeLong, std::vector<std::uint8_t>(4)};
+    const std::uint32_t value = 90;
+    std::memcpy(quality.value.data(), &value, 4);
+    return {1, {quality}};
+}
+
+void ObjectConvert(benchmark::State& state, const std::string& source, const quorrin::Guid& format, bool quality90)
+{
+    const std::string target = Target("object.out");
+    const quorrin::EncoderParameterList parameters = Quality90();
+    for (auto _ : state) {
+        quorrin::GdipImage image;
+        if (!image.LoadFile(source) ||
+            !image.SaveFile(target, quorrin::GuidToText(format), quality90 ? &parameters : nullptr)) {
+            state.SkipWithError("the image object failed");
+            return;
+        }
+    }
+}
+
+void QtConvert(benchmark::State& state, const std::string& source, const char* format, int quality)
+{
+    const QString target = QString::fromStdString(Target("qt.out"));
+    for (auto _ : state) {
+        QImageReader reader(QString::fromStdString(source));
+        reader.setAllocationLimit(256);
+        QImage image;
+        if (!reader.read(&image)) {
+            state.SkipWithError("Qt could not read");
+            return;
+        }
+        QImageWriter writer(target, format);
+        writer.setQuality(quality);
+        if (!writer.write(image)) {
+            state.SkipWithError("Qt could not write");
+            return;
+        }
+    }
+}
+
+void MagickConvert(benchmark::State& state, const std::string& source, const std::string& options, const char* target)
+{
+    if (std::system("command -v convert >/dev/null 2>&1") != 0) {
+        state.SkipWithError("ImageMagick's convert is not installed");
+        return;
+    }
+    const std::string command = "convert '" + source + "' " + options + " '" + Target(target) + "'";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("convert failed");
+            return;
+        }
+    }
+}
+
+void JpegToPngObject(benchmark::State& state)
+{
+    ObjectConvert(state, Pictures().jpeg, quorrin::kImageFormatPNG, false);
+}
+void JpegToPngQt(benchmark::State& state) { QtConvert(state, Pictures().jpeg, "png", -1); }
+void JpegToPngMagick(benchmark::State& state) { MagickConvert(state, Pictures().jpeg, "", "magick.png"); }
+void PngToJpegObject(benchmark::State& state) { ObjectConvert(state, Pictures().png, quorrin::kImageFormatJPEG, true); }
+void PngToJpegQt(benchmark::State& state) { QtConvert(state, Pictures().png, "jpeg", 90); }
+void PngToJpegMagick(benchmark::State& state) { MagickConvert(state, Pictures().png, "-quality 90", "magick.jpg"); }
+
+BENCHMARK(JpegToPngObject)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(JpegToPngQt)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(JpegToPngMagick)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PngToJpegObject)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PngToJpegQt)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PngToJpegMagick)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

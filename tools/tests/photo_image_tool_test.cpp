@@ -1,0 +1,138 @@
+// The picture tool, run as its own program as a script would run it.
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <QBuffer>
+#include <QImage>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using quorrin::testing::ReadFile;
+using quorrin::testing::TempDir;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+Outcome RunTool(const TempDir& scratch, const std::vector<std::string>& arguments)
+{
+    std::string command = Quoted(QUORRIN_PHOTO_IMAGE_PROGRAM);
+    for (const std::string& argument : arguments) {
+        command += " " + Quoted(argument);
+    }
+    const auto out = scratch.Path() / "stdout.txt";
+    const auto err = scratch.Path() / "stderr.txt";
+    command += " >" + Quoted(out.string()) + " 2>" + Quoted(err.string()) + " </dev/null";
+    const int result = std::system(command.c_str());
+    return {WIFEXITED(result) ? WEXITSTATUS(result) : -1, ReadFile(out), ReadFile(err)};
+}
+
+std::string Png(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(qRgb(200, 30, 90));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+TEST(PhotoImageTool, AnswersWrongArgumentsWithUsageAndTwo)
+{
+    TempDir dir;
+    const std::string picture = dir.WriteFile("a.png", Png(4, 3));
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"resize", picture},
+        {"info"},
+        {"info", picture, picture},
+        {"encoders", "x"},
+        {"params"},
+        {"params", "webp"},
+        {"convert", picture},
+        {"convert", picture, dir.Text() + "/b", "--format", "xyz"},
+        {"convert", picture, dir.Text() + "/b", "--quality", "101"},
+        {"convert", picture, dir.Text() + "/b", "--quality"},
+        {"convert", picture, dir.Text() + "/b", "--colour"},
+    };
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE(arguments.empty() ? "(none)" : arguments[0] + " ...");
+        const Outcome outcome = RunTool(dir, arguments);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_NE(outcome.err.find("usage: quorrin-photo-image"), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "b"));
+    for (const std::vector<std::string>& help :
+         {std::vector<std::string>{"--help"}, {"info", "--help"}, {"convert", "a", "--help"}, {"params", "-h"}}) {
+        const Outcome outcome = RunTool(dir, help);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_NE(outcome.out.find("usage: quorrin-photo-image"), std::string::npos);
+    }
+}
+
+TEST(PhotoImageTool, InfoShowsThePictureAsTheObjectSeesIt)
+{
+    TempDir dir;
+    const Outcome outcome = RunTool(dir, {"info", dir.WriteFile("a.png", Png(5, 3))});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("raw format: {B96B3CAF-0728-11D3-9D7B-0000F81EF32E} (PNG)"), std::string::npos);
+    EXPECT_NE(outcome.out.find("size: 5 x 3"), std::string::npos);
+    EXPECT_NE(outcome.out.find("pixel format: 0x00021808"), std::string::npos);
+    EXPECT_NE(outcome.out.find("frames: {7462DC86-6180-4C7E-8E3F-EE7333A7A483} (page) 1"), std::string::npos);
+
+    const Outcome missing = RunTool(dir, {"info", dir.Text() + "/missing.png"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("missing.png: FileNotFound"), std::string::npos);
+}
+
+TEST(PhotoImageTool, ListsEncodersAndTheirParameters)
+{
+    TempDir dir;
+    const Outcome encoders = RunTool(dir, {"encoders"});
+    ASSERT_EQ(encoders.status, 0);
+    EXPECT_NE(encoders.out.find("{557CF401-1A04-11D3-9A73-0000F81EF32E} {B96B3CAE-0728-11D3-9D7B-0000F81EF32E}"),
+              std::string::npos);
+    EXPECT_NE(encoders.out.find("image/tiff"), std::string::npos);
+    const Outcome jpeg = RunTool(dir, {"params", "jpeg"});
+    ASSERT_EQ(jpeg.status, 0) << jpeg.err;
+    EXPECT_NE(jpeg.out.find("{1D5BE4B5-FA4A-452D-9CDD-5DB35105E7EB} type 6 values 1: 0 100"), std::string::npos);
+    EXPECT_EQ(RunTool(dir, {"params", "png"}).out, "no parameters\n");
+}
+
+TEST(PhotoImageTool, ConvertsBetweenFormats)
+{
+    TempDir dir;
+    const std::string png = dir.WriteFile("a.png", Png(6, 4));
+    const std::string jpeg = dir.Text() + "/a.jpg";
+    ASSERT_EQ(RunTool(dir, {"convert", png, jpeg, "--format", "jpeg", "--quality", "80"}).status, 0);
+    EXPECT_EQ(ReadFile(jpeg).substr(0, 2), "\xFF\xD8");
+    ASSERT_EQ(RunTool(dir, {"convert", jpeg, dir.Text() + "/b"}).status, 0);
+    EXPECT_EQ(ReadFile(dir.Path() / "b").substr(1, 3), "PNG");
+    ASSERT_EQ(
+        RunTool(dir, {"convert", png, dir.Text() + "/c.gif", "--format", "{B96B3CB0-0728-11D3-9D7B-0000F81EF32E}"})
+            .status,
+        0);
+    EXPECT_EQ(ReadFile(dir.Path() / "c.gif").substr(0, 6), "GIF89a");
+
+    const Outcome refused = RunTool(dir, {"convert", png, dir.Text() + "/d.png", "--quality", "50"});
+    EXPECT_EQ(refused.status, 1);  // the PNG encoder takes no quality
+    EXPECT_NE(refused.err.find("d.png: InvalidParameter"), std::string::npos);
+    const Outcome notPicture =
+        RunTool(dir, {"convert", dir.WriteFile("n.txt", std::string(100, 'n')), dir.Text() + "/e"});
+    EXPECT_EQ(notPicture.status, 1);
+    EXPECT_NE(notPicture.err.find("n.txt: UnknownImageFormat"), std::string::npos);
+}
+
+}  // namespace
