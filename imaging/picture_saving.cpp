@@ -1,14 +1,10 @@
 #include "imaging/picture_saving.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
+#include <string_view>
 
 #include "imaging/picture_pixels.h"
+#include "platform/file_system.h"
 
 namespace quorrin {
 
@@ -29,22 +25,6 @@ GpStatus StatusOfErrno(int error)
         default:
             return kGpWin32Error;
     }
-}
-
-bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 bool CarriesProperties(const EncoderDescription& encoder)
@@ -80,39 +60,8 @@ GpStatus WriteFileReplacing(const std::string& path, const std::vector<std::uint
     if (path.empty()) {
         return kGpInvalidParameter;
     }
-    static std::atomic<unsigned> counter{0};
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        char suffix[64];
-        std::snprintf(suffix, sizeof suffix, ".%d-%u.saving", static_cast<int>(::getpid()), counter++);
-        temporary = path + suffix;
-        // Created like any new file (the umask applies); never follows or replaces something already there.
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0 && errno != EEXIST) {
-            return StatusOfErrno(errno);
-        }
-    }
-    if (fd < 0) {
-        return kGpWin32Error;
-    }
-    struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-        ::fchmod(fd, existing.st_mode & 0777);
-    }
-    bool written = WriteAll(fd, bytes);
-    int error = written ? 0 : errno;
-    if (::close(fd) != 0 && written) {
-        written = false;
-        error = errno;
-    }
-    if (written && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        written = false;
-        error = errno;
-    }
-    if (!written) {
-        ::unlink(temporary.c_str());
-        return StatusOfErrno(error);
+    if (!ReplaceFileWhole(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+        return StatusOfErrno(errno);
     }
     return kGpOk;
 }

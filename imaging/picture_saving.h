@@ -3,8 +3,7 @@
 // TIFF save that SaveAdd continues.
 //
 // A file is never left half-written: the bytes go to a new file beside the target, which replaces the target
-// only once it is complete (keeping the target's permission bits); any failure removes the new file and leaves
-// an existing target untouched. Saved JPEG and TIFF pictures carry the picture's property items.
+// only once it is complete (ReplaceFileWhole); any failure leaves an existing target untouched. Saved JPEG and TIFF pictures carry the picture's property items.
 
 #include <string>
 #include <vector>
