@@ -379,6 +379,82 @@ std::uint32_t GdipImage::GetPropertyIdList(std::vector<std::uint32_t>& ids)
     return count;
 }
 
+bool GdipImage::Clone(GdipImage& target)
+{
+    GpImage* copy = nullptr;
+    const bool cloned = Record(GdipCloneImage(image_, &copy));
+    target.SetNativeImage(copy);
+    return cloned;
+}
+
+bool GdipImage::GetThumbnail(std::uint32_t width, std::uint32_t height, GdipImage& target)
+{
+    GpImage* thumbnail = nullptr;
+    const bool made = Record(GdipGetImageThumbnail(image_, width, height, &thumbnail, nullptr, nullptr));
+    target.SetNativeImage(thumbnail);
+    return made;
+}
+
+bool GdipImage::GetFrameDelays(std::vector<std::uint32_t>& delays)
+{
+    PropertyItemRecord record;
+    if (!GetPropertyItem(static_cast<std::int32_t>(kPropertyTagFrameDelay), record)) {
+        return false;
+    }
+    delays.assign(record.length / 4, 0);
+    for (std::size_t i = 0; i < delays.size(); ++i) {
+        delays[i] = LittleEndian32(record.value, 4 * i);
+    }
+    return true;
+}
+
+bool GdipImage::SetPropertyItem(const PropertyItemRecord& record)
+{
+    if (record.length != record.value.size() || record.type > 0xFFFF) {
+        return Record(kGpInvalidParameter);  // the library would read past the value, or see another type
+    }
+    const PropertyItem item{record.id, record.length, static_cast<std::uint16_t>(record.type),
+                            record.value.empty() ? nullptr : record.value.data()};
+    return Record(GdipSetPropertyItem(image_, &item));
+}
+
+bool GdipImage::RemovePropertyItem(std::int32_t id)
+{
+    return Record(GdipRemovePropertyItem(image_, static_cast<std::uint32_t>(id)));
+}
+
+bool GdipImage::RotateFlip(std::int32_t rotateFlipType) { return Record(GdipImageRotateFlip(image_, rotateFlipType)); }
+
+bool GdipImage::GetPalette(PaletteRecord& palette)
+{
+    std::int32_t size = 0;
+    if (!Record(GdipGetImagePaletteSize(image_, &size))) {
+        return false;
+    }
+    std::vector<std::uint32_t> buffer(static_cast<std::size_t>(size) / 4 + 1, 0);
+    auto* library = reinterpret_cast<ColorPalette*>(buffer.data());
+    if (!Record(GdipGetImagePalette(image_, library, size))) {
+        return false;
+    }
+    palette.flags = buffer[0];
+    palette.count = buffer[1];
+    const std::size_t available = static_cast<std::size_t>(size) / 4 - 2;
+    palette.entries.assign(buffer.begin() + 2, buffer.begin() + 2 + std::min<std::size_t>(palette.count, available));
+    return true;
+}
+
+bool GdipImage::SetPalette(const PaletteRecord& palette)
+{
+    if (palette.count > palette.entries.size()) {
+        return Record(kGpInvalidParameter);
+    }
+    std::vector<std::uint32_t> buffer(2 + std::max<std::size_t>(palette.count, 1), 0);
+    buffer[0] = palette.flags;
+    buffer[1] = palette.count;
+    std::copy(palette.entries.begin(), palette.entries.begin() + palette.count, buffer.begin() + 2);
+    return Record(GdipSetImagePalette(image_, reinterpret_cast<const ColorPalette*>(buffer.data())));
+}
+
 bool GdipImage::LoadFileW(const char16_t* path, bool useIcm)
 {
     if (image_ != nullptr) {

@@ -61,6 +61,13 @@ struct ImageBounds {
     float height = 0;
 };
 
+// The palette of an indexed picture: flags (the library's palette flags), count, ARGB entries.
+struct PaletteRecord {
+    std::uint32_t flags = 0;
+    std::uint32_t count = 0;
+    std::vector<std::uint32_t> entries;
+};
+
 struct ImageSize {
     float width = 0;
     float height = 0;
@@ -126,6 +133,24 @@ public:
     bool SelectActiveFrame(const std::string& dimensionId, std::uint32_t index);
     // The property ids (array replaced by count entries); 0 and untouched when the count query fails.
     std::uint32_t GetPropertyIdList(std::vector<std::uint32_t>& ids);
+
+    // Give `target` a new picture: a copy of this one, or its active frame scaled to width x height (0 x 0 and
+    // sizes past the memory limit fail). The target's SetNativeImage always receives the result, null on failure;
+    // a picture the target held before is not disposed of (whoever took its handle owns it).
+    bool Clone(GdipImage& target);
+    bool GetThumbnail(std::uint32_t width, std::uint32_t height, GdipImage& target);
+    // The frame delays (hundredths of a second) of a GIF, from property 0x5100; false, array untouched, without it.
+    bool GetFrameDelays(std::vector<std::uint32_t>& delays);
+    // Property editing: shows in later GetPropertyItem calls and goes into the next JPEG or TIFF save. A record whose
+    // length is not the size of its value, or whose type is no field type, fails with InvalidParameter.
+    bool SetPropertyItem(const PropertyItemRecord& record);
+    bool RemovePropertyItem(std::int32_t id);
+    // Rotates and flips the active frame by one of the eight rotate-flip codes.
+    bool RotateFlip(std::int32_t rotateFlipType);
+    // The palette of an indexed picture (record replaced; untouched on failure), and a new one: count must not
+    // exceed the entries, nor what the picture's pixels can index.
+    bool GetPalette(PaletteRecord& palette);
+    bool SetPalette(const PaletteRecord& palette);
 
     // As LoadFile, with a NUL-terminated UTF-16 path passed on unconverted.
     bool LoadFileW(const char16_t* path, bool useIcm = false);

@@ -1,6 +1,9 @@
 #include "imaging/image_library.h"
 
+#include <QTransform>
 #include <atomic>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -101,8 +104,33 @@ GpStatus GdipLoadImageFromStreamICM(MemoryStream* stream, GpImage** image)
 namespace {
 
 // The property `propId` of a loaded picture, whose item (header and value) fits a 32-bit size.
+// A loaded GIF carries its frame delays (in hundredths of a second) as property 0x5100, made from its decoded
+// frames the first time it is asked for.
+void AddFrameDelays(GpImage& image)
+{
+    if (image.frameDelaysAdded || image.rawFormat != kImageFormatGIF) {
+        return;
+    }
+    image.frameDelaysAdded = true;
+    if (EnsurePixels(image) != kGpOk || image.Find(kPropertyTagFrameDelay) != nullptr) {
+        return;
+    }
+    PictureProperty& delays = image.properties.emplace_back();
+    delays.id = kPropertyTagFrameDelay;
+    delays.type = kPropertyTagTypeLong;
+    for (const int milliseconds : image.pixels->delays) {
+        const auto hundredths = static_cast<std::uint32_t>(milliseconds / 10);
+        for (int i = 0; i < 4; ++i) {
+            delays.value.push_back(static_cast<std::uint8_t>(hundredths >> (8 * i)));
+        }
+    }
+}
+
 GpStatus FindProperty(GpImage* image, std::uint32_t propId, const PictureProperty*& property)
 {
+    if (propId == kPropertyTagFrameDelay) {
+        AddFrameDelays(*image);
+    }
     property = image->Find(propId);
     if (property == nullptr) {
         return kGpPropertyNotFound;
@@ -561,7 +589,7 @@ GpStatus GdipGetImageFlags(GpImage* image, std::uint32_t* flags)
         result |= kImageFlagsHasRealDPI;
     }
     PictureHeader header;
-    if (image->decodable && ReadHeader(*image, header) == kGpOk) {
+    if ((image->decodable || image->pixels != nullptr) && ReadHeader(*image, header) == kGpOk) {
         const PixelFormat format = PixelFormatOf(header.format);
         if ((format & kPixelFormatAlpha) != 0) {
             result |= kImageFlagsHasAlpha;
@@ -630,6 +658,7 @@ GpStatus GdipGetPropertyCount(GpImage* image, std::uint32_t* count)
     if (image == nullptr || count == nullptr) {
         return kGpInvalidParameter;
     }
+    AddFrameDelays(*image);
     *count = static_cast<std::uint32_t>(image->properties.size());
     return kGpOk;
 }
@@ -642,6 +671,266 @@ GpStatus GdipGetPropertyIdList(GpImage* image, std::uint32_t count, std::uint32_
     for (std::uint32_t i = 0; i < count; ++i) {
         list[i] = image->properties[i].id;
     }
+    return kGpOk;
+}
+
+// ---- Further operations
+
+namespace {
+
+// A new picture for the caller, counted like a loaded one.
+GpImage* NewPicture()
+{
+    auto* picture = new (std::nothrow) GpImage;
+    if (picture != nullptr) {
+        ++liveImages;
+    }
+    return picture;
+}
+
+bool IsFieldType(std::uint16_t type)
+{
+    return (type >= kPropertyTagTypeByte && type <= kPropertyTagTypeRational) || type == kPropertyTagTypeUndefined ||
+           type == kPropertyTagTypeSLONG || type == kPropertyTagTypeSRational;
+}
+
+std::uint32_t FieldSize(std::uint16_t type)
+{
+    switch (type) {
+        case kPropertyTagTypeShort:
+            return 2;
+        case kPropertyTagTypeLong:
+        case kPropertyTagTypeSLONG:
+            return 4;
+        case kPropertyTagTypeRational:
+        case kPropertyTagTypeSRational:
+            return 8;
+        default:
+            return 1;
+    }
+}
+
+// Tags of the EXIF sub-directory, as opposed to the first image directory: the EXIF tags from ExposureTime on,
+// except the directory pointers.
+bool BelongsToExifDirectory(std::uint32_t id) { return id >= 0x829A && id != 0x8769 && id != 0x8825; }
+
+// The active frame of an indexed picture, decoded; null (with the status) otherwise.
+QImage* IndexedFrame(GpImage* image, GpStatus& status)
+{
+    status = image == nullptr ? kGpInvalidParameter : EnsurePixels(*image);
+    if (status != kGpOk) {
+        return nullptr;
+    }
+    QImage& frame = image->pixels->Active();
+    if (frame.format() != QImage::Format_Indexed8 && frame.format() != QImage::Format_Mono &&
+        frame.format() != QImage::Format_MonoLSB) {
+        status = kGpInvalidParameter;
+        return nullptr;
+    }
+    return &frame;
+}
+
+}  // namespace
+
+GpStatus GdipCloneImage(GpImage* image, GpImage** clone)
+{
+    if (image == nullptr || clone == nullptr) {
+        return kGpInvalidParameter;
+    }
+    *clone = nullptr;
+    GpImage* copy = NewPicture();
+    if (copy == nullptr) {
+        return kGpOutOfMemory;
+    }
+    try {
+        copy->properties = image->properties;
+        copy->rawFormat = image->rawFormat;
+        copy->decodable = image->decodable;
+        copy->metadataWidth = image->metadataWidth;
+        copy->metadataHeight = image->metadataHeight;
+        copy->path = image->path;
+        copy->identity = image->identity;
+        copy->frameDelaysAdded = image->frameDelaysAdded;
+        if (image->pixels != nullptr) {
+            copy->pixels = std::make_unique<PicturePixels>(*image->pixels);
+        }
+    } catch (const std::bad_alloc&) {
+        GdipDisposeImage(copy);
+        return kGpOutOfMemory;
+    }
+    if (image->stream != nullptr) {
+        StreamAddRef(image->stream);
+        copy->stream = image->stream;
+    }
+    *clone = copy;
+    return kGpOk;
+}
+
+GpStatus GdipGetImageThumbnail(GpImage* image, std::uint32_t width, std::uint32_t height, GpImage** thumbnail,
+                               void* callback, void* callbackData)
+{
+    if (image == nullptr || thumbnail == nullptr || callback != nullptr || callbackData != nullptr || width == 0 ||
+        height == 0) {
+        return kGpInvalidParameter;
+    }
+    *thumbnail = nullptr;
+    if (std::uint64_t{width} * height > kPictureMemoryLimit / 4) {
+        return kGpOutOfMemory;
+    }
+    if (const GpStatus status = EnsurePixels(*image); status != kGpOk) {
+        return status;
+    }
+    try {
+        auto pixels = std::make_unique<PicturePixels>();
+        pixels->frames.push_back(image->pixels->Active().scaled(static_cast<int>(width), static_cast<int>(height),
+                                                                Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        pixels->delays.push_back(0);
+        if (pixels->frames[0].isNull()) {
+            return kGpOutOfMemory;
+        }
+        GpImage* made = NewPicture();
+        if (made == nullptr) {
+            return kGpOutOfMemory;
+        }
+        made->rawFormat = kImageFormatMemoryBMP;
+        made->pixels = std::move(pixels);
+        *thumbnail = made;
+        return kGpOk;
+    } catch (const std::bad_alloc&) {
+        return kGpOutOfMemory;
+    }
+}
+
+GpStatus GdipImageRotateFlip(GpImage* image, std::int32_t rotateFlipType)
+{
+    if (image == nullptr || rotateFlipType < kRotateNoneFlipNone || rotateFlipType > kRotate270FlipX) {
+        return kGpInvalidParameter;
+    }
+    if (const GpStatus status = EnsurePixels(*image); status != kGpOk) {
+        return status;
+    }
+    try {
+        QImage& frame = image->pixels->Active();
+        const int quarterTurns = rotateFlipType % 4;
+        QImage turned = quarterTurns == 0 ? frame : frame.transformed(QTransform().rotate(90.0 * quarterTurns));
+        if (rotateFlipType >= kRotateNoneFlipX) {
+            turned = turned.mirrored(true, false);
+        }
+        if (turned.isNull()) {
+            return kGpOutOfMemory;
+        }
+        frame = std::move(turned);
+        image->metadataWidth = 0;  // the stored size no longer describes the pixels
+        image->metadataHeight = 0;
+        return kGpOk;
+    } catch (const std::bad_alloc&) {
+        return kGpOutOfMemory;
+    }
+}
+
+GpStatus GdipSetPropertyItem(GpImage* image, const PropertyItem* item)
+{
+    if (image == nullptr || item == nullptr || !IsFieldType(item->type) || item->length % FieldSize(item->type) != 0 ||
+        (item->value == nullptr && item->length != 0)) {
+        return kGpInvalidParameter;
+    }
+    if (item->length > 0xFFFF) {
+        return kGpValueOverflow;
+    }
+    try {
+        const auto* bytes = static_cast<const std::uint8_t*>(item->value);
+        PictureProperty property;
+        property.id = item->id;
+        property.type = item->type;
+        property.inExifDirectory = BelongsToExifDirectory(item->id);
+        property.value.assign(bytes, bytes + item->length);
+        for (PictureProperty& existing : image->properties) {
+            if (existing.id == item->id) {
+                property.inExifDirectory = existing.inExifDirectory;
+                existing = std::move(property);
+                return kGpOk;
+            }
+        }
+        image->properties.push_back(std::move(property));
+        return kGpOk;
+    } catch (const std::bad_alloc&) {
+        return kGpOutOfMemory;
+    }
+}
+
+GpStatus GdipRemovePropertyItem(GpImage* image, std::uint32_t propId)
+{
+    if (image == nullptr) {
+        return kGpInvalidParameter;
+    }
+    const auto found = std::find_if(image->properties.begin(), image->properties.end(),
+                                    [propId](const PictureProperty& p) { return p.id == propId; });
+    if (found == image->properties.end()) {
+        return kGpPropertyNotFound;
+    }
+    image->properties.erase(found);
+    return kGpOk;
+}
+
+GpStatus GdipGetImagePaletteSize(GpImage* image, std::int32_t* size)
+{
+    GpStatus status = kGpOk;
+    const QImage* frame = IndexedFrame(image, status);
+    if (frame == nullptr || size == nullptr) {
+        return size == nullptr ? kGpInvalidParameter : status;
+    }
+    *size = static_cast<std::int32_t>(offsetof(ColorPalette, Entries) + 4 * frame->colorCount());
+    return kGpOk;
+}
+
+GpStatus GdipGetImagePalette(GpImage* image, ColorPalette* palette, std::int32_t size)
+{
+    std::int32_t needed = 0;
+    if (const GpStatus status = GdipGetImagePaletteSize(image, &needed); status != kGpOk) {
+        return status;
+    }
+    if (palette == nullptr || size != needed) {
+        return kGpInvalidParameter;
+    }
+    const QList<QRgb> table = image->pixels->Active().colorTable();
+    std::uint32_t flags = kPaletteFlagsGrayScale;
+    for (const QRgb colour : table) {
+        if (qAlpha(colour) != 255) {
+            flags |= kPaletteFlagsHasAlpha;
+        }
+        if (qRed(colour) != qGreen(colour) || qGreen(colour) != qBlue(colour)) {
+            flags &= ~kPaletteFlagsGrayScale;
+        }
+    }
+    palette->Flags = flags;
+    palette->Count = static_cast<std::uint32_t>(table.size());
+    auto* entries = reinterpret_cast<std::uint8_t*>(palette) + offsetof(ColorPalette, Entries);
+    for (qsizetype i = 0; i < table.size(); ++i) {
+        const std::uint32_t colour = table[i];
+        std::memcpy(entries + 4 * i, &colour, 4);
+    }
+    return kGpOk;
+}
+
+GpStatus GdipSetImagePalette(GpImage* image, const ColorPalette* palette)
+{
+    GpStatus status = kGpOk;
+    QImage* frame = IndexedFrame(image, status);
+    if (frame == nullptr || palette == nullptr) {
+        return palette == nullptr ? kGpInvalidParameter : status;
+    }
+    const std::uint32_t most = frame->format() == QImage::Format_Indexed8 ? 256 : 2;
+    if (palette->Count == 0 || palette->Count > most) {
+        return kGpInvalidParameter;
+    }
+    QList<QRgb> table(static_cast<qsizetype>(palette->Count));
+    const auto* entries = reinterpret_cast<const std::uint8_t*>(palette) + offsetof(ColorPalette, Entries);
+    for (std::uint32_t i = 0; i < palette->Count; ++i) {
+        std::uint32_t colour = 0;
+        std::memcpy(&colour, entries + 4 * i, 4);
+        table[static_cast<qsizetype>(i)] = colour;
+    }
+    frame->setColorTable(table);
     return kGpOk;
 }
 

@@ -167,6 +167,42 @@ GpStatus GdipImageSelectActiveFrame(GpImage* image, const Guid* dimension, std::
 GpStatus GdipGetPropertyCount(GpImage* image, std::uint32_t* count);
 GpStatus GdipGetPropertyIdList(GpImage* image, std::uint32_t count, std::uint32_t* list);
 
+// ---- Further operations on pictures
+
+// A new picture with the same properties and pixels (decoded ones are shared until either changes).
+GpStatus GdipCloneImage(GpImage* image, GpImage** clone);
+// A new picture of width x height pixels: the active frame scaled (smoothly, to exactly that size). The abort
+// callback and its data must be null. kGpInvalidParameter for a zero size, kGpOutOfMemory past the memory limit.
+GpStatus GdipGetImageThumbnail(GpImage* image, std::uint32_t width, std::uint32_t height, GpImage** thumbnail,
+                               void* callback, void* callbackData);
+// Rotates (clockwise) and then flips (horizontally) the active frame: one of the eight rotate-flip codes.
+GpStatus GdipImageRotateFlip(GpImage* image, std::int32_t rotateFlipType);
+
+// One property item as a caller hands it in: the value is `length` bytes at `value`.
+struct PropertyItem {
+    std::uint32_t id;
+    std::uint32_t length;
+    std::uint16_t type;
+    const void* value;
+};
+// Adds or replaces a property. kGpInvalidParameter for a type that is no TIFF field type (1-5, 7, 9, 10), a length
+// that is no whole number of values, or a null value with a length; kGpValueOverflow above 64 KiB (the most an
+// EXIF block can hold).
+GpStatus GdipSetPropertyItem(GpImage* image, const PropertyItem* item);
+GpStatus GdipRemovePropertyItem(GpImage* image, std::uint32_t propId);
+
+// The palette of an indexed picture: flags, count, then count ARGB colours.
+struct ColorPalette {
+    std::uint32_t Flags;
+    std::uint32_t Count;
+    std::uint32_t Entries[1];
+};
+// Palette operations need an indexed active frame (GIF, 8-bit PNG or BMP): kGpInvalidParameter otherwise, and for
+// a palette of no entries or more than the frame's pixels can index.
+GpStatus GdipGetImagePaletteSize(GpImage* image, std::int32_t* size);
+GpStatus GdipGetImagePalette(GpImage* image, ColorPalette* palette, std::int32_t size);
+GpStatus GdipSetImagePalette(GpImage* image, const ColorPalette* palette);
+
 // The library's allocator.
 void* GdipAlloc(std::size_t size);
 void GdipFree(void* memory);

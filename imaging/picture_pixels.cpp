@@ -93,10 +93,11 @@ Guid DimensionOf(const QByteArray& format, int frameCount)
 
 GpStatus Decode(QImageReader& reader, PicturePixels& pixels)
 {
+    const int count = std::max(1, reader.imageCount());  // before anything else moves the TIFF reader on
     if (!reader.canRead()) {
         return kGpUnknownImageFormat;
     }
-    const int count = std::max(1, reader.imageCount());
+    const QByteArray format = reader.format();  // the reader forgets it after the last frame
     std::size_t budget = kPictureMemoryLimit;
     while (static_cast<int>(pixels.frames.size()) < count) {
         const std::size_t needed = DecodedSize(reader.size());
@@ -110,18 +111,24 @@ GpStatus Decode(QImageReader& reader, PicturePixels& pixels)
             }
             break;  // a damaged later frame: keep the ones before it
         }
+        if (format == "gif" && frame.format() == QImage::Format_RGB32) {
+            // Qt composes GIF frames in 32 bits; a GIF frame has at most 256 colours, so it is indexed again
+            // (exactly: the palette holds the frame's colours, not necessarily in the file's order).
+            frame = frame.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+        }
         const auto used = static_cast<std::size_t>(frame.sizeInBytes());
         if (used > budget) {
             return kGpOutOfMemory;
         }
         budget -= used;
         pixels.frames.push_back(std::move(frame));
+        pixels.delays.push_back(std::max(0, reader.nextImageDelay()));
         // GIF frames come one after the other from read(); TIFF pages need a jump to the next one.
-        if (static_cast<int>(pixels.frames.size()) < count && reader.format() == "tiff") {
+        if (static_cast<int>(pixels.frames.size()) < count && format == "tiff") {
             reader.jumpToNextImage();
         }
     }
-    pixels.dimension = DimensionOf(reader.format(), static_cast<int>(pixels.frames.size()));
+    pixels.dimension = DimensionOf(format, static_cast<int>(pixels.frames.size()));
     return kGpOk;
 }
 

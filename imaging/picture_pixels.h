@@ -21,9 +21,11 @@ constexpr std::size_t kPictureMemoryLimit = kPictureMemoryLimitMegabytes << 20;
 
 struct PicturePixels {
     std::vector<QImage> frames;  // at least one
+    std::vector<int> delays;     // of each frame in the time dimension, in milliseconds (0 when the file gives none)
     Guid dimension = kFrameDimensionPage;
     std::size_t active = 0;
 
+    QImage& Active() { return frames[active]; }
     const QImage& Active() const { return frames[active]; }
 };
 

@@ -306,7 +306,9 @@ GpStatus WriteWithExiv2(const std::vector<PictureProperty>& properties, std::vec
     image->readMetadata();
     Exiv2::ExifData& exif = image->exifData();
     for (const PictureProperty& property : properties) {
-        if (DescribesEncodedData(property) || property.type < 1 || property.type > 13) {
+        // 0x5000-0x5FFF: the library's own properties (frame delays and the like), not EXIF tags.
+        if (DescribesEncodedData(property) || (property.id >= 0x5000 && property.id <= 0x5FFF) || property.type < 1 ||
+            property.type > 13) {
             continue;
         }
         const Exiv2::ExifKey key(static_cast<std::uint16_t>(property.id), property.inExifDirectory ? "Photo" : "Image");

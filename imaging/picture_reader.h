@@ -55,6 +55,7 @@ struct GpImage {
     MemoryStream* stream = nullptr;
 
     std::unique_ptr<PicturePixels> pixels;  // null until an operation needs them
+    bool frameDelaysAdded = false;          // a GIF's frame-delay property, made once from its decoded frames
     std::unique_ptr<SaveSession> session;   // a multi-page save begun on this picture
 
     const PictureProperty* Find(std::uint32_t id) const;

@@ -111,10 +111,14 @@ GpStatus ContinueSave(GpImage& picture, GpImage& page, const SaveOptions& option
     }
     switch (options.saveFlag) {
         case SaveFlag::Page: {
-            if (const GpStatus status = EnsurePixels(page); status != kGpOk) {
-                return status;
+            GpStatus status = EnsurePixels(page);
+            if (status == kGpOk) {
+                status = picture.session->pages.Add(page.pixels->Active(), picture.session->options);
             }
-            return picture.session->pages.Add(page.pixels->Active(), picture.session->options);
+            if (status != kGpOk && picture.session->failure == kGpOk) {
+                picture.session->failure = status;
+            }
+            return status;
         }
         case SaveFlag::Flush:
         case SaveFlag::LastFrame:
@@ -130,6 +134,9 @@ GpStatus FinishSave(GpImage& picture) noexcept
         return kGpOk;
     }
     const std::unique_ptr<SaveSession> session = std::move(picture.session);
+    if (session->failure != kGpOk) {
+        return session->failure;
+    }
     try {
         std::vector<std::uint8_t> encoded;
         if (const GpStatus status = session->pages.Finish(encoded); status != kGpOk) {

@@ -3,7 +3,8 @@
 // TIFF save that SaveAdd continues.
 //
 // A file is never left half-written: the bytes go to a new file beside the target, which replaces the target
-// only once it is complete (ReplaceFileWhole); any failure leaves an existing target untouched. Saved JPEG and TIFF pictures carry the picture's property items.
+// only once it is complete (ReplaceFileWhole); any failure leaves an existing target untouched. Saved JPEG and TIFF
+// pictures carry the picture's property items.
 
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ struct SaveSession {
     SaveTarget target;
     std::vector<PictureProperty> properties;  // of the first page's picture
     TiffPages pages;
+    GpStatus failure = kGpOk;  // a page that could not be added: the file is then never written
 };
 
 // Saves the active frame of `picture`. With the multi-frame flag (TIFF only) this begins a session on the picture
@@ -38,7 +40,8 @@ GpStatus SavePicture(GpImage& picture, const EncoderDescription& encoder, const 
 // for SaveAdd); with Flush, completes the file. kGpWrongState when no session is under way.
 GpStatus ContinueSave(GpImage& picture, GpImage& page, const SaveOptions& options) noexcept;
 
-// Completes a session under way (when the picture is disposed of); does nothing without one.
+// Completes a session under way (when the picture is disposed of); does nothing without one. A session in which a
+// page failed writes nothing and gives that page's status.
 GpStatus FinishSave(GpImage& picture) noexcept;
 
 // Writes bytes as the whole new content of the file at `path`, as described above.

@@ -5,13 +5,21 @@
 //   encoders                                       the installed encoders
 //   params FORMAT                                  an encoder's parameters
 //   convert IN OUT [--format FORMAT] [--quality N] load IN and save it as OUT (PNG unless FORMAT says otherwise)
+//   rotate IN OUT CODE                             rotate and flip by a rotate-flip code 0-7, save as OUT
+//   thumbnail IN OUT WIDTH HEIGHT                  the picture scaled to WIDTH x HEIGHT, saved as OUT
+//   pages OUT IN...                                one multi-page TIFF of the pictures
+//   frames FILE                                    each frame dimension, its frame count, and GIF frame delays
+//   set-property IN OUT ID TYPE VALUE              a property item set, saved as OUT (same format as IN)
+//   remove-property IN OUT ID                      a property item removed, saved as OUT
 //
 // FORMAT is a format id ("{B96B3CAE-0728-11D3-9D7B-0000F81EF32E}") or one of bmp, jpeg, gif, tiff, png. Exit
 // status: 0 success, 1 an operation failed (its status and the file on standard error), 2 wrong arguments.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,13 +40,28 @@ constexpr const char* kUsage =
     "       quorrin-photo-image encoders\n"
     "       quorrin-photo-image params FORMAT\n"
     "       quorrin-photo-image convert IN OUT [--format FORMAT] [--quality N]\n"
+    "       quorrin-photo-image rotate IN OUT CODE\n"
+    "       quorrin-photo-image thumbnail IN OUT WIDTH HEIGHT\n"
+    "       quorrin-photo-image pages OUT IN...\n"
+    "       quorrin-photo-image frames FILE\n"
+    "       quorrin-photo-image set-property IN OUT ID TYPE VALUE\n"
+    "       quorrin-photo-image remove-property IN OUT ID\n"
     "\n"
     "info      format, type, size, resolution, pixel format, flags, frames and property ids of a picture\n"
     "encoders  the installed encoders: class id, format id, name, file name extensions, MIME type\n"
     "params    the parameters an encoder takes, with the values it accepts\n"
     "convert   loads IN and saves it as OUT with the encoder for FORMAT (PNG when omitted); --quality N (0-100)\n"
     "          is the JPEG quality\n"
+    "rotate    rotates clockwise by CODE quarter turns (0-3), flipping horizontally after for 4-7\n"
+    "thumbnail the picture scaled to WIDTH x HEIGHT pixels\n"
+    "pages     one multi-page TIFF OUT of the pictures IN..., one page each\n"
+    "frames    each frame dimension with its frame count, and the frame delays of a GIF (1/100 s)\n"
+    "set-property, remove-property\n"
+    "          edit property ID (a tag number) and save as OUT in IN's format: TYPE is the field type (2 ASCII,\n"
+    "          1 byte, 3 short, 4 long, 7 undefined, 9 signed long); an ASCII VALUE is text (a NUL is added),\n"
+    "          numbers are a comma-separated decimal list\n"
     "\n"
+    "Saved pictures (other than convert's) go out in the input's format, PNG when it has none of its own.\n"
     "FORMAT is a format id such as {B96B3CAE-0728-11D3-9D7B-0000F81EF32E} or one of bmp, jpeg, gif, tiff, png.\n"
     "Exit status: 0 done, 1 an operation failed (its status and the file on standard error), 2 wrong arguments.\n";
 
@@ -254,6 +277,178 @@ int Convert(const std::vector<std::string>& arguments)
     return kExitDone;
 }
 
+// A decimal number within [0, most]; false for anything else.
+bool Number(const std::string& text, std::uint64_t most, std::uint64_t& value)
+{
+    if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    value = std::strtoull(text.c_str(), nullptr, 10);
+    return value <= most;
+}
+
+// The format a picture is saved in by the editing commands: its own, when an encoder writes it.
+std::string SaveFormatOf(GdipImage& image)
+{
+    const std::string own = image.GetRawFormat();
+    return FindEncoderClsid(own).empty() ? GuidToText(kImageFormatPNG) : own;
+}
+
+int Save(GdipImage& image, const std::string& out)
+{
+    return image.SaveFile(out, SaveFormatOf(image)) ? kExitDone : Failed(out);
+}
+
+int Rotate(const std::vector<std::string>& arguments)
+{
+    std::uint64_t code = 0;
+    if (arguments.size() != 3 || !Number(arguments[2], 7, code)) {
+        return Usage("rotate needs IN OUT and a CODE from 0 to 7");
+    }
+    GdipImage image;
+    if (!image.LoadFile(arguments[0])) {
+        return Failed(arguments[0]);
+    }
+    if (!image.RotateFlip(static_cast<std::int32_t>(code))) {
+        return Failed(arguments[0]);
+    }
+    return Save(image, arguments[1]);
+}
+
+int Thumbnail(const std::vector<std::string>& arguments)
+{
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+    if (arguments.size() != 4 || !Number(arguments[2], 0xFFFFFFFF, width) ||
+        !Number(arguments[3], 0xFFFFFFFF, height)) {
+        return Usage("thumbnail needs IN OUT WIDTH HEIGHT");
+    }
+    GdipImage image;
+    if (!image.LoadFile(arguments[0])) {
+        return Failed(arguments[0]);
+    }
+    GdipImage thumbnail;
+    if (!image.GetThumbnail(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), thumbnail)) {
+        return Failed(arguments[0]);
+    }
+    return thumbnail.SaveFile(arguments[1], SaveFormatOf(image)) ? kExitDone : Failed(arguments[1]);
+}
+
+EncoderParameterList SaveFlag(std::uint32_t flag)
+{
+    EncoderParameterRecord record{GuidToText(kEncoderSaveFlag), 1, kEncoderParameterValueTypeLong,
+                                  std::vector<std::uint8_t>(4)};
+    std::memcpy(record.value.data(), &flag, 4);
+    return {1, {record}};
+}
+
+int Pages(const std::vector<std::string>& arguments)
+{
+    if (arguments.size() < 2) {
+        return Usage("pages needs OUT and at least one IN");
+    }
+    const std::string& out = arguments[0];
+    // Every picture is loaded before the file is begun: a multi-page save is completed when its first picture goes.
+    std::vector<std::unique_ptr<GdipImage>> pictures;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        pictures.push_back(std::make_unique<GdipImage>());
+        if (!pictures.back()->LoadFile(arguments[i])) {
+            return Failed(arguments[i]);
+        }
+    }
+    GdipImage& first = *pictures.front();
+    const EncoderParameterList multiFrame = SaveFlag(kEncoderValueMultiFrame);
+    if (!first.SaveFile(out, GuidToText(kImageFormatTIFF), &multiFrame)) {
+        return Failed(out);
+    }
+    const EncoderParameterList page = SaveFlag(kEncoderValueFrameDimensionPage);
+    for (std::size_t i = 1; i < pictures.size(); ++i) {
+        if (!first.SaveAddImage(*pictures[i], page)) {
+            return Failed(arguments[i + 1]);  // a failed page: the file is not written
+        }
+    }
+    return first.SaveAdd(SaveFlag(kEncoderValueFlush)) ? kExitDone : Failed(out);
+}
+
+int Frames(const std::string& file)
+{
+    GdipImage image;
+    if (!image.LoadFile(file)) {
+        return Failed(file);
+    }
+    std::vector<std::string> dimensions;
+    if (!image.GetFrameDimensions(dimensions)) {
+        return Failed(file);
+    }
+    for (const std::string& dimension : dimensions) {
+        std::printf("%s (%s) %u\n", dimension.c_str(), FormatName(dimension).c_str(), image.GetFrameCount(dimension));
+    }
+    std::vector<std::uint32_t> delays;
+    if (image.GetFrameDelays(delays)) {
+        std::printf("delays:");
+        for (const std::uint32_t delay : delays) {
+            std::printf(" %u", delay);
+        }
+        std::printf("\n");
+    }
+    return kExitDone;
+}
+
+// The value bytes of a property given on the command line; false when VALUE does not fit TYPE.
+bool PropertyValue(std::uint32_t type, const std::string& text, std::vector<std::uint8_t>& value)
+{
+    if (type == kPropertyTagTypeASCII) {
+        value.assign(text.begin(), text.end());
+        value.push_back(0);
+        return true;
+    }
+    const std::size_t width = type == kPropertyTagTypeShort                                       ? 2
+                              : type == kPropertyTagTypeLong || type == kPropertyTagTypeSLONG     ? 4
+                              : type == kPropertyTagTypeByte || type == kPropertyTagTypeUndefined ? 1
+                                                                                                  : 0;
+    if (width == 0) {
+        return false;
+    }
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        std::uint64_t number = 0;
+        if (!Number(text.substr(start, comma - start), width == 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1, number)) {
+            return false;
+        }
+        for (std::size_t i = 0; i < width; ++i) {
+            value.push_back(static_cast<std::uint8_t>(number >> (8 * i)));
+        }
+        start = comma + 1;
+    }
+    return true;
+}
+
+int EditProperty(const std::vector<std::string>& arguments, bool set)
+{
+    std::uint64_t id = 0;
+    std::uint64_t type = 0;
+    std::vector<std::uint8_t> value;
+    if (set ? arguments.size() != 5 || !Number(arguments[2], 0xFFFF, id) || !Number(arguments[3], 0xFFFF, type) ||
+                  !PropertyValue(static_cast<std::uint32_t>(type), arguments[4], value)
+            : arguments.size() != 3 || !Number(arguments[2], 0xFFFF, id)) {
+        return Usage(set ? "set-property needs IN OUT ID TYPE VALUE (TYPE 1, 2, 3, 4, 7 or 9, VALUE fitting it)"
+                         : "remove-property needs IN OUT ID");
+    }
+    GdipImage image;
+    if (!image.LoadFile(arguments[0])) {
+        return Failed(arguments[0]);
+    }
+    const bool edited =
+        set ? image.SetPropertyItem({static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(value.size()),
+                                     static_cast<std::uint32_t>(type), value})
+            : image.RemovePropertyItem(static_cast<std::int32_t>(id));
+    if (!edited) {
+        return Failed(arguments[0]);
+    }
+    return Save(image, arguments[1]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -279,6 +474,21 @@ int main(int argc, char** argv)
     }
     if (command == "convert") {
         return Convert(rest);
+    }
+    if (command == "rotate") {
+        return Rotate(rest);
+    }
+    if (command == "thumbnail") {
+        return Thumbnail(rest);
+    }
+    if (command == "pages") {
+        return Pages(rest);
+    }
+    if (command == "frames") {
+        return rest.size() == 1 ? Frames(rest[0]) : Usage("frames needs one FILE");
+    }
+    if (command == "set-property" || command == "remove-property") {
+        return EditProperty(rest, command == "set-property");
     }
     return Usage(("unknown command: " + command).c_str());
 }

@@ -66,6 +66,16 @@ TEST(PhotoImageTool, AnswersWrongArgumentsWithUsageAndTwo)
         {"convert", picture, dir.Text() + "/b", "--quality", "101"},
         {"convert", picture, dir.Text() + "/b", "--quality"},
         {"convert", picture, dir.Text() + "/b", "--colour"},
+        {"rotate", picture, dir.Text() + "/b", "8"},
+        {"rotate", picture, dir.Text() + "/b", "-1"},
+        {"thumbnail", picture, dir.Text() + "/b", "10"},
+        {"thumbnail", picture, dir.Text() + "/b", "ten", "10"},
+        {"pages", dir.Text() + "/b"},
+        {"frames"},
+        {"set-property", picture, dir.Text() + "/b", "272", "2"},
+        {"set-property", picture, dir.Text() + "/b", "274", "3", "70000"},
+        {"set-property", picture, dir.Text() + "/b", "274", "5", "1"},
+        {"remove-property", picture, dir.Text() + "/b"},
     };
     for (const auto& arguments : cases) {
         SCOPED_TRACE(arguments.empty() ? "(none)" : arguments[0] + " ...");
@@ -133,6 +143,42 @@ TEST(PhotoImageTool, ConvertsBetweenFormats)
         RunTool(dir, {"convert", dir.WriteFile("n.txt", std::string(100, 'n')), dir.Text() + "/e"});
     EXPECT_EQ(notPicture.status, 1);
     EXPECT_NE(notPicture.err.find("n.txt: UnknownImageFormat"), std::string::npos);
+}
+
+TEST(PhotoImageTool, EditsAndSavesPictures)
+{
+    TempDir dir;
+    const std::string png = dir.WriteFile("a.png", Png(6, 4));
+    ASSERT_EQ(RunTool(dir, {"rotate", png, dir.Text() + "/r.png", "1"}).status, 0);
+    EXPECT_EQ(QImage(QString::fromStdString(dir.Text() + "/r.png")).size(), QSize(4, 6));
+    ASSERT_EQ(RunTool(dir, {"thumbnail", png, dir.Text() + "/t.png", "3", "2"}).status, 0);
+    EXPECT_EQ(QImage(QString::fromStdString(dir.Text() + "/t.png")).size(), QSize(3, 2));
+    const Outcome zero = RunTool(dir, {"thumbnail", png, dir.Text() + "/z.png", "0", "0"});
+    EXPECT_EQ(zero.status, 1);
+    EXPECT_NE(zero.err.find("InvalidParameter"), std::string::npos);
+
+    const std::string tiff = dir.Text() + "/pages.tif";
+    ASSERT_EQ(RunTool(dir, {"pages", tiff, png, dir.Text() + "/r.png", dir.Text() + "/t.png"}).status, 0);
+    const Outcome frames = RunTool(dir, {"frames", tiff});
+    ASSERT_EQ(frames.status, 0);
+    EXPECT_EQ(frames.out, "{7462DC86-6180-4C7E-8E3F-EE7333A7A483} (page) 3\n");
+    const Outcome brokenPage =
+        RunTool(dir, {"pages", dir.Text() + "/broken.tif", png, dir.WriteFile("n.txt", std::string(100, 'n'))});
+    EXPECT_EQ(brokenPage.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "broken.tif"));
+
+    const std::string jpeg = dir.Text() + "/a.jpg";
+    ASSERT_EQ(RunTool(dir, {"convert", png, jpeg, "--format", "jpeg"}).status, 0);
+    ASSERT_EQ(RunTool(dir, {"set-property", jpeg, dir.Text() + "/m.jpg", "272", "2", "Tool model"}).status, 0);
+    ASSERT_EQ(RunTool(dir, {"set-property", dir.Text() + "/m.jpg", dir.Text() + "/o.jpg", "274", "3", "6"}).status, 0);
+    const Outcome info = RunTool(dir, {"info", dir.Text() + "/o.jpg"});
+    EXPECT_NE(info.out.find(" 272"), std::string::npos);
+    EXPECT_NE(info.out.find(" 274"), std::string::npos);
+    ASSERT_EQ(RunTool(dir, {"remove-property", dir.Text() + "/o.jpg", dir.Text() + "/p.jpg", "272"}).status, 0);
+    EXPECT_EQ(RunTool(dir, {"info", dir.Text() + "/p.jpg"}).out.find(" 272"), std::string::npos);
+    const Outcome absent = RunTool(dir, {"remove-property", png, dir.Text() + "/q.png", "272"});
+    EXPECT_EQ(absent.status, 1);
+    EXPECT_NE(absent.err.find("PropertyNotFound"), std::string::npos);
 }
 
 }  // namespace

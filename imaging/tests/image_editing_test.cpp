@@ -1,0 +1,320 @@
+// Clone, thumbnails, frames, property editing, rotate/flip and palettes of the image object.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "imaging/gdip_image.h"
+#include "imaging/guid_text.h"
+#include "imaging/image_codes.h"
+#include "imaging/image_library.h"
+#include "imaging/tests/picture_files.h"
+#include "tests/support/temp_dir.h"
+
+namespace quorrin {
+namespace {
+
+using testing::TempDir;
+
+std::vector<std::uint8_t> Png(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return {bytes.begin(), bytes.end()};
+}
+
+// Every pixel of the active frame, through a PNG save.
+QImage Pixels(GdipImage& image)
+{
+    const std::vector<std::uint8_t> png = image.SaveBytes();
+    return QImage::fromData(png.data(), static_cast<int>(png.size())).convertToFormat(QImage::Format_RGB32);
+}
+
+// A 3 x 2 picture whose six pixels all differ.
+QImage Six()
+{
+    QImage image(3, 2, QImage::Format_RGB32);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            image.setPixel(x, y, qRgb(40 * x + 10, 100 * y + 20, 7));
+        }
+    }
+    return image;
+}
+
+// Where the pixel at (x, y) of a w x h picture goes: clockwise quarter turns, then a horizontal flip.
+std::pair<int, int> Moved(int x, int y, int w, int h, int code)
+{
+    for (int turn = 0; turn < code % 4; ++turn) {
+        const int newX = h - 1 - y;
+        y = x;
+        x = newX;
+        std::swap(w, h);
+    }
+    if (code >= 4) {
+        x = w - 1 - x;
+    }
+    return {x, y};
+}
+
+TEST(ImageRotateFlip, MovesEveryPixelWhereTheCodeSays)
+{
+    const QImage six = Six();
+    for (int code = 0; code < 8; ++code) {
+        SCOPED_TRACE(code);
+        GdipImage image;
+        ASSERT_TRUE(image.LoadBytes(Png(six)));
+        ASSERT_TRUE(image.RotateFlip(code));
+        const bool turned = code % 2 == 1;
+        EXPECT_EQ(image.GetWidth(), turned ? 2 : 3);
+        EXPECT_EQ(image.GetHeight(), turned ? 3 : 2);
+        const QImage result = Pixels(image);
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 3; ++x) {
+                const auto [toX, toY] = Moved(x, y, 3, 2, code);
+                EXPECT_EQ(result.pixel(toX, toY), six.pixel(x, y)) << x << "," << y;
+            }
+        }
+    }
+    GdipImage image;
+    ASSERT_TRUE(image.LoadBytes(Png(six)));
+    for (const int bad : {-1, 8, 1000}) {
+        EXPECT_FALSE(image.RotateFlip(bad));
+        EXPECT_EQ(GdipImage::LastStatus(), kGpInvalidParameter);
+    }
+    EXPECT_EQ(Pixels(image), six);
+}
+
+TEST(ImageClone, GivesTheTargetACopyOrANullHandle)
+{
+    GdipImage image;
+    ASSERT_TRUE(image.LoadBytes(Png(Six())));
+    GdipImage target;
+    ASSERT_TRUE(image.Clone(target));
+    ASSERT_TRUE(target.RotateFlip(kRotate90FlipNone));  // the copy changes alone
+    EXPECT_EQ(image.GetWidth(), 3);
+    EXPECT_EQ(target.GetWidth(), 2);
+
+    const std::size_t live = LiveImageCount();
+    GpImage* earlier = target.GetNativeImage();
+    GdipImage empty;
+    EXPECT_FALSE(empty.Clone(target));
+    EXPECT_EQ(target.GetNativeImage(), nullptr);
+    EXPECT_EQ(LiveImageCount(), live);  // the earlier picture was not disposed of
+    GdipDisposeImage(earlier);
+}
+
+TEST(ImageThumbnail, ScalesTheActiveFrameOrFailsWithAStatus)
+{
+    QImage large(640, 480, QImage::Format_RGB32);
+    large.fill(qRgb(0, 128, 255));
+    GdipImage image;
+    ASSERT_TRUE(image.LoadBytes(Png(large)));
+    GdipImage thumbnail;
+    ASSERT_TRUE(image.GetThumbnail(160, 120, thumbnail));
+    EXPECT_EQ(thumbnail.GetWidth(), 160);
+    EXPECT_EQ(thumbnail.GetHeight(), 120);
+    EXPECT_EQ(thumbnail.GetRawFormat(), GuidToText(kImageFormatMemoryBMP));
+    EXPECT_EQ(Pixels(thumbnail).pixel(80, 60), qRgb(0, 128, 255));
+
+    const std::size_t live = LiveImageCount();
+    GpImage* earlier = thumbnail.GetNativeImage();
+    struct Case {
+        std::uint32_t width;
+        std::uint32_t height;
+        GpStatus status;
+    };
+    for (const Case& c :
+         {Case{0, 0, kGpInvalidParameter}, Case{0, 50, kGpInvalidParameter}, Case{100000, 100000, kGpOutOfMemory}}) {
+        SCOPED_TRACE(c.width);
+        EXPECT_FALSE(image.GetThumbnail(c.width, c.height, thumbnail));
+        EXPECT_EQ(GdipImage::LastStatus(), c.status);
+        EXPECT_EQ(thumbnail.GetNativeImage(), nullptr);
+    }
+    EXPECT_EQ(LiveImageCount(), live);
+    GdipDisposeImage(earlier);
+    EXPECT_EQ(image.GetWidth(), 640);  // the picture as it was
+}
+
+// A 2 x 1 GIF of two frames: black-white shown for 0.10 s, then white-black for 0.25 s.
+std::vector<std::uint8_t> TwoFrameGif()
+{
+    const std::string gif(
+        "GIF89a\x02\x00\x01\x00\x80\x00\x00"
+        "\x00\x00\x00\xFF\xFF\xFF"
+        "\x21\xF9\x04\x00\x0A\x00\x00\x00"
+        "\x2C\x00\x00\x00\x00\x02\x00\x01\x00\x00"
+        "\x02\x02\x44\x0A\x00"
+        "\x21\xF9\x04\x00\x19\x00\x00\x00"
+        "\x2C\x00\x00\x00\x00\x02\x00\x01\x00\x00"
+        "\x02\x02\x0C\x0A\x00"
+        "\x3B",
+        66);
+    return {gif.begin(), gif.end()};
+}
+
+TEST(ImageFrames, WalkATwoFrameGifFrameByFrame)
+{
+    GdipImage image;
+    ASSERT_TRUE(image.LoadBytes(TwoFrameGif()));
+    std::vector<std::string> dimensions;
+    ASSERT_TRUE(image.GetFrameDimensions(dimensions));
+    const std::string time = GuidToText(kFrameDimensionTime);
+    ASSERT_EQ(dimensions, std::vector<std::string>{time});
+    EXPECT_EQ(image.GetFrameCount(time), 2u);
+    EXPECT_EQ(image.GetFrameCount(GuidToText(kFrameDimensionPage)), 0u);
+    std::vector<std::uint32_t> delays;
+    ASSERT_TRUE(image.GetFrameDelays(delays));
+    EXPECT_EQ(delays, (std::vector<std::uint32_t>{10, 25}));
+
+    EXPECT_EQ(Pixels(image).pixel(0, 0), qRgb(0, 0, 0));
+    PaletteRecord palette;
+    ASSERT_TRUE(image.GetPalette(palette));  // a GIF frame is indexed
+    EXPECT_EQ(palette.count, 2u);
+    ASSERT_TRUE(image.SelectActiveFrame(time, 1));
+    EXPECT_EQ(Pixels(image).pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_FALSE(image.SelectActiveFrame(time, 2));
+    EXPECT_EQ(GdipImage::LastStatus(), kGpInvalidParameter);
+    EXPECT_EQ(Pixels(image).pixel(0, 0), qRgb(255, 255, 255));  // still the frame selected before
+
+    GdipImage still;
+    ASSERT_TRUE(still.LoadBytes(Png(Six())));
+    std::vector<std::uint32_t> untouched = {7};
+    EXPECT_FALSE(still.GetFrameDelays(untouched));
+    EXPECT_EQ(untouched, std::vector<std::uint32_t>{7});
+}
+
+TEST(ImageFrames, AMultiPageSaveWithAFailedPageWritesNothing)
+{
+    TempDir dir;
+    GdipImage first;
+    GdipImage metadataOnly;
+    ASSERT_TRUE(first.LoadBytes(Png(Six())));
+    ASSERT_TRUE(metadataOnly.LoadFile(dir.WriteFile("a.heic", testing::StillPictureFile("heic", {"mif1", "heic"}))));
+    EncoderParameterList flag{1, {{GuidToText(kEncoderSaveFlag), 1, kEncoderParameterValueTypeLong, {18, 0, 0, 0}}}};
+    const std::string target = dir.Text() + "/pages.tif";
+    ASSERT_TRUE(first.SaveFile(target, GuidToText(kImageFormatTIFF), &flag));
+    flag.items[0].value[0] = static_cast<std::uint8_t>(kEncoderValueFrameDimensionPage);
+    EXPECT_FALSE(first.SaveAddImage(metadataOnly, flag));
+    EXPECT_EQ(GdipImage::LastStatus(), kGpUnknownImageFormat);
+    flag.items[0].value[0] = static_cast<std::uint8_t>(kEncoderValueFlush);
+    EXPECT_FALSE(first.SaveAdd(flag));
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+PropertyItemRecord Ascii(std::uint32_t id, const std::string& text)
+{
+    return {id, static_cast<std::uint32_t>(text.size()), kPropertyTagTypeASCII, {text.begin(), text.end()}};
+}
+
+TEST(ImageProperties, EditedOnesAreSavedAndReadBack)
+{
+    TempDir dir;
+    GdipImage image;
+    ASSERT_TRUE(
+        image.LoadFile(testing::WriteJpeg(dir, "a.jpg",
+                                          {{"Exif.Photo.DateTimeOriginal", std::string("2019:05:01 10:20:30\0", 20)},
+                                           {"Exif.Image.Model", std::string("Old\0", 4)}})));
+    ASSERT_TRUE(image.SetPropertyItem(Ascii(272, std::string("New model\0", 10))));
+    ASSERT_TRUE(image.SetPropertyItem(Ascii(0x013B, std::string("Artist\0", 7))));
+    ASSERT_TRUE(image.RemovePropertyItem(36867));
+    EXPECT_FALSE(image.RemovePropertyItem(36867));
+    EXPECT_EQ(GdipImage::LastStatus(), kGpPropertyNotFound);
+    PropertyItemRecord model;
+    ASSERT_TRUE(image.GetPropertyItem(272, model));
+    EXPECT_EQ(model.length, 10u);
+
+    const std::string saved = dir.Text() + "/saved.jpg";
+    ASSERT_TRUE(image.SaveFile(saved, GuidToText(kImageFormatJPEG)));
+    GdipImage again;
+    ASSERT_TRUE(again.LoadFile(saved));
+    ASSERT_TRUE(again.GetPropertyItem(272, model));
+    EXPECT_EQ(std::string(model.value.begin(), model.value.end()), std::string("New model\0", 10));
+    PropertyItemRecord artist;
+    ASSERT_TRUE(again.GetPropertyItem(0x013B, artist));
+    EXPECT_EQ(std::string(artist.value.begin(), artist.value.end()), std::string("Artist\0", 7));
+    PropertyItemRecord date;
+    EXPECT_FALSE(again.GetPropertyItem(36867, date));
+    std::vector<std::uint32_t> ids;
+    const std::uint32_t count = again.GetPropertyIdList(ids);
+    EXPECT_EQ(count, ids.size());
+    EXPECT_NE(std::find(ids.begin(), ids.end(), 0x013Bu), ids.end());
+}
+
+TEST(ImageProperties, BadRecordsLeaveThePictureAsItWas)
+{
+    TempDir dir;
+    GdipImage image;
+    ASSERT_TRUE(image.LoadFile(testing::WriteJpeg(dir, "a.jpg", {{"Exif.Image.Model", std::string("M\0", 2)}})));
+    PropertyItemRecord huge = Ascii(272, "ABCD");
+    huge.length = 0x80000000u;
+    PropertyItemRecord oddShorts{274, 3, kPropertyTagTypeShort, {1, 0, 2}};
+    const std::vector<std::pair<const char*, PropertyItemRecord>> cases = {
+        {"length 2^31", huge},
+        {"type 0", {272, 2, 0, {'X', 0}}},
+        {"type 11", {272, 2, 11, {'X', 0}}},
+        {"type 99", {272, 2, 99, {'X', 0}}},
+        {"half a short", oddShorts},
+    };
+    for (const auto& [what, record] : cases) {
+        SCOPED_TRACE(what);
+        EXPECT_FALSE(image.SetPropertyItem(record));
+        EXPECT_EQ(GdipImage::LastStatus(), kGpInvalidParameter);
+    }
+    PropertyItemRecord model;
+    ASSERT_TRUE(image.GetPropertyItem(272, model));
+    EXPECT_EQ(model.value, (std::vector<std::uint8_t>{'M', 0}));
+    PropertyItemRecord orientation;
+    EXPECT_FALSE(image.GetPropertyItem(274, orientation));
+}
+
+TEST(ImagePalette, IsReadAndReplaced)
+{
+    QImage indexed(4, 2, QImage::Format_Indexed8);
+    indexed.setColorTable({qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)});
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            indexed.setPixel(x, y, static_cast<uint>((x + y) % 3));
+        }
+    }
+    GdipImage image;
+    ASSERT_TRUE(image.LoadBytes(Png(indexed)));
+    PaletteRecord palette;
+    ASSERT_TRUE(image.GetPalette(palette));
+    ASSERT_EQ(palette.count, 3u);
+    EXPECT_EQ(palette.entries[1], qRgb(0, 255, 0));
+    EXPECT_EQ(palette.flags & kPaletteFlagsGrayScale, 0u);
+
+    const PaletteRecord grey{0, 3, {qRgb(0, 0, 0), qRgb(128, 128, 128), qRgb(255, 255, 255)}};
+    ASSERT_TRUE(image.SetPalette(grey));
+    ASSERT_TRUE(image.GetPalette(palette));
+    EXPECT_EQ(palette.entries, grey.entries);
+    EXPECT_EQ(palette.flags & kPaletteFlagsGrayScale, kPaletteFlagsGrayScale);
+    EXPECT_EQ(Pixels(image).pixel(1, 0), qRgb(128, 128, 128));
+
+    const PaletteRecord tooFew{0, 5, {qRgb(1, 2, 3)}};
+    EXPECT_FALSE(image.SetPalette(tooFew));
+    EXPECT_EQ(GdipImage::LastStatus(), kGpInvalidParameter);
+    PaletteRecord tooMany{0, 257, std::vector<std::uint32_t>(257, 0)};
+    EXPECT_FALSE(image.SetPalette(tooMany));
+    ASSERT_TRUE(image.GetPalette(palette));
+    EXPECT_EQ(palette.entries, grey.entries);
+
+    GdipImage rgb;
+    ASSERT_TRUE(rgb.LoadBytes(Png(Six())));
+    PaletteRecord untouched{9, 1, {5}};
+    EXPECT_FALSE(rgb.GetPalette(untouched));
+    EXPECT_EQ(untouched.flags, 9u);
+    EXPECT_FALSE(rgb.SetPalette(grey));
+}
+
+}  // namespace
+}  // namespace quorrin
