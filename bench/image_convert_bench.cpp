@@ -13,18 +13,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <stdexcept>
 #include <string>
 
+#include "bench/large_pictures.h"
 #include "imaging/gdip_image.h"
 #include "imaging/guid_text.h"
 #include "imaging/image_codes.h"
 
 namespace {
-
-constexpr int kWidth = 6000;
-constexpr int kHeight = 4000;
 
 // A folder with the two source pictures: smooth colour with some grain, like a photograph.
 struct Sources {
@@ -36,16 +33,7 @@ struct Sources {
     {
         folder = std::filesystem::temp_directory_path() / ("quorrin-convert-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
-        QImage image(kWidth, kHeight, QImage::Format_RGB32);
-        std::minstd_rand random(1);
-        for (int y = 0; y < kHeight; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < kWidth; ++x) {
-                const int grain = static_cast<int>(random() % 9) - 4;
-                line[x] = qRgb(std::clamp(x * 255 / kWidth + grain, 0, 255),
-                               std::clamp(y * 255 / kHeight + grain, 0, 255), std::clamp(128 + grain, 0, 255));
-            }
-        }
+        const QImage image = quorrin::bench::GrainyPhoto();
         jpeg = (folder / "source.jpg").string();
         png = (folder / "source.png").string();
         if (!image.save(QString::fromStdString(jpeg), "JPEG", 90) || !image.save(QString::fromStdString(png), "PNG")) {
@@ -106,30 +94,21 @@ void QtConvert(benchmark::State& state, const std::string& source, const char* f
     }
 }
 
-void MagickConvert(benchmark::State& state, const std::string& source, const std::string& options, const char* target)
-{
-    if (std::system("command -v convert >/dev/null 2>&1") != 0) {
-        state.SkipWithError("ImageMagick's convert is not installed");
-        return;
-    }
-    const std::string command = "convert '" + source + "' " + options + " '" + Target(target) + "'";
-    for (auto _ : state) {
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("convert failed");
-            return;
-        }
-    }
-}
-
 void JpegToPngObject(benchmark::State& state)
 {
     ObjectConvert(state, Pictures().jpeg, quorrin::kImageFormatPNG, false);
 }
 void JpegToPngQt(benchmark::State& state) { QtConvert(state, Pictures().jpeg, "png", -1); }
-void JpegToPngMagick(benchmark::State& state) { MagickConvert(state, Pictures().jpeg, "", "magick.png"); }
+void JpegToPngMagick(benchmark::State& state)
+{
+    quorrin::bench::RunMagick(state, Pictures().jpeg, "", Target("magick.png"));
+}
 void PngToJpegObject(benchmark::State& state) { ObjectConvert(state, Pictures().png, quorrin::kImageFormatJPEG, true); }
 void PngToJpegQt(benchmark::State& state) { QtConvert(state, Pictures().png, "jpeg", 90); }
-void PngToJpegMagick(benchmark::State& state) { MagickConvert(state, Pictures().png, "-quality 90", "magick.jpg"); }
+void PngToJpegMagick(benchmark::State& state)
+{
+    quorrin::bench::RunMagick(state, Pictures().png, "-quality 90", Target("magick.jpg"));
+}
 
 BENCHMARK(JpegToPngObject)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(JpegToPngQt)->Unit(benchmark::kMillisecond)->Iterations(3);

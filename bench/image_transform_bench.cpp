@@ -13,32 +13,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <stdexcept>
 #include <string>
 
+#include "bench/large_pictures.h"
 #include "imaging/gdip_image.h"
 #include "imaging/image_codes.h"
 
 namespace {
-
-constexpr int kWidth = 6000;
-constexpr int kHeight = 4000;
-
-QImage Photo()
-{
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    std::minstd_rand random(1);
-    for (int y = 0; y < kHeight; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < kWidth; ++x) {
-            const int grain = static_cast<int>(random() % 9) - 4;
-            line[x] = qRgb(std::clamp(x * 255 / kWidth + grain, 0, 255), std::clamp(y * 255 / kHeight + grain, 0, 255),
-                           std::clamp(128 + grain, 0, 255));
-        }
-    }
-    return image;
-}
 
 struct Source {
     std::filesystem::path folder =
@@ -49,7 +31,7 @@ struct Source {
     Source()
     {
         std::filesystem::create_directories(folder);
-        decoded = Photo();
+        decoded = quorrin::bench::GrainyPhoto();
         if (!decoded.save(QString::fromStdString(jpeg), "JPEG", 90)) {
             throw std::runtime_error("cannot write the source picture");
         }
@@ -119,18 +101,7 @@ void ThumbnailQt(benchmark::State& state)
 
 void Magick(benchmark::State& state, const char* options)
 {
-    if (std::system("command -v convert >/dev/null 2>&1") != 0) {
-        state.SkipWithError("ImageMagick's convert is not installed");
-        return;
-    }
-    const std::string command =
-        "convert '" + Picture().jpeg + "' " + options + " '" + (Picture().folder / "magick.jpg").string() + "'";
-    for (auto _ : state) {
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("convert failed");
-            return;
-        }
-    }
+    quorrin::bench::RunMagick(state, Picture().jpeg, options, (Picture().folder / "magick.jpg").string());
 }
 
 void RotateMagick(benchmark::State& state) { Magick(state, "-rotate 90"); }
@@ -139,8 +110,8 @@ void ThumbnailMagick(benchmark::State& state) { Magick(state, "-thumbnail 160x12
 BENCHMARK(RotateObject)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(RotateQt)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(RotateMagick)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(ThumbnailObject)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(ThumbnailQt)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(ThumbnailObject)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(ThumbnailQt)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(ThumbnailMagick)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
