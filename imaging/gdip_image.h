@@ -79,6 +79,7 @@ std::uint32_t GetImageEncoders(std::vector<ImageCodecRecord>& list);
 // letters); empty when none does.
 std::string FindEncoderClsid(const std::string& formatId);
 
+// Named after the platform's image library it stood on; here it reads pictures through exiv2 (see image_library.h).
 class GdipImage {
 public:
     GdipImage();   // Empty, owning a new empty memory stream

@@ -11,6 +11,7 @@
 
 namespace quorrin {
 
+// Named after the platform's global-memory stream; here a growable byte block of this program's own.
 class HGlobalStream {
 public:
     HGlobalStream() = default;  // all fields null

@@ -40,7 +40,8 @@ struct GdiplusStartupInput {
     bool SuppressExternalCodecs = false;
 };
 
-// Starts the library; *token becomes non-zero on success. `output` must be null. Loading also starts the library
+// Starts the library; *token (the platform library's start-up token; here only a non-zero mark) becomes non-zero
+// on success. `output` must be null. Loading also starts the library
 // on first use, so pictures load even when this was never called; calling it early does the one-time set-up
 // on the calling thread.
 GpStatus GdiplusStartup(std::uintptr_t* token, const GdiplusStartupInput* input, void* output);

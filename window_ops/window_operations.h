@@ -13,26 +13,26 @@ namespace quorrin {
 
 // The window's controls, by their names on the form (in the order they are created), plus the window itself.
 enum class Control {
-    透明标签1,
-    状态条1,
-    通用对话框1,
+    透明标签1,    // a transparent label without text
+    状态条1,      // the status bar (StatusBar)
+    通用对话框1,  // the folder dialog of the save-folder chooser
     按钮_设置保存目录,
-    分组框4,
+    分组框4,  // the group box of the file-type options
     单选框_处理所有文件,
     单选框_只处理视频,
     单选框_只处理图片,
     按钮_开始整理,
-    分组框3,
-    单选框3,
-    分组框2,
+    分组框3,  // the group box of the naming option
+    单选框3,  // the one naming option (date, model, checksum)
+    分组框2,  // the group box of the handling options
     单选框_移动,
     单选框_复制,
-    分组框1,
-    单选框7,
+    分组框1,  // the group box of the folder options
+    单选框7,  // the year-folder option
     选择框_按月创建文件夹分类,
-    代码编辑框1,
-    进度条1,
-    主窗口,  // the main window itself
+    代码编辑框1,  // the log view (LogView), a QScintilla editor here
+    进度条1,      // the progress bar (ProgressBar)
+    主窗口,       // the main window itself
 };
 
 // The status bar's parts that the program writes (parts count from 0; the others hold fixed labels).
