@@ -4,6 +4,7 @@
 #include "platform/file_system.h"
 
 #include <climits>
+#include <unordered_set>
 
 namespace quorrin {
 namespace {
@@ -111,6 +112,8 @@ BatchTally RunBatch(BatchJob& job, const std::atomic<bool>& stopRequested)
     PlacementPlan plan;
     FilingOptions options;
     options.plan = job.dryRun ? &plan : nullptr;
+    std::unordered_set<std::string> knownFolders;
+    options.knownFolders = &knownFolders;
     FolderBelow saveFolder(job.saveFolder);
     const std::string total = std::to_string(count);
     for (int i = 1; i <= count; ++i) {

@@ -223,15 +223,32 @@ std::string OrganiseFile(const std::string& sourcePath, const std::string& saveF
             result.error = blocked;
             return result.target;
         }
-    } else if (!IsExistingDirectory(folder)) {
-        EnsureDirectoryPath(folder);
+    }
+    const bool known = !dryRun && options.knownFolders != nullptr && options.knownFolders->contains(folder);
+    const auto makeFolder = [&] {
+        if (!IsExistingDirectory(folder) && !EnsureDirectoryPath(folder)) {
+            return;
+        }
+        if (options.knownFolders != nullptr) {
+            options.knownFolders->insert(folder);
+        }
+    };
+    if (!dryRun && !known) {
+        makeFolder();
     }
     if (handlingMode != kHandlingCopy && handlingMode != kHandlingMove) {
         result.outcome = PlacementOutcome::FolderOnly;
         return result.target;
     }
-    result = PlaceFile(sourcePath, folder, stem, extension,
-                       handlingMode == kHandlingCopy ? Placing::Copy : Placing::Move, options.plan);
+    const Placing placing = handlingMode == kHandlingCopy ? Placing::Copy : Placing::Move;
+    result = PlaceFile(sourcePath, folder, stem, extension, placing, options.plan);
+    if (known && result.outcome == PlacementOutcome::Failed && result.error == std::errc::no_such_file_or_directory &&
+        !IsExistingDirectory(folder)) {
+        // The folder went away during the run.
+        options.knownFolders->erase(folder);
+        makeFolder();
+        result = PlaceFile(sourcePath, folder, stem, extension, placing, options.plan);
+    }
     if (result.outcome == PlacementOutcome::Failed) {
         reportFailedCopy();
     }

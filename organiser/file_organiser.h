@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_set>
 
 namespace quorrin {
 
@@ -60,6 +61,9 @@ struct FilingOptions {
     // Given for a dry run: nothing is made, copied, moved or logged, and `result` tells what a real run would do
     // (the targets that earlier files of the dry run were given count as taken by them).
     PlacementPlan* plan = nullptr;
+    // The target folders that this run has already found or made, kept from file to file so that each is looked
+    // at once a run; a folder removed during the run is made again.
+    std::unordered_set<std::string>* knownFolders = nullptr;
 };
 
 // The same, handing out what happened to the file in `result` as well: with handlingMode neither copy nor move

@@ -53,12 +53,15 @@ bool WriteAll(int fd, const char* data, std::size_t size)
 // Copies everything from the current offset of `from` to its end into `to`. The kernel copies in place where it
 // can (no trip through user memory, and reflinks or server-side copies where the file system offers them);
 // wherever it declines (across file systems, file systems without support, old kernels), read and write take
-// over from the offsets reached.
-bool CopyContent(int from, int to)
+// over from the offsets reached. `expectedSize` is the size the source had when it was opened: once that much is copied
+// the kernel is not asked again, and the read below confirms that the file ends there (or copies what it grew by).
+bool CopyContent(int from, int to, std::int64_t expectedSize)
 {
-    for (;;) {
+    std::int64_t done = 0;
+    while (done < expectedSize) {
         const ssize_t copied = copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
         if (copied > 0) {
+            done += copied;
             continue;
         }
         if (copied < 0 && errno == EINTR) {
@@ -100,7 +103,7 @@ bool CopyContent(int from, int to)
 // Fills the temporary file `to` with the source's content and attributes.
 bool FillCopy(int from, const struct stat& sourceInfo, int to, CopyDurability durability)
 {
-    if (!CopyContent(from, to)) {
+    if (!CopyContent(from, to, sourceInfo.st_size)) {
         return false;
     }
     // The permission bits only: a set-user-ID, set-group-ID or sticky bit would make the copy, owned by whoever
@@ -243,11 +246,8 @@ bool CopyOpenFile(int from, const struct stat& sourceInfo, const std::string& ta
     if (!folderFd.IsOpen()) {
         return false;
     }
-    struct stat existing {};
-    if (failIfExists && fstatat(folderFd.Get(), base.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-        errno = EEXIST;
-        return false;
-    }
+    // A target that exists already is found out only when the complete copy is to be linked (no look before, which
+    // would be a second one: the callers that want to spare the copy look themselves).
     bool copied = false;
     {
         // An unnamed file vanishes by itself if the process dies before it is linked: nothing to clean up.
