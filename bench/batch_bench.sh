@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
 # Times the batch run (copy mode with month folders, as the window files by default) side by side with `cp -r`
 # of the same tree (the copy limit) and with exiftool's date-folder idiom, on one generated tree of camera-sized
-# JPEGs with EXIF dates and models, plus files without EXIF.
+# JPEGs with EXIF dates and models, plus files without EXIF. Each timed run of cp is paired with one run of every
+# other contender, in turn:
+#   batch   a first run into an empty save folder
+#   rerun   the same run again onto its own output, where everything is already filed
+#   dryrun  --dry-run into an empty save folder
 #
 #   bench/batch_bench.sh [WORK_FOLDER]
 #
 # Environment: BUILD_DIR (default build-bench in the checkout), PICTURES (2000), FOLDERS (100),
 # WITHOUT_EXIF (50), KILOBYTES (300), CAMERA_JPEG (a camera picture whose whole EXIF block, maker notes
-# included, every picture carries; default none: a small block with just the date and model), RUNS (3 timed runs each of cp and the batch; the median counts),
-# EXIFTOOL_RUNS (1). Targets: the batch within 1.6x of cp -r and at least 25x faster than exiftool; the script
-# exits with 1 when one is missed.
+# included, every picture carries; default none: a small block with just the date and model), RUNS (3 timed runs
+# each; the median counts), EXIFTOOL_RUNS (1; 0 leaves exiftool out), BATCH_LIMIT (1.2), RERUN_LIMIT (0.6),
+# DRYRUN_LIMIT (0.3): the targets as multiples of cp -r's wall time; the batch must also be at least 25x faster
+# than exiftool. The script exits with 1 when a target is missed. It also prints the batch's peak memory.
+#
+# The case of many small files: PICTURES=100000 FOLDERS=2000 WITHOUT_EXIF=0 KILOBYTES=1 EXIFTOOL_RUNS=0
+# BATCH_LIMIT=1.6 bench/batch_bench.sh
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,8 +30,13 @@ kilobytes=${KILOBYTES:-300}
 camera_jpeg=${CAMERA_JPEG:-}
 runs=${RUNS:-3}
 exiftool_runs=${EXIFTOOL_RUNS:-1}
+batch_limit=${BATCH_LIMIT:-1.2}
+rerun_limit=${RERUN_LIMIT:-0.6}
+dryrun_limit=${DRYRUN_LIMIT:-0.3}
 
-command -v exiftool >/dev/null || { echo "exiftool is needed (Debian package libimage-exiftool-perl)" >&2; exit 2; }
+if ((exiftool_runs > 0)); then
+  command -v exiftool >/dev/null || { echo "exiftool is needed (Debian package libimage-exiftool-perl)" >&2; exit 2; }
+fi
 
 # Build the generator and the batch program: the command-line tool when the checkout has it, else the driver.
 if [[ ! -f $build/CMakeCache.txt ]]; then
@@ -57,11 +70,11 @@ file_count=$(find "$src" -type f | wc -l)
 megabytes=$(du -sm "$src" | cut -f1)
 
 out=$work/out
-# Runs a command once with a fresh output folder and prints its wall time and its processor time (user and
-# system, children included) in seconds. On a machine shared with other work the processor time is the steadier
-# figure: the wall time also counts the waits for a free processor.
+# Runs a command once and prints its wall time and its processor time (user and system, children included) in
+# seconds. On a machine shared with other work the processor time is the steadier figure: the wall time also
+# counts the waits for a free processor. The output folder is emptied first unless KEEP_OUT is set.
 timed() {
-  rm -rf "$out"
+  if [[ -z ${KEEP_OUT:-} ]]; then rm -rf "$out"; fi
   sync
   local TIMEFORMAT='%R %U %S' measured
   measured=$({ time "$@" >/dev/null 2>>"$work/stderr.log"; } 2>&1)
@@ -81,52 +94,80 @@ measure() {  # name, command...
   wall[$name]+="${result% *} "
   cpu[$name]+="${result#* } "
 }
+contenders=(cp batch)
+if ((have_tool)); then contenders+=(rerun dryrun); fi
 for ((run = 1; run <= runs; run++)); do
   measure cp cp -r "$src" "$out"
   measure batch "$batch" "$src" "$out"
   batch_files=$(count_out)
-done
-for ((run = 1; run <= exiftool_runs; run++)); do
-  measure exiftool exiftool -r -o "$out/" -d "$out/%Y/%m/%Y%m%d_%H%M%S%%-c.%%e" \
-    '-FileName<FileModifyDate' '-FileName<DateTimeOriginal' "$src"
-  exiftool_files=$(count_out)
+  if ((have_tool)); then
+    KEEP_OUT=1 measure rerun "$batch" "$src" "$out"
+    rerun_files=$(count_out)
+    measure dryrun "$batch" --dry-run "$src" "$out"
+  fi
 done
 rm -rf "$out"
+peak_kb=
+if [[ -x /usr/bin/time ]] && /usr/bin/time -f '%M' -o "$work/peak" "$batch" "$src" "$out" >/dev/null 2>&1; then
+  peak_kb=$(tail -n 1 "$work/peak")
+fi
+rm -rf "$out"
+if ((exiftool_runs > 0)); then
+  contenders+=(exiftool)
+  for ((run = 1; run <= exiftool_runs; run++)); do
+    measure exiftool exiftool -r -o "$out/" -d "$out/%Y/%m/%Y%m%d_%H%M%S%%-c.%%e" \
+      '-FileName<FileModifyDate' '-FileName<DateTimeOriginal' "$src"
+    exiftool_files=$(count_out)
+  done
+  rm -rf "$out"
+fi
 
 declare -A wall_s cpu_s
 # shellcheck disable=SC2086 # each list is split into its runs on purpose
-for name in cp batch exiftool; do
+for name in "${contenders[@]}"; do
   wall_s[$name]=$(median ${wall[$name]})
   cpu_s[$name]=$(median ${cpu[$name]})
 done
 ratio() { awk -v a="$1" -v b="$2" -v p="$3" 'BEGIN { printf "%." p "f", a / b }'; }
-ratio_cp=$(ratio "${wall_s[batch]}" "${wall_s[cp]}" 2)
-ratio_exiftool=$(ratio "${wall_s[exiftool]}" "${wall_s[batch]}" 1)
+path_bytes=$(find "$src" -type f | wc -c)
 
 echo "tree: $file_count files, $megabytes MB ($pictures JPEGs with EXIF in $folders folders, $without_exif without)," \
   "EXIF block: ${camera_jpeg:-date and model only}"
 echo "batch program: $batch"
 echo "medians in seconds; wall time, then processor time"
-printf '%-9s %7s wall %7s cpu   (wall runs: %s)\n' "cp -r" "${wall_s[cp]}" "${cpu_s[cp]}" "${wall[cp]}"
-printf '%-9s %7s wall %7s cpu   (wall runs: %s) %s files filed\n' "batch" "${wall_s[batch]}" "${cpu_s[batch]}" \
-  "${wall[batch]}" "$batch_files"
-printf '%-9s %7s wall %7s cpu   (wall runs: %s) %s files filed\n' "exiftool" "${wall_s[exiftool]}" \
-  "${cpu_s[exiftool]}" "${wall[exiftool]}" "$exiftool_files"
-echo "batch / cp -r:    ${ratio_cp}x wall, $(ratio "${cpu_s[batch]}" "${cpu_s[cp]}" 2)x cpu (target at most 1.6x)"
-echo "exiftool / batch: ${ratio_exiftool}x wall, $(ratio "${cpu_s[exiftool]}" "${cpu_s[batch]}" 1)x cpu" \
-  "(target at least 25x)"
+for name in "${contenders[@]}"; do
+  printf '%-9s %7s wall %7s cpu   (wall runs: %s)\n' "$name" "${wall_s[$name]}" "${cpu_s[$name]}" "${wall[$name]}"
+done
+echo "files filed: batch $batch_files, rerun ${rerun_files:-?}, exiftool ${exiftool_files:-?} of $file_count"
+echo "batch peak memory: ${peak_kb:-?} KB; the path list: $((path_bytes / 1024)) KB" \
+  "($(ratio "$((${peak_kb:-0} * 1024))" "$path_bytes" 1)x)"
 
 status=0
-if [[ $batch_files != "$file_count" ]]; then
-  echo "MISSED: the batch filed $batch_files of $file_count files (see $work/stderr.log)"
-  status=1
+check() {  # name, limit: the contender's wall time at most limit times cp -r's
+  local r
+  r=$(ratio "${wall_s[$1]}" "${wall_s[cp]}" 2)
+  echo "$1 / cp -r: ${r}x wall, $(ratio "${cpu_s[$1]}" "${cpu_s[cp]}" 2)x cpu (target at most $2x)"
+  if awk -v r="$r" -v l="$2" 'BEGIN { exit !(r > l) }'; then
+    echo "MISSED: $1 is more than $2x the time of cp -r"
+    status=1
+  fi
+}
+check batch "$batch_limit"
+if ((have_tool)); then
+  check rerun "$rerun_limit"
+  check dryrun "$dryrun_limit"
 fi
-if awk -v r="$ratio_cp" 'BEGIN { exit !(r > 1.6) }'; then
-  echo "MISSED: the batch is more than 1.6x slower than cp -r"
-  status=1
+if ((exiftool_runs > 0)); then
+  ratio_exiftool=$(ratio "${wall_s[exiftool]}" "${wall_s[batch]}" 1)
+  echo "exiftool / batch: ${ratio_exiftool}x wall, $(ratio "${cpu_s[exiftool]}" "${cpu_s[batch]}" 1)x cpu" \
+    "(target at least 25x)"
+  if awk -v r="$ratio_exiftool" 'BEGIN { exit !(r < 25) }'; then
+    echo "MISSED: the batch is less than 25x faster than exiftool"
+    status=1
+  fi
 fi
-if awk -v r="$ratio_exiftool" 'BEGIN { exit !(r < 25) }'; then
-  echo "MISSED: the batch is less than 25x faster than exiftool"
+if [[ $batch_files != "$file_count" || ${rerun_files:-$file_count} != "$file_count" ]]; then
+  echo "MISSED: the batch filed $batch_files (again: ${rerun_files:-?}) of $file_count files (see $work/stderr.log)"
   status=1
 fi
 exit $status
