@@ -286,5 +286,26 @@ TEST(RunBatch, LeavesFilesBeneathASaveFolderInsideTheDroppedFolderWhereTheyAre)
     }
 }
 
+TEST(RunBatch, MakesATargetFolderAgainThatWentAwayDuringTheRun)
+{
+    Batch batch;
+    RecordingWindow window;
+    // Two pictures of one month: the second goes into the folder the first one made.
+    const std::vector<std::string> files = {
+        testing::WriteExifPicture(batch.temp, "DCIM/a/IMG_1.JPG", {"2019:05:01 10:00:00", "Cam"}, 30),
+        testing::WriteExifPicture(batch.temp, "DCIM/b/IMG_2.JPG", {"2019:05:02 10:00:00", "Cam"}, 200)};
+
+    const BatchTally tally =
+        batch.Run(window, files, batch.save, [&](std::size_t position, const std::string&, const PlacementResult&) {
+            if (position == 1) {
+                fs::remove_all(batch.save + "/2019");
+            }
+        });
+
+    EXPECT_EQ(tally.filed, 2u);
+    EXPECT_EQ(batch.Filed(), std::vector<std::string>{"2019/05/20190502_100000_Cam_EED63581.JPG"});
+    EXPECT_EQ(window.LogText(), "");
+}
+
 }  // namespace
 }  // namespace quorrin
