@@ -79,7 +79,7 @@ std::uint32_t GetImageEncoders(std::vector<ImageCodecRecord>& list);
 // letters); empty when none does.
 std::string FindEncoderClsid(const std::string& formatId);
 
-// Named after the platform's image library it stood on; here it reads pictures through exiv2 (see image_library.h).
+// Named after the platform's image library it stood on; here exiv2 reads the metadata and Qt the pixels.
 class GdipImage {
 public:
     GdipImage();   // Empty, owning a new empty memory stream
