@@ -16,8 +16,8 @@
 # DRYRUN_LIMIT (0.3): the targets as multiples of cp -r's wall time; the batch must also be at least 25x faster
 # than exiftool. The script exits with 1 when a target is missed. It also prints the batch's peak memory.
 #
-# The case of many small files: PICTURES=100000 FOLDERS=2000 WITHOUT_EXIF=0 KILOBYTES=1 EXIFTOOL_RUNS=0
-# BATCH_LIMIT=1.6 bench/batch_bench.sh
+# The case of many small files (files of 1 KB without EXIF, filed by their file times):
+# PICTURES=0 WITHOUT_EXIF=100000 FOLDERS=2000 KILOBYTES=1 EXIFTOOL_RUNS=0 BATCH_LIMIT=1.6 bench/batch_bench.sh
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)

@@ -3,6 +3,7 @@
 //
 //   make_photo_tree_bench FOLDER [PICTURES=2000] [FOLDERS=100] [WITHOUT_EXIF=50] [KILOBYTES=300] [CAMERA_JPEG]
 //
+// With PICTURES 0 the files without EXIF are all of KILOBYTES bytes (for the case of many small files).
 // With CAMERA_JPEG, every picture carries that picture's whole EXIF block (maker notes included, as a camera
 // writes it), with its own date and model; without it, a small EXIF block of just those tags.
 
@@ -173,8 +174,11 @@ int main(int argc, char** argv)
         std::snprintf(name, sizeof name, k % 2 == 0 ? "VID_%05d.mp4" : "SCAN_%05d.jpg", k);
         const std::filesystem::path path = folder / name;
         video[0] = static_cast<char>(k);
-        Write(path, k % 2 == 0 ? video : bases[static_cast<std::size_t>(k % kBaseImages)].toStdString());
-        SetLastWriteTime(path, 1300000000 + static_cast<std::time_t>(k) * 86400 * 17);
+        // Without pictures asked for (the case of many small files) every file is of KILOBYTES bytes.
+        const bool small = pictures == 0 || k % 2 == 0;
+        Write(path, small ? video : bases[static_cast<std::size_t>(k % kBaseImages)].toStdString());
+        // Dates 17 days apart, over about nine years: many files share a month folder, as in a real library.
+        SetLastWriteTime(path, 1300000000 + static_cast<std::time_t>(k % 200) * 86400 * 17);
     }
     std::printf("%d pictures with EXIF and %d files without in %d folders under %s\n", pictures, withoutExif, folders,
                 root.c_str());
