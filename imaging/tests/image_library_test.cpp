@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "imaging/tests/picture_files.h"
 #include "imaging/wide_text.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/time_limit.h"
 
 namespace quorrin {
 namespace {
@@ -99,6 +101,7 @@ TEST(ImageLibraryLoad, TellsStillPicturesFromEveryOtherFile)
         {"a.png", QtPicture("PNG"), true},
         {"a.bmp", QtPicture("BMP"), true},
         {"a.gif", GifPicture(), true},
+        {"a.webp", testing::WebpFile({{"Exif.Image.Model", std::string("W\0", 2)}}), true},
         {"a.tif", testing::TiffBlock({{"Exif.Image.Model", std::string("T\0", 2)}}), true},
         {"a.heic", StillPictureFile("heic", {"mif1", "heic"}), true},
         {"a.avif", StillPictureFile("avif", {"avif", "mif1", "miaf"}), true},
@@ -140,9 +143,13 @@ TEST(ImageLibraryLoad, FailsForWhatIsNoRegularFile)
     std::filesystem::create_directory(dir.Path() / "folder.jpg");
     for (const std::string& path : {pipe, dir.Text() + "/folder.jpg", dir.Text() + "/missing.jpg"}) {
         SCOPED_TRACE(path);
-        const Load load(path);  // a pipe without a writer must not block the load
-        EXPECT_NE(load.status, kGpOk);
-        EXPECT_EQ(load.image, nullptr);
+        // A pipe without a writer must not block the load: run apart, with a limit of its own.
+        const auto failed = testing::ResultWithin(std::chrono::seconds(10), [&] {
+            const Load load(path);
+            return load.status != kGpOk && load.image == nullptr ? 0 : 1;
+        });
+        ASSERT_TRUE(failed.has_value()) << "the load blocked";
+        EXPECT_EQ(*failed, 0) << "the load succeeded";
     }
     GpImage* image = nullptr;
     EXPECT_EQ(GdipLoadImageFromFile(nullptr, &image), kGpInvalidParameter);
@@ -214,6 +221,19 @@ TEST(ImageLibraryCanonRaw, ReadsBothDirectoriesAlsoWhenOtherBoxesAreDamaged)
         EXPECT_EQ(load.Value(272), std::string("Canon EOS M50\0", 14));
         EXPECT_EQ(load.Value(36867), std::string("2018:02:21 12:08:56\0", 20));
     }
+}
+
+TEST(ImageLibraryWebp, ReadsTheExifChunk)
+{
+    TempDir dir;
+    const Load load(
+        dir.WriteFile("shot.webp", testing::WebpFile({
+                                       {"Exif.Image.Model", std::string("Pixel 7\0", 8)},
+                                       {"Exif.Photo.DateTimeOriginal", std::string("2023:07:14 18:30:00\0", 20)},
+                                   })));
+    ASSERT_EQ(load.status, kGpOk);
+    EXPECT_EQ(load.Value(272), std::string("Pixel 7\0", 8));
+    EXPECT_EQ(load.Value(36867), std::string("2023:07:14 18:30:00\0", 20));
 }
 
 TEST(ImageLibraryStartup, HandsOutATokenForValidArguments)

@@ -72,6 +72,32 @@ inline std::string TiffBlock(const std::vector<ExifEntry>& entries)
     return std::string(blob.begin(), blob.end());
 }
 
+// A WebP file: the extended header (announcing EXIF), a 1x1 lossless image and an EXIF chunk holding a TIFF
+// structure with the entries in its first directory.
+inline std::string WebpFile(const std::vector<ExifEntry>& entries)
+{
+    const auto chunk = [](std::string_view type, const std::string& contents) {
+        std::string bytes(type);
+        for (int shift = 0; shift < 32; shift += 8) {
+            bytes += static_cast<char>((contents.size() >> shift) & 0xFF);
+        }
+        bytes += contents;
+        if (contents.size() % 2 != 0) {
+            bytes += '\0';
+        }
+        return bytes;
+    };
+    const std::string extended = std::string("\x08\0\0\0", 4) + std::string(6, '\0');  // EXIF flag; 1x1
+    const std::string lossless("\x2F\0\0\0\0\0\0\0", 8);
+    const std::string body =
+        "WEBP" + chunk("VP8X", extended) + chunk("VP8L", lossless) + chunk("EXIF", TiffBlock(entries));
+    std::string file = "RIFF";
+    for (int shift = 0; shift < 32; shift += 8) {
+        file += static_cast<char>((body.size() >> shift) & 0xFF);
+    }
+    return file + body;
+}
+
 // A Canon CR3 file: the first image directory in CMT1 and the EXIF sub-directory in CMT2 inside the Canon box of
 // the movie box. With a cut-down preview, the preview box claims more bytes than the file holds, as in metadata
 // samples whose image data was stripped.

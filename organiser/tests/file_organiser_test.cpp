@@ -341,6 +341,41 @@ TEST(OrganiseFile, MovesADifferentFileToTheNextFreeNameAndLeavesAnAlreadyFiledOn
     EXPECT_TRUE(ReadFile(target) == firstContent) << "the filed copy changed";
 }
 
+TEST(OrganiseFile, FilesUnderTheNextNameWhenAFolderOrALinkHoldsTheTargetName)
+{
+    const std::string stem = "2019/05/20190504_130211_Alpha 7 Mk2_C038B450";
+    for (const std::int32_t mode : {kHandlingCopy, kHandlingMove}) {
+        for (const bool folder : {true, false}) {
+            SCOPED_TRACE(std::string(mode == kHandlingCopy ? "copy, " : "move, ") + (folder ? "folder" : "link"));
+            Filing filing;
+            const std::string source = filing.Picture("IMG_0001.JPG", kExample);
+            const std::string content = ReadFile(source);
+            const fs::path taken = filing.save + "/" + stem + ".JPG";
+            fs::create_directories(taken.parent_path());
+            if (folder) {
+                fs::create_directory(taken);
+                filing.temp.WriteFile("Sorted/" + stem + ".JPG/inside.txt", "kept");
+            } else {
+                fs::create_symlink(source, taken);  // the name already leads to the source itself
+            }
+
+            const std::string target = filing.Organise(source, mode);
+
+            EXPECT_EQ(target, filing.save + "/" + stem + "_2.JPG");
+            EXPECT_TRUE(ReadFile(target) == content) << "content differs";
+            EXPECT_EQ(filing.window.LogText(), "");
+            if (folder) {
+                EXPECT_TRUE(fs::is_directory(taken));
+                EXPECT_EQ(ReadFile(taken / "inside.txt"), "kept");
+            } else {
+                EXPECT_TRUE(fs::is_symlink(taken));
+                EXPECT_EQ(fs::read_symlink(taken), source);
+            }
+            EXPECT_EQ(fs::exists(source), mode == kHandlingCopy);
+        }
+    }
+}
+
 TEST(OrganiseFile, OnlyMakesTheFolderWhenNeitherCopyingNorMoving)
 {
     Filing filing;

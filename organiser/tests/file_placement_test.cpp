@@ -40,9 +40,10 @@ struct stat Stat(const std::string& path)
     return info;
 }
 
+// The access time is set too, to another time: a copy that took the wrong one of the two times must show.
 void SetLastWriteTime(const std::string& path, time_t seconds, long nanoseconds)
 {
-    const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    const timespec times[2] = {{seconds / 2, 500}, {seconds, nanoseconds}};
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }
 

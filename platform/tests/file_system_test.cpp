@@ -1,12 +1,14 @@
 #include "platform/file_system.h"
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/time_limit.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -45,11 +47,20 @@ TEST(ReadFileTimes, ReadsAFifoWithoutWaitingForAWriter)
     const timespec times[2] = {{1547550000, 0}, {1547550000, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, fifo.c_str(), times, 0), 0);
 
-    FileTimes read;
-    ASSERT_TRUE(ReadFileTimes(fifo, read));
-    EXPECT_EQ(read.lastWrite, 1547550000);
-    // Only a regular file's content is copied; a pipe would never end.
-    EXPECT_FALSE(CopyFileKeepingTimes(fifo, dir.Text() + "/copy", false));
+    // Run apart with a limit of its own: a call that waits for a writer fails the test in seconds.
+    const auto result = testing::ResultWithin(std::chrono::seconds(10), [&] {
+        FileTimes read;
+        if (!ReadFileTimes(fifo, read)) {
+            return 1;
+        }
+        if (read.lastWrite != 1547550000) {
+            return 2;
+        }
+        // Only a regular file's content is copied; a pipe would never end.
+        return CopyFileKeepingTimes(fifo, dir.Text() + "/copy", false) ? 3 : 0;
+    });
+    ASSERT_TRUE(result.has_value()) << "blocked on the pipe";
+    EXPECT_EQ(*result, 0) << "1: times not read, 2: wrong time, 3: the pipe was copied";
     EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"pipe"});
 }
 
@@ -70,7 +81,7 @@ TEST(CopyFileThroughHiddenFile, ReplacesOnlyWhenAllowedAndLeavesNoHiddenFile)
 {
     TempDir dir;
     const std::string source = dir.WriteFile("photo.jpg", std::string(70000, 'h'));
-    const timespec times[2] = {{1547550000, 77}, {1547550000, 77}};
+    const timespec times[2] = {{1500000000, 5}, {1547550000, 77}};  // access, last write
     ASSERT_EQ(utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
     const std::string target = dir.WriteFile("out/photo.jpg", "old");
 
@@ -81,6 +92,7 @@ TEST(CopyFileThroughHiddenFile, ReplacesOnlyWhenAllowedAndLeavesNoHiddenFile)
     ASSERT_TRUE(detail::CopyFileThroughHiddenFile(source, dir.Text() + "/out/new.jpg", true));
     struct stat info {};
     ASSERT_EQ(stat((dir.Text() + "/out/new.jpg").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mtim.tv_sec, 1547550000);
     EXPECT_EQ(info.st_mtim.tv_nsec, 77);
     EXPECT_EQ(Listing(dir.Path() / "out"), (std::set<std::string>{"photo.jpg", "new.jpg"}));
 }
