@@ -315,7 +315,11 @@ bool TextAccumulator::RemoveSpaces()
             }
             pos += length;
         }
-        return Rewrite(std::move(bytes)) && CharCount() != 0;
+        const bool written = Rewrite(std::move(bytes));
+        // Counting takes the text, which stops the position at a 0x00 or 0x1A byte; a rewrite ends at the end.
+        const bool charactersLeft = CharCount() != 0;
+        stream_.position = stream_.bytes.size();
+        return written && charactersLeft;
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -306,6 +306,16 @@ TEST_P(TextAccumulatorTest, RemovesAndTrimsSpacesAndIdeographicSpaces)
     }
 }
 
+TEST_P(TextAccumulatorTest, AppendAfterRemoveSpacesAddsAtTheEndAlsoBehindAnEndOfFileCharacter)
+{
+    auto accumulator = Holding("a b\x1A c");
+    EXPECT_TRUE(accumulator->RemoveSpaces());  // counting the characters left reads the text up to the 0x1A
+    accumulator->Append("!");
+    EXPECT_EQ(ContentOf(*accumulator),
+              "ab\x1A"
+              "c!");
+}
+
 TEST_P(TextAccumulatorTest, ChangesTheCaseOfAsciiLettersOnly)
 {
     const std::string w = TwoByteChar();
