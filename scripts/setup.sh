@@ -23,6 +23,9 @@ packages=(
 if [[ "${QUORRIN_SETUP_GUI:-0}" == 1 ]]; then
   packages+=(xvfb xauth)            # a virtual display for the run command on a machine without one
 fi
+if [[ "${QUORRIN_SETUP_FUZZ:-0}" == 1 ]]; then
+  packages+=(clang-14 libfuzzer-14-dev libclang-rt-14-dev)  # scripts/fuzz.sh: libFuzzer and the sanitizers
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,24 @@
+#pragma once
+// The bodies of the fuzz targets: one function per target, fed one input at a time. libFuzzer calls them from
+// the fuzz programs (built with QUORRIN_FUZZ); the ordinary tests replay the kept inputs through the same
+// functions. A body aborts on a broken promise of the code under test; memory faults are left to the sanitizers.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace quorrin::fuzz {
+
+// The input as a picture file: loaded through the image object, every property item read back.
+void PictureBytes(const std::uint8_t* data, std::size_t size);
+
+// The input as an ISO base media file: its brands and the Canon raw blocks, read by the box reader alone.
+void BoxReader(const std::uint8_t* data, std::size_t size);
+
+// The input as a program of text accumulator operations, run once under each code page.
+void TextAccumulatorOperations(const std::uint8_t* data, std::size_t size);
+
+// Aborts with a message naming the broken promise unless `holds`.
+void Check(bool holds, std::string_view promise);
+
+}  // namespace quorrin::fuzz
