@@ -106,6 +106,18 @@ bool FillCopy(int from, const struct stat& sourceInfo, int to, CopyDurability du
     if (!CopyContent(from, to, sourceInfo.st_size)) {
         return false;
     }
+    // A source that was cut short, grew or was rewritten while it was read gave a copy of neither its old nor
+    // its new content: no copy at all is better than that one.
+    struct stat sourceAfter {};
+    struct stat copied {};
+    if (fstat(from, &sourceAfter) != 0 || fstat(to, &copied) != 0) {
+        return false;
+    }
+    if (sourceAfter.st_size != sourceInfo.st_size || sourceAfter.st_mtim.tv_sec != sourceInfo.st_mtim.tv_sec ||
+        sourceAfter.st_mtim.tv_nsec != sourceInfo.st_mtim.tv_nsec || copied.st_size != sourceInfo.st_size) {
+        errno = EAGAIN;
+        return false;
+    }
     // The permission bits only: a set-user-ID, set-group-ID or sticky bit would make the copy, owned by whoever
     // runs the program, run with that user's rights. File systems without Unix permissions (FAT on a memory
     // card) refuse the mode; the copy is still good.
