@@ -1,0 +1,207 @@
+// The batch tool while the world changes under it: the save folder's disk fills up, the save folder turns
+// read-only, source files are cut short or removed while they are filed. Whatever happens, every file under the
+// save folder is a complete copy of a source, every file that was not filed is named as a failure, the sources
+// are untouched, and the exit status says whether all went well.
+
+#include "tools/tests/batch_tool_runs.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+
+#include <atomic>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <thread>
+
+namespace quorrin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The sources named in the tool's copy-failure lines.
+std::set<std::string> NamedFailures(const std::string& err)
+{
+    static const std::string kLead = "复制失败提示：";
+    std::set<std::string> named;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+        const auto lead = line.find(kLead);
+        const auto arrow = line.find(" ----> ");
+        if (lead != std::string::npos && arrow != std::string::npos) {
+            named.insert(line.substr(lead + kLead.size(), arrow - lead - kLead.size()));
+        }
+    }
+    return named;
+}
+
+// Each source either filed once, whole, or named as a failure; nothing else under the save folder.
+void ExpectFiledOrNamed(const fs::path& save, const SourceFiles& sources, const std::set<std::string>& named)
+{
+    const SaveFolderState state(save, sources);
+    for (const std::string& problem : state.problems) {
+        ADD_FAILURE() << problem;
+    }
+    for (std::size_t i = 0; i < sources.paths.size(); ++i) {
+        const bool filed = state.copies[i] == 1;
+        const bool failed = named.count(sources.paths[i]) == 1;
+        EXPECT_LE(state.copies[i], 1) << sources.paths[i];
+        EXPECT_TRUE(filed != failed) << sources.paths[i]
+                                     << (filed ? " filed and named as failed" : " neither filed nor named");
+    }
+}
+
+void ExpectSourcesUntouched(const SourceFiles& sources)
+{
+    for (std::size_t i = 0; i < sources.paths.size(); ++i) {
+        EXPECT_TRUE(ReadFile(sources.paths[i]) == sources.contents[i]) << "source changed: " << sources.paths[i];
+    }
+}
+
+// A small file system of its own under `where` (needs root; Mounted() tells).
+class SmallDisk {
+public:
+    SmallDisk(const fs::path& where, const char* size) : path_(where)
+    {
+        fs::create_directories(path_);
+        const std::string options = std::string("size=") + size;
+        mounted_ = ::geteuid() == 0 && ::mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted_) {
+            ::umount2(path_.c_str(), MNT_DETACH);
+        }
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool Mounted() const { return mounted_; }
+    // Remounts read-only, waiting while files are still open for writing; false when it never succeeds.
+    bool MakeReadOnly() const
+    {
+        for (int attempt = 0; attempt < 2000; ++attempt) {
+            if (::mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+private:
+    fs::path path_;
+    bool mounted_ = false;
+};
+
+TEST(PhotoBatchFaults, DiskThatFillsUpNamesEveryFileNotFiledAndLeavesNoPartialFile)
+{
+    TempDir dir;
+    const SmallDisk disk(dir.Path() / "disk", "2m");
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << "needs root to mount a small file system";
+    }
+    // About 6 MB of sources for a 2 MB disk, the large ones among them far over what is left at the end.
+    const SourceFiles sources(dir, "camera", 40, 7, 4);
+    const std::string save = dir.Text() + "/disk/sorted";
+
+    ToolRun run(sources.folder, save, dir.Path());
+    ASSERT_TRUE(run.Started());
+    EXPECT_EQ(run.Wait(), 1);
+    const std::set<std::string> named = NamedFailures(run.Err());
+    EXPECT_FALSE(named.empty());
+    EXPECT_NE(run.Out().find("failed " + std::to_string(named.size())), std::string::npos) << run.Out();
+    ExpectFiledOrNamed(save, sources, named);
+    ExpectSourcesUntouched(sources);
+}
+
+TEST(PhotoBatchFaults, SaveFolderThatTurnsReadOnlyInTheMiddleNamesEveryFileNotFiled)
+{
+    TempDir dir;
+    const SmallDisk disk(dir.Path() / "disk", "256m");
+    const SourceFiles sources(dir, "camera", 150, 11);
+    const std::string save = dir.Text() + "/disk/sorted";
+
+    ToolRun run(sources.folder, save, dir.Path());
+    ASSERT_TRUE(run.Started());
+    // Once a few files are filed, nothing more may be written there.
+    while (!run.Ended() && FileCount(save) < 10) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (disk.Mounted()) {
+        ASSERT_TRUE(disk.MakeReadOnly());
+    } else {
+        for (const auto& entry : fs::recursive_directory_iterator(save)) {
+            if (entry.is_directory()) {
+                fs::permissions(entry.path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                                fs::perm_options::remove);
+            }
+        }
+        fs::permissions(save, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    }
+    const int status = run.Wait();
+    const std::set<std::string> named = NamedFailures(run.Err());
+    if (named.empty() && status == 0) {
+        GTEST_SKIP() << "the run ended before the save folder turned read-only";
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(run.Out().find("failed " + std::to_string(named.size())), std::string::npos) << run.Out();
+    ExpectFiledOrNamed(save, sources, named);
+    ExpectSourcesUntouched(sources);
+}
+
+TEST(PhotoBatchFaults, SourceCutShortOrRemovedWhileFiledIsFiledWholeOrNamed)
+{
+    TempDir dir;
+    // Every other file large (4 to 16 MB), so that a change often lands while one is being copied.
+    SourceFiles sources(dir, "camera", 24, 13, 2, 4 << 20);
+    const std::string save = dir.Text() + "/sorted";
+    const std::vector<std::size_t> order = sources.FilingOrder();
+    const auto change = [&](std::size_t n) {
+        const std::size_t i = order[n];
+        if (n % 2 == 0) {
+            sources.formerContents[i] = sources.contents[i];
+            fs::resize_file(sources.paths[i], 1000);
+            sources.contents[i].resize(1000);
+        } else {
+            fs::remove(sources.paths[i]);
+        }
+    };
+
+    ToolRun run(sources.folder, save, dir.Path());
+    ASSERT_TRUE(run.Started());
+    while (!run.Ended() && run.Out().find("Found") == std::string::npos) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    // The last four, listed by the scan but not reached yet: cut short or gone when their turn comes.
+    const std::size_t early = order.size() - 4;
+    for (std::size_t n = early; n < order.size(); ++n) {
+        change(n);
+    }
+    // The others as the run reaches them: some of these changes land in the middle of a copy.
+    for (std::size_t n = 0; n < early && !run.Ended(); ++n) {
+        while (!run.Ended() && FileCount(save) < n) {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        change(n);
+    }
+    const int status = run.Wait();
+    const std::set<std::string> named = NamedFailures(run.Err());
+    EXPECT_EQ(status, 1) << run.Err();
+    // A cut file is filed whole in its old or its new length, a removed one whole as it was, or either is named.
+    ExpectFiledOrNamed(save, sources, named);
+    for (std::size_t n = early; n < order.size(); ++n) {
+        const std::string& path = sources.paths[order[n]];
+        if (n % 2 == 0) {
+            EXPECT_EQ(named.count(path), 0u) << path << " was cut before its turn: filed in its new length";
+        } else {
+            EXPECT_EQ(named.count(path), 1u) << path << " was gone before its turn: named";
+        }
+    }
+    std::printf("%zu of %zu files named as failures\n", named.size(), order.size());
+}
+
+}  // namespace
+}  // namespace quorrin::testing
