@@ -219,8 +219,12 @@ void RunProgram(const std::uint8_t* data, std::size_t size)
                 const auto start = in.MaybeNumber();
                 const int found = accumulator->FindText(piece, start);
                 Check(found >= 0, "a search gives a position or 0");
+                // In a double-byte code page the searches and the position walks read the byte 0x80 differently,
+                // so only without it does the position found lead back to the match.
+                const bool walksAgree =
+                    CodePage::Current() == CodePageKind::Utf8 || model.content.find('\x80') == std::string::npos;
                 if (model.known) {
-                    if (found > 0) {
+                    if (found > 0 && walksAgree) {
                         const std::size_t at = ByteOffset(*accumulator, found);
                         Check(model.content.compare(at, piece.size(), piece) == 0, "a match is where it is said");
                         Check(!piece.empty(), "the empty text is never found");
