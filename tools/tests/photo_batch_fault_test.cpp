@@ -20,17 +20,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The sources named in the tool's copy-failure lines.
+// The sources named in the tool's failure lines ("quorrin-photo-batch: cannot copy 'SOURCE' to 'TARGET': why").
 std::set<std::string> NamedFailures(const std::string& err)
 {
-    static const std::string kLead = "复制失败提示：";
+    static const std::string kLead = "quorrin-photo-batch: cannot copy '";
     std::set<std::string> named;
     std::istringstream lines(err);
     for (std::string line; std::getline(lines, line);) {
         const auto lead = line.find(kLead);
-        const auto arrow = line.find(" ----> ");
-        if (lead != std::string::npos && arrow != std::string::npos) {
-            named.insert(line.substr(lead + kLead.size(), arrow - lead - kLead.size()));
+        const auto to = line.find("' to '");
+        if (lead != std::string::npos && to != std::string::npos) {
+            named.insert(line.substr(lead + kLead.size(), to - lead - kLead.size()));
         }
     }
     return named;
