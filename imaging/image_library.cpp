@@ -777,13 +777,22 @@ GpStatus GdipGetImageThumbnail(GpImage* image, std::uint32_t width, std::uint32_
     if (std::uint64_t{width} * height > kPictureMemoryLimit / 4) {
         return kGpOutOfMemory;
     }
-    if (const GpStatus status = EnsurePixels(*image); status != kGpOk) {
-        return status;
-    }
     try {
+        // A picture with a thumbnail of its own gives that one, scaled to the asked size, as long as the pixels are
+        // still those it shows; the main picture then need not be decoded at all.
+        QImage source;
+        if (image->pixels == nullptr || !image->pixels->edited) {
+            DecodeEmbeddedThumbnail(*image, source);  // on failure the main picture below gives the status
+        }
+        if (source.isNull()) {
+            if (const GpStatus status = EnsurePixels(*image); status != kGpOk) {
+                return status;
+            }
+            source = image->pixels->Active();
+        }
         auto pixels = std::make_unique<PicturePixels>();
-        pixels->frames.push_back(image->pixels->Active().scaled(static_cast<int>(width), static_cast<int>(height),
-                                                                Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        pixels->frames.push_back(source.scaled(static_cast<int>(width), static_cast<int>(height), Qt::IgnoreAspectRatio,
+                                               Qt::SmoothTransformation));
         pixels->delays.push_back(0);
         if (pixels->frames[0].isNull()) {
             return kGpOutOfMemory;
@@ -820,6 +829,7 @@ GpStatus GdipImageRotateFlip(GpImage* image, std::int32_t rotateFlipType)
             return kGpOutOfMemory;
         }
         frame = std::move(turned);
+        image->pixels->edited = true;
         image->metadataWidth = 0;  // the stored size no longer describes the pixels
         image->metadataHeight = 0;
         return kGpOk;
@@ -931,6 +941,7 @@ GpStatus GdipSetImagePalette(GpImage* image, const ColorPalette* palette)
         table[static_cast<qsizetype>(i)] = colour;
     }
     frame->setColorTable(table);
+    image->pixels->edited = true;
     return kGpOk;
 }
 

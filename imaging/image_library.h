@@ -172,8 +172,9 @@ GpStatus GdipGetPropertyIdList(GpImage* image, std::uint32_t count, std::uint32_
 
 // A new picture with the same properties and pixels (decoded ones are shared until either changes).
 GpStatus GdipCloneImage(GpImage* image, GpImage** clone);
-// A new picture of width x height pixels: the active frame scaled (smoothly, to exactly that size). The abort
-// callback and its data must be null. kGpInvalidParameter for a zero size, kGpOutOfMemory past the memory limit.
+// A new picture of width x height pixels: the thumbnail embedded in a JPEG picture's EXIF block when it has one
+// and its pixels were not changed since loading, else the active frame; scaled (smoothly, to exactly that size). The
+// abort callback and its data must be null. kGpInvalidParameter for a zero size, kGpOutOfMemory past the memory limit.
 GpStatus GdipGetImageThumbnail(GpImage* image, std::uint32_t width, std::uint32_t height, GpImage** thumbnail,
                                void* callback, void* callbackData);
 // Rotates (clockwise) and then flips (horizontally) the active frame: one of the eight rotate-flip codes.

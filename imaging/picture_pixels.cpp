@@ -132,6 +132,16 @@ GpStatus Decode(QImageReader& reader, PicturePixels& pixels)
     return kGpOk;
 }
 
+// Points `reader` at `bytes` through `buffer`, within the memory limit.
+void PrepareReader(const QByteArray& bytes, QBuffer& buffer, QImageReader& reader)
+{
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    reader.setDevice(&buffer);
+    reader.setAllocationLimit(static_cast<int>(kPictureMemoryLimitMegabytes));
+    reader.setAutoTransform(false);  // pixels as stored; orientation is the caller's business
+}
+
 // Runs `read` over a Qt reader of the picture's encoded bytes, turning what Qt or the allocator throws into a
 // status.
 template <typename Read>
@@ -147,11 +157,8 @@ GpStatus WithReader(const GpImage& picture, Read&& read) noexcept
             return status;
         }
         QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        reader.setAllocationLimit(static_cast<int>(kPictureMemoryLimitMegabytes));
-        reader.setAutoTransform(false);  // pixels as stored; orientation is the caller's business
+        QImageReader reader;
+        PrepareReader(bytes, buffer, reader);
         return read(reader);
     } catch (const std::bad_alloc&) {
         return kGpOutOfMemory;
@@ -175,6 +182,41 @@ GpStatus EnsurePixels(GpImage& picture) noexcept
         picture.pixels = std::move(pixels);
         return kGpOk;
     });
+}
+
+GpStatus DecodeEmbeddedThumbnail(const GpImage& picture, QImage& thumbnail) noexcept
+{
+    thumbnail = QImage();
+    if (picture.rawFormat != kImageFormatJPEG || !picture.decodable) {
+        return kGpOk;  // in a TIFF file the second directory is a page, not a thumbnail
+    }
+    try {
+        QByteArray storage;
+        QByteArray bytes;
+        if (const GpStatus status = EncodedBytes(picture, storage, bytes); status != kGpOk) {
+            return status;
+        }
+        std::vector<std::uint8_t> embedded;
+        if (ReadEmbeddedThumbnail(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                  static_cast<std::size_t>(bytes.size()), embedded) != kGpOk ||
+            embedded.empty()) {
+            return kGpOk;
+        }
+        QBuffer buffer;
+        QImageReader reader;
+        PrepareReader(QByteArray::fromRawData(reinterpret_cast<const char*>(embedded.data()),
+                                              static_cast<qsizetype>(embedded.size())),
+                      buffer, reader);
+        QImage decoded;
+        if (DecodedSize(reader.size()) <= kPictureMemoryLimit && reader.read(&decoded)) {
+            thumbnail = std::move(decoded);
+        }
+        return kGpOk;
+    } catch (const std::bad_alloc&) {
+        return kGpOutOfMemory;
+    } catch (...) {
+        return kGpGenericError;
+    }
 }
 
 GpStatus ReadHeader(const GpImage& picture, PictureHeader& header) noexcept

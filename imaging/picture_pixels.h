@@ -24,6 +24,8 @@ struct PicturePixels {
     std::vector<int> delays;     // of each frame in the time dimension, in milliseconds (0 when the file gives none)
     Guid dimension = kFrameDimensionPage;
     std::size_t active = 0;
+    // Changed since decoding (rotated, a new palette): the file's embedded thumbnail no longer shows them.
+    bool edited = false;
 
     QImage& Active() { return frames[active]; }
     const QImage& Active() const { return frames[active]; }
@@ -42,6 +44,11 @@ struct PictureHeader {
 // for its metadata only, kGpOutOfMemory past the limit, kGpFileNotFound or kGpWin32Error when the file the
 // picture was loaded from is gone or has changed since.
 GpStatus EnsurePixels(GpImage& picture) noexcept;
+
+// The thumbnail embedded in the EXIF block of a JPEG picture, decoded (pixels as stored); a null image when the
+// picture is no JPEG picture, has none, or its thumbnail does not decode within the memory limit. A failure
+// status when the encoded picture cannot be read (see EnsurePixels).
+GpStatus DecodeEmbeddedThumbnail(const GpImage& picture, QImage& thumbnail) noexcept;
 
 // The header of a decodable picture (from its decoded frames when there are any).
 GpStatus ReadHeader(const GpImage& picture, PictureHeader& header) noexcept;

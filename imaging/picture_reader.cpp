@@ -400,6 +400,28 @@ GpStatus ReadPictureBytes(const std::uint8_t* data, std::size_t size, GpImage& p
     return ReadMetadata(std::move(io), PictureSource{nullptr, data, size}, picture);
 }
 
+GpStatus ReadEmbeddedThumbnail(const std::uint8_t* data, std::size_t size,
+                               std::vector<std::uint8_t>& thumbnail) noexcept
+{
+    thumbnail.clear();
+    if (data == nullptr || size == 0 || size > static_cast<std::size_t>(std::numeric_limits<long>::max())) {
+        return kGpUnknownImageFormat;
+    }
+    PrepareImageReader();
+    return Guarded([&] {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(data, static_cast<long>(size));
+        if (image.get() == nullptr) {
+            return kGpUnknownImageFormat;
+        }
+        image->readMetadata();
+        const Exiv2::DataBuf embedded = Exiv2::ExifThumbC(image->exifData()).copy();
+        if (embedded.pData_ != nullptr && embedded.size_ > 0) {
+            thumbnail.assign(embedded.pData_, embedded.pData_ + embedded.size_);
+        }
+        return kGpOk;
+    });
+}
+
 GpStatus WriteProperties(const std::vector<PictureProperty>& properties, std::vector<std::uint8_t>& encoded) noexcept
 {
     PrepareImageReader();

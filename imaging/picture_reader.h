@@ -72,6 +72,12 @@ GpStatus ReadPicture(const std::string& path, GpImage& picture) noexcept;
 // The same for an encoded picture in memory (the bytes are not kept).
 GpStatus ReadPictureBytes(const std::uint8_t* data, std::size_t size, GpImage& picture) noexcept;
 
+// The thumbnail that the EXIF block of the encoded picture in `data` carries, as its encoded bytes (a JPEG
+// picture, or a TIFF one for an uncompressed thumbnail); empty when there is none. kGpOk also then; a failure status
+// only for bytes exiv2 cannot read. Never throws.
+GpStatus ReadEmbeddedThumbnail(const std::uint8_t* data, std::size_t size,
+                               std::vector<std::uint8_t>& thumbnail) noexcept;
+
 // Writes `properties` into the EXIF block of the encoded JPEG or TIFF picture in `encoded`, replacing any EXIF
 // block it has. Tags that describe the encoded data itself (sizes, offsets, compression, directory pointers) are
 // left to the encoder. Never throws.

@@ -4,8 +4,12 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <exiv2/exiv2.hpp>
+
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,7 +18,9 @@
 #include "imaging/guid_text.h"
 #include "imaging/image_codes.h"
 #include "imaging/image_library.h"
+#include "imaging/picture_reader.h"
 #include "imaging/tests/picture_files.h"
+#include "tests/support/sample_pictures.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorrin {
@@ -142,6 +148,109 @@ TEST(ImageThumbnail, ScalesTheActiveFrameOrFailsWithAStatus)
     EXPECT_EQ(LiveImageCount(), live);
     GdipDisposeImage(earlier);
     EXPECT_EQ(image.GetWidth(), 640);  // the picture as it was
+}
+
+std::vector<std::uint8_t> Encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return {bytes.begin(), bytes.end()};
+}
+
+QImage Filled(int width, int height, QRgb colour)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+// A 64 x 48 red JPEG picture whose EXIF block carries `thumbnail` (encoded bytes) as its embedded thumbnail.
+std::vector<std::uint8_t> RedJpegWithThumbnail(const std::vector<std::uint8_t>& thumbnail)
+{
+    const std::vector<std::uint8_t> picture = Encoded(Filled(64, 48, qRgb(255, 0, 0)), "JPEG");
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(picture.data(), static_cast<long>(picture.size()));
+    image->readMetadata();
+    image->exifData()["Exif.Image.Software"] = "fixture";
+    Exiv2::ExifThumb(image->exifData()).setJpegThumbnail(thumbnail.data(), static_cast<long>(thumbnail.size()));
+    image->writeMetadata();
+    Exiv2::BasicIo& io = image->io();
+    std::vector<std::uint8_t> tagged(static_cast<std::size_t>(io.size()));
+    io.seek(0, Exiv2::BasicIo::beg);
+    io.read(tagged.data(), static_cast<long>(tagged.size()));
+    return tagged;
+}
+
+bool Reddish(QRgb colour) { return qRed(colour) > 200 && qBlue(colour) < 60; }
+bool Bluish(QRgb colour) { return qBlue(colour) > 200 && qRed(colour) < 60; }
+
+TEST(ImageThumbnail, GivesTheEmbeddedThumbnailScaledToTheAskedSize)
+{
+    const std::vector<std::uint8_t> jpeg = RedJpegWithThumbnail(Encoded(Filled(16, 12, qRgb(0, 0, 255)), "JPEG"));
+    TempDir dir;
+    const std::string path = dir.WriteFile("thumbnailed.jpg", std::string(jpeg.begin(), jpeg.end()));
+    for (const bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "file" : "bytes");
+        GdipImage image;
+        ASSERT_TRUE(fromFile ? image.LoadFile(path) : image.LoadBytes(jpeg));
+        GdipImage thumbnail;
+        ASSERT_TRUE(image.GetThumbnail(40, 30, thumbnail));
+        EXPECT_EQ(thumbnail.GetWidth(), 40);
+        EXPECT_EQ(thumbnail.GetHeight(), 30);
+        EXPECT_PRED1(Bluish, Pixels(thumbnail).pixel(20, 15));
+        // Pixels changed since loading: the embedded thumbnail no longer shows them, so the main picture is scaled.
+        ASSERT_TRUE(image.RotateFlip(kRotate90FlipNone));
+        ASSERT_TRUE(image.GetThumbnail(40, 30, thumbnail));
+        EXPECT_PRED1(Reddish, Pixels(thumbnail).pixel(20, 15));
+        GdipImage copy;  // a clone keeps the changed pixels
+        ASSERT_TRUE(image.Clone(copy));
+        ASSERT_TRUE(copy.GetThumbnail(40, 30, thumbnail));
+        EXPECT_PRED1(Reddish, Pixels(thumbnail).pixel(20, 15));
+    }
+}
+
+TEST(ImageThumbnail, ScalesTheMainPictureWhenTheEmbeddedOneDoesNotDecode)
+{
+    for (const std::vector<std::uint8_t>& embedded :
+         {testing::Bytes("not a picture at all"), std::vector<std::uint8_t>{0xFF, 0xD8, 0xFF, 0xDB, 0x00}}) {
+        GdipImage image;
+        ASSERT_TRUE(image.LoadBytes(RedJpegWithThumbnail(embedded)));
+        GdipImage thumbnail;
+        ASSERT_TRUE(image.GetThumbnail(40, 30, thumbnail));
+        EXPECT_PRED1(Reddish, Pixels(thumbnail).pixel(20, 15));
+    }
+}
+
+// Camera samples with an embedded thumbnail: the result is that thumbnail, not the main picture scaled.
+TEST(ImageThumbnail, GivesTheEmbeddedThumbnailOfCameraSamples)
+{
+    const auto folder = testing::SamplePictureFolder();
+    if (!folder) {
+        GTEST_SKIP() << "no sample pictures";
+    }
+    int checked = 0;
+    for (const char* name : {"Canon_40D.jpg", "Nikon_D70.jpg", "Pentax_K10D.jpg"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path path = *folder / name;
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        std::vector<std::uint8_t> embedded;
+        ASSERT_EQ(ReadEmbeddedThumbnail(bytes.data(), bytes.size(), embedded), kGpOk);
+        const QImage expected = QImage::fromData(embedded.data(), static_cast<int>(embedded.size()));
+        GdipImage image;
+        if (expected.isNull() || !image.LoadFile(path.string()) || image.GetWidth() == 0) {
+            continue;  // a sample whose pictures were cut out
+        }
+        GdipImage thumbnail;
+        ASSERT_TRUE(image.GetThumbnail(static_cast<std::uint32_t>(expected.width()),
+                                       static_cast<std::uint32_t>(expected.height()), thumbnail));
+        EXPECT_EQ(Pixels(thumbnail), expected.convertToFormat(QImage::Format_RGB32));
+        ++checked;
+    }
+    if (checked == 0) {
+        GTEST_SKIP() << "no sample with both pictures decodable";
+    }
 }
 
 // A 2 x 1 GIF of two frames: black-white shown for 0.10 s, then white-black for 0.25 s.
