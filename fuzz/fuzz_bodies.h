@@ -12,6 +12,9 @@ namespace quorrin::fuzz {
 // The input as a picture file: loaded through the image object, every property item read back.
 void PictureBytes(const std::uint8_t* data, std::size_t size);
 
+// The input as an encoded picture in memory: decoded, written by every encoder, and each result loaded again.
+void PictureRecode(const std::uint8_t* data, std::size_t size);
+
 // The input as an ISO base media file: its brands and the Canon raw blocks, read by the box reader alone.
 void BoxReader(const std::uint8_t* data, std::size_t size);
 

@@ -48,10 +48,47 @@ webp = b'RIFF' + struct.pack('<I', len(webp_body)) + webp_body
 def png_chunk(t, c): return struct.pack('>I', len(c)) + t + c + struct.pack('>I', zlib.crc32(t + c))
 png = b'\x89PNG\r\n\x1a\n' + png_chunk(b'IHDR', struct.pack('>IIBBBBB', 1, 1, 8, 0, 0, 0, 0)) + png_chunk(b'eXIf', t) + \
       png_chunk(b'IDAT', zlib.compress(b'\0\0')) + png_chunk(b'IEND', b'')
+def pages_tiff(pages):
+    # little-endian TIFF of uncompressed RGB pages (width, height, pixel bytes), one directory per page
+    out = bytearray(b'II*\0' + struct.pack('<I', 8))
+    for i, (w, h, pixels) in enumerate(pages):
+        start = len(out)
+        n = 9
+        bps_off = start + 2 + 12 * n + 4
+        data_off = bps_off + 6
+        next_off = data_off + len(pixels) + (len(pixels) % 2)
+        if i == len(pages) - 1: next_off = 0
+        ents = [(256, 3, 1, w), (257, 3, 1, h), (258, 3, 3, bps_off), (259, 3, 1, 1), (262, 3, 1, 2),
+                (273, 4, 1, data_off), (277, 3, 1, 3), (278, 3, 1, h), (279, 4, 1, len(pixels))]
+        out += struct.pack('<H', n)
+        for tag, typ, count, val in ents:
+            out += struct.pack('<HHI', tag, typ, count) + (struct.pack('<HH', val, 0) if typ == 3 and count == 1 else struct.pack('<I', val))
+        out += struct.pack('<I', next_off) + struct.pack('<HHH', 8, 8, 8) + pixels + (b'\0' if len(pixels) % 2 else b'')
+    return bytes(out)
+two_frame_gif = (b'GIF89a\x02\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff'
+                 b'\x21\xf9\x04\x00\x0a\x00\x00\x00\x2c\x00\x00\x00\x00\x02\x00\x01\x00\x00\x02\x02\x44\x0a\x00'
+                 b'\x21\xf9\x04\x00\x19\x00\x00\x00\x2c\x00\x00\x00\x00\x02\x00\x01\x00\x00\x02\x02\x0c\x0a\x00\x3b')
+bmp_pixels = bytes([0, 1, 0, 0, 1, 0, 0, 0])
+bmp8 = b'BM' + struct.pack('<IHHI', 14 + 40 + 8 + len(bmp_pixels), 0, 0, 14 + 40 + 8) + \
+       struct.pack('<IiiHHIIiiII', 40, 2, 2, 1, 8, 0, len(bmp_pixels), 2835, 2835, 2, 0) + \
+       bytes([0, 0, 255, 0, 255, 128, 0, 0]) + bmp_pixels
+def png_file(width, height, colour_type, rows):
+    return b'\x89PNG\r\n\x1a\n' + png_chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, colour_type, 0, 0, 0)) + \
+           png_chunk(b'IDAT', zlib.compress(b''.join(b'\0' + r for r in rows))) + png_chunk(b'IEND', b'')
+rgba_png = png_file(2, 2, 6, [bytes([255, 0, 0, 255, 0, 255, 0, 128]), bytes([0, 0, 255, 0, 9, 9, 9, 255])])
+grey_png = png_file(3, 1, 0, [bytes([0, 128, 255])])
+tiff_pages = pages_tiff([(2, 1, bytes([255, 0, 0, 0, 255, 0])), (1, 2, bytes([0, 0, 255, 200, 200, 200]))])
+# The JPEG seed carrying itself as its embedded EXIF thumbnail (first directory, then the thumbnail's directory).
+thumb_tiff = b'II*\0' + struct.pack('<I', 8) + struct.pack('<H', 1) + struct.pack('<HHI', 274, 3, 1) + struct.pack('<HH', 1, 0) + \
+             struct.pack('<I', 26) + struct.pack('<H', 3) + struct.pack('<HHIHH', 259, 3, 1, 6, 0) + \
+             struct.pack('<HHII', 513, 4, 1, 68) + struct.pack('<HHII', 514, 4, 1, len(jpeg)) + struct.pack('<I', 0) + jpeg
+jpeg_with_thumbnail = b'\xff\xd8' + seg(0xE1, b'Exif\0\0' + thumb_tiff) + jpeg[2 + 4 + 6 + len(t):]
 seeds = {
  'picture_bytes': {'exif.jpg': jpeg, 'exif.tif': t, 'raw.cr3': cr3, 'still.heic': heic, 'video.mp4': mp4, 'exif.jxl': jxl, 'exif.webp': webp, 'exif.png': png},
  'box_reader': {'raw.cr3': cr3, 'still.heic': heic, 'video.mp4': mp4, 'exif.jxl': jxl,
                 'large-size.cr3': ftyp(b'crx ', [b'crx ']) + struct.pack('>I', 1) + b'moov' + struct.pack('>Q', 16 + 8 + 40) + box(b'uuid', canon + box(b'CMT1', t[:24]))},
+ 'picture_recode': {'exif.jpg': jpeg, 'thumbnail.jpg': jpeg_with_thumbnail, 'two-frames.gif': two_frame_gif,
+                    'palette.bmp': bmp8, 'alpha.png': rgba_png, 'grey.png': grey_png, 'two-pages.tif': tiff_pages},
  'text_accumulator': {
    'appends': bytes([0, 5]) + b'C:/a\r' + bytes([1, 3]) + b'\n/b' + bytes([2]),
    'double-byte': bytes([11, 8]) + b'\xd5\xd5\xc6\xac \xa1\xa1x' + bytes([12, 8, 18, 3, 5, 13, 2]),

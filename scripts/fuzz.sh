@@ -2,7 +2,8 @@
 # Builds the fuzz programs (clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer) and runs each for
 # the given number of seconds, then reports the executions and findings of every target.
 #
-#   scripts/fuzz.sh [SECONDS] [TARGET...]     targets: picture_bytes box_reader text_accumulator (default: all)
+#   scripts/fuzz.sh [SECONDS] [TARGET...]     targets: picture_bytes picture_recode box_reader
+#                                                       text_accumulator (default: all)
 #
 # Each target starts from its seeds (fuzz/corpus/<target>), the inputs kept from earlier findings
 # (fuzz/regressions/<target>) and, for the picture targets, the shared sample pictures when they are there
@@ -18,7 +19,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(picture_bytes box_reader text_accumulator)
+  targets=(picture_bytes picture_recode box_reader text_accumulator)
 fi
 build_dir=${QUORRIN_FUZZ_BUILD_DIR:-build-fuzz}
 samples=${QUORRIN_TESTDATA:-../shared/testdata/exif}
@@ -27,7 +28,7 @@ CXX=clang++-14 CC=clang-14 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWith
   -DBUILD_TESTING=OFF -DQUORRIN_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$build_dir" -j2 --target "${targets[@]/#/fuzz_}"
 
-declare -A max_len=([picture_bytes]=65536 [box_reader]=16384 [text_accumulator]=2048)
+declare -A max_len=([picture_bytes]=65536 [picture_recode]=65536 [box_reader]=16384 [text_accumulator]=2048)
 report=()
 found_any=0
 for target in "${targets[@]}"; do

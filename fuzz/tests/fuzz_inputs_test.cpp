@@ -52,6 +52,8 @@ void Replay(const std::string& target, Body body)
 
 TEST(FuzzInputs, PictureBytes) { Replay("picture_bytes", &PictureBytes); }
 
+TEST(FuzzInputs, PictureRecode) { Replay("picture_recode", &PictureRecode); }
+
 TEST(FuzzInputs, BoxReader) { Replay("box_reader", &BoxReader); }
 
 TEST(FuzzInputs, TextAccumulatorOperations) { Replay("text_accumulator", &TextAccumulatorOperations); }

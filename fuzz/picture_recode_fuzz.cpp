@@ -1,0 +1,98 @@
+// Any bytes as an encoded picture in memory: a picture that loads decodes, every encoder writes its active frame,
+// and what an encoder wrote loads again at the same size; the lossless writers give back the very pixels.
+
+#include "fuzz/fuzz_bodies.h"
+#include "imaging/gdip_image.h"
+#include "imaging/guid_text.h"
+#include "imaging/image_codes.h"
+#include "imaging/image_library.h"
+#include "imaging/picture_pixels.h"
+
+#include <QImage>
+
+#include <string>
+#include <vector>
+
+namespace quorrin::fuzz {
+
+namespace {
+
+// Larger pictures decode and encode too slowly for fuzzing (and the replay in the ordinary tests); the memory
+// limit of large pictures has tests of its own.
+constexpr std::int64_t kMostPixels = 512 * 512;
+
+// Whether an encoder must give back the frame's exact colours: PNG and TIFF always, BMP without transparency.
+// Premultiplied and deeper-than-8-bit frames are left out: writing them converts their colours.
+bool KeepsPixels(const std::string& formatId, const QImage& frame)
+{
+    switch (frame.format()) {
+        case QImage::Format_Mono:
+        case QImage::Format_MonoLSB:
+        case QImage::Format_Indexed8:
+        case QImage::Format_Grayscale8:
+        case QImage::Format_RGB32:
+        case QImage::Format_ARGB32:
+        case QImage::Format_RGB888:
+            break;
+        default:
+            return false;
+    }
+    if (formatId == GuidToText(kImageFormatPNG) || formatId == GuidToText(kImageFormatTIFF)) {
+        return true;
+    }
+    return formatId == GuidToText(kImageFormatBMP) && !frame.hasAlphaChannel();
+}
+
+// Compared premultiplied: Qt's TIFF reader gives premultiplied pixels, which keep no colour where nothing shows.
+QImage Comparable(const QImage& frame) { return frame.convertToFormat(QImage::Format_ARGB32_Premultiplied); }
+
+}  // namespace
+
+void PictureRecode(const std::uint8_t* data, std::size_t size)
+{
+    static std::vector<ImageCodecRecord> encoders;
+    if (encoders.empty()) {
+        Check(GetImageEncoders(encoders) > 0, "the library lists its encoders");
+    }
+    {
+        GdipImage image;
+        if (!image.LoadBytes(std::vector<std::uint8_t>(data, data + size))) {
+            Check(image.NativeImage() == nullptr, "a failed load leaves no picture");
+            return;
+        }
+        const std::int64_t width = image.GetWidth();
+        const std::int64_t height = image.GetHeight();
+        if (width * height > kMostPixels || image.NativeImage()->decodable == false) {
+            return;  // metadata-only pictures have no pixels to encode
+        }
+        // Multi-frame pictures are written from their last frame, which exercises the frame walk.
+        std::vector<std::string> dimensions;
+        if (image.GetFrameDimensions(dimensions) && dimensions.size() == 1) {
+            const std::uint32_t frames = image.GetFrameCount(dimensions[0]);
+            if (frames > 1) {
+                Check(image.SelectActiveFrame(dimensions[0], frames - 1), "the last frame can be selected");
+            }
+        }
+        if (EnsurePixels(*image.NativeImage()) != kGpOk) {
+            return;  // a damaged picture: its load promised only its metadata
+        }
+        const QImage& frame = image.NativeImage()->pixels->Active();
+        for (const ImageCodecRecord& encoder : encoders) {
+            const std::vector<std::uint8_t> encoded = image.SaveBytes(encoder.formatId);
+            Check(GdipImage::LastStatus() == kGpOk, "every encoder writes a decoded frame");
+            Check(!encoded.empty(), "a written picture has bytes");
+            GdipImage again;
+            Check(again.LoadBytes(encoded), "a written picture loads again");
+            Check(again.GetWidth() == frame.width() && again.GetHeight() == frame.height(),
+                  "a written picture keeps its size");
+            Check(EnsurePixels(*again.NativeImage()) == kGpOk, "a written picture decodes again");
+            if (KeepsPixels(encoder.formatId, frame)) {
+                Check(Comparable(again.NativeImage()->pixels->frames[0]) == Comparable(frame),
+                      "a lossless writer keeps every pixel");
+            }
+        }
+    }
+    Check(LiveImageCount() == 0, "every loaded picture is freed with its object");
+}
+
+}  // namespace quorrin::fuzz
