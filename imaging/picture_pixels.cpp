@@ -4,10 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gif_lib.h>
+
 #include <QBuffer>
+#include <QHash>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <new>
 
 namespace quorrin {
@@ -91,6 +96,131 @@ Guid DimensionOf(const QByteArray& format, int frameCount)
     return kFrameDimensionPage;
 }
 
+// The colour table of one image of a GIF file, in the file's order, and its transparent entry (-1 for none).
+struct GifPalette {
+    QList<QRgb> colours;
+    int transparent = -1;
+};
+
+struct GifBytes {
+    const QByteArray* bytes;
+    qsizetype offset;
+};
+
+int ReadGifBytes(GifFileType* gif, GifByteType* out, int length)
+{
+    auto* source = static_cast<GifBytes*>(gif->UserData);
+    const auto count = static_cast<int>(std::min<qsizetype>(length, source->bytes->size() - source->offset));
+    std::memcpy(out, source->bytes->constData() + source->offset, static_cast<std::size_t>(count));
+    source->offset += count;
+    return count;
+}
+
+// The palette of every image of the GIF file in `bytes`, read with giflib (Qt gives none: it composes GIF frames in
+// 32 bits). The compressed pixels are skipped, not decoded. Empty when the file cannot be walked to its end.
+std::vector<GifPalette> ReadGifPalettes(const QByteArray& bytes)
+{
+    GifBytes source{&bytes, 0};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&source, &ReadGifBytes, &error);
+    if (gif == nullptr) {
+        return {};
+    }
+    std::vector<GifPalette> palettes;
+    int transparent = -1;  // from the graphic control block before the next image
+    bool complete = false;
+    GifRecordType record = UNDEFINED_RECORD_TYPE;
+    while (DGifGetRecordType(gif, &record) == GIF_OK) {
+        if (record == TERMINATE_RECORD_TYPE) {
+            complete = true;
+            break;
+        }
+        if (record == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif, &code, &block) != GIF_OK) {
+                break;
+            }
+            if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4) {
+                transparent = (block[1] & 0x01) != 0 ? block[4] : -1;
+            }
+            while (block != nullptr && DGifGetExtensionNext(gif, &block) == GIF_OK) {
+            }
+            if (block != nullptr) {
+                break;
+            }
+        } else if (record == IMAGE_DESC_RECORD_TYPE) {
+            if (DGifGetImageDesc(gif) != GIF_OK) {
+                break;
+            }
+            const ColorMapObject* map = gif->Image.ColorMap != nullptr ? gif->Image.ColorMap : gif->SColorMap;
+            GifPalette& palette = palettes.emplace_back();
+            for (int i = 0; map != nullptr && i < map->ColorCount; ++i) {
+                palette.colours.push_back(qRgb(map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue));
+            }
+            palette.transparent = transparent < palette.colours.size() ? transparent : -1;
+            transparent = -1;
+            int codeSize = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetCode(gif, &codeSize, &block) != GIF_OK) {
+                break;
+            }
+            while (block != nullptr && DGifGetCodeNext(gif, &block) == GIF_OK) {
+            }
+            if (block != nullptr) {
+                break;
+            }
+        } else {
+            break;
+        }
+    }
+    DGifCloseFile(gif, &error);
+    return complete ? palettes : std::vector<GifPalette>{};
+}
+
+// A GIF frame as Qt composes it, indexed by the colour table of its image in the file: the table in the file's
+// order, its transparent entry without alpha. Null when a pixel has a colour that table lacks (a frame composed
+// over an earlier one of other colours).
+QImage IndexedByFilePalette(const QImage& composed, const GifPalette& palette)
+{
+    if (palette.colours.isEmpty()) {
+        return {};
+    }
+    QList<QRgb> table = palette.colours;
+    QHash<QRgb, int> indexOf;
+    for (qsizetype i = table.size() - 1; i >= 0; --i) {
+        if (i != palette.transparent) {
+            indexOf.insert(table[i], static_cast<int>(i));  // the first entry of a colour wins
+        }
+    }
+    if (palette.transparent >= 0) {
+        table[palette.transparent] &= 0x00FFFFFF;
+    }
+    const QImage frame = composed.convertToFormat(QImage::Format_ARGB32);
+    QImage indexed(frame.size(), QImage::Format_Indexed8);
+    if (indexed.isNull()) {
+        return {};
+    }
+    indexed.setColorTable(table);
+    for (int y = 0; y < frame.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
+        uchar* out = indexed.scanLine(y);
+        for (int x = 0; x < frame.width(); ++x) {
+            int index = -1;
+            if (qAlpha(in[x]) == 0) {
+                index = palette.transparent;
+            } else if (qAlpha(in[x]) == 255) {
+                index = indexOf.value(in[x], -1);
+            }
+            if (index < 0) {
+                return {};
+            }
+            out[x] = static_cast<uchar>(index);
+        }
+    }
+    return indexed;
+}
+
 GpStatus Decode(QImageReader& reader, PicturePixels& pixels)
 {
     const int count = std::max(1, reader.imageCount());  // before anything else moves the TIFF reader on
@@ -98,6 +228,13 @@ GpStatus Decode(QImageReader& reader, PicturePixels& pixels)
         return kGpUnknownImageFormat;
     }
     const QByteArray format = reader.format();  // the reader forgets it after the last frame
+    std::vector<GifPalette> gifPalettes;
+    if (const auto* buffer = qobject_cast<const QBuffer*>(reader.device()); format == "gif" && buffer != nullptr) {
+        gifPalettes = ReadGifPalettes(buffer->data());
+        if (static_cast<int>(gifPalettes.size()) != count) {
+            gifPalettes.clear();  // the frames would not match their palettes
+        }
+    }
     std::size_t budget = kPictureMemoryLimit;
     while (static_cast<int>(pixels.frames.size()) < count) {
         const std::size_t needed = DecodedSize(reader.size());
@@ -111,10 +248,17 @@ GpStatus Decode(QImageReader& reader, PicturePixels& pixels)
             }
             break;  // a damaged later frame: keep the ones before it
         }
-        if (format == "gif" && frame.format() == QImage::Format_RGB32) {
-            // Qt composes GIF frames in 32 bits; a GIF frame has at most 256 colours, so it is indexed again
-            // (exactly: the palette holds the frame's colours, not necessarily in the file's order).
-            frame = frame.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+        if (format == "gif") {
+            // Qt composes GIF frames in 32 bits; they are indexed again by the file's palette of that image, else
+            // (when the composed frame shows colours of earlier images) by exactly the colours it holds: a GIF
+            // frame has at most 256.
+            const std::size_t index = pixels.frames.size();
+            QImage indexed = index < gifPalettes.size() ? IndexedByFilePalette(frame, gifPalettes[index]) : QImage();
+            if (!indexed.isNull()) {
+                frame = std::move(indexed);
+            } else if (frame.format() == QImage::Format_RGB32) {
+                frame = frame.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+            }
         }
         const auto used = static_cast<std::size_t>(frame.sizeInBytes());
         if (used > budget) {

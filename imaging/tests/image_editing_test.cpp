@@ -425,5 +425,51 @@ TEST(ImagePalette, IsReadAndReplaced)
     EXPECT_FALSE(rgb.SetPalette(grey));
 }
 
+// A 2 x 1 GIF whose pixels are entries 1 and 2 of its palette red, green, blue, white; with `transparent`, a
+// graphic control block makes entry 1 transparent.
+std::vector<std::uint8_t> FourColourGif(bool transparent)
+{
+    std::string gif(
+        "GIF89a\x02\x00\x01\x00\x81\x00\x00"
+        "\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF",
+        25);
+    if (transparent) {
+        gif += std::string("\x21\xF9\x04\x01\x00\x00\x01\x00", 8);
+    }
+    gif += std::string(
+        "\x2C\x00\x00\x00\x00\x02\x00\x01\x00\x00"
+        "\x02\x02\x8C\x0A\x00\x3B",
+        16);
+    return {gif.begin(), gif.end()};
+}
+
+TEST(ImagePalette, OfAGifIsTheFilesPaletteInItsOrder)
+{
+    const std::uint32_t red = qRgb(255, 0, 0), green = qRgb(0, 255, 0), blue = qRgb(0, 0, 255);
+    const std::uint32_t white = qRgb(255, 255, 255);
+    struct Case {
+        bool transparent;
+        std::vector<std::uint32_t> entries;
+        std::uint32_t hasAlpha;
+        QRgb first;
+    };
+    for (const Case& c :
+         {Case{false, {red, green, blue, white}, 0, green},
+          Case{true, {red, green & 0x00FFFFFF, blue, white}, kPaletteFlagsHasAlpha, green & 0x00FFFFFF}}) {
+        SCOPED_TRACE(c.transparent);
+        GdipImage image;
+        ASSERT_TRUE(image.LoadBytes(FourColourGif(c.transparent)));
+        PaletteRecord palette;
+        ASSERT_TRUE(image.GetPalette(palette));
+        EXPECT_EQ(palette.count, 4u);
+        EXPECT_EQ(palette.entries, c.entries);
+        EXPECT_EQ(palette.flags & kPaletteFlagsHasAlpha, c.hasAlpha);
+        const std::vector<std::uint8_t> png = image.SaveBytes();
+        const QImage pixels = QImage::fromData(png.data(), static_cast<int>(png.size()));
+        EXPECT_EQ(pixels.pixel(0, 0), c.first);
+        EXPECT_EQ(pixels.pixel(1, 0), blue);
+    }
+}
+
 }  // namespace
 }  // namespace quorrin
