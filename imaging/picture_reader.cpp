@@ -1,14 +1,21 @@
 #include "imaging/picture_reader.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <new>
+#include <string_view>
+#include <utility>
 
 #include <exiv2/exiv2.hpp>
 #include <exiv2/webpimage.hpp>
@@ -16,6 +23,7 @@
 #include "imaging/bmff_boxes.h"
 #include "imaging/picture_pixels.h"
 #include "imaging/picture_saving.h"
+#include "platform/file_descriptor.h"
 
 namespace quorrin {
 
@@ -99,13 +107,178 @@ void AddDirectory(const Exiv2::ExifData& exif, int ifd, SeenTags& seen, std::vec
     }
 }
 
-// A file reader that stays open from its first open to its destruction. exiv2 opens and closes its reader for
-// the type check and again for the metadata; holding the one open file saves those system calls on every picture.
-class HeldOpenFileIo : public Exiv2::FileIo {
+// How many bytes of a file are read first: enough for every signature below, and for the whole metadata of most
+// JPEG pictures without a maker note.
+constexpr std::size_t kHeadSize = 4096;
+// How many bytes each later read of a file asks for. exiv2 reads a few bytes at a time and seeks back and forth;
+// served from one block, that costs no system call.
+constexpr std::size_t kBlockSize = 64 * 1024;
+
+// A reader over one open file, read-only, in blocks at their positions (the file's own read position is never
+// used). It stays open from its creation to its destruction: exiv2 opens and closes its reader for the type check
+// and again for the metadata, which here costs nothing. Reads, seeks and end-of-file behave as exiv2's own file
+// reader does; writing is not supported.
+class DescriptorIo final : public Exiv2::BasicIo {
 public:
-    using Exiv2::FileIo::FileIo;
-    int open() override { return isopen() ? seek(0, Exiv2::BasicIo::beg) : Exiv2::FileIo::open(); }
+    // `head` holds the file's first bytes (all of them for a small file); `size` is the file's size.
+    DescriptorIo(FileDescriptor file, std::string path, std::uint64_t size, std::vector<Exiv2::byte> head)
+        : file_(std::move(file)), path_(std::move(path)), size_(size), block_(std::move(head))
+    {
+    }
+    ~DescriptorIo() override { munmap(); }
+    DescriptorIo(const DescriptorIo&) = delete;
+    DescriptorIo& operator=(const DescriptorIo&) = delete;
+
+    int open() override
+    {
+        position_ = 0;
+        eof_ = false;
+        return 0;
+    }
     int close() override { return 0; }  // the destructor closes the file
+    long write(const Exiv2::byte*, long) override { return 0; }
+    long write(Exiv2::BasicIo&) override { return 0; }
+    int putb(Exiv2::byte) override { return EOF; }
+    void transfer(Exiv2::BasicIo&) override { throw Exiv2::Error(Exiv2::kerFunctionNotSupported, "transfer"); }
+
+    Exiv2::DataBuf read(long count) override
+    {
+        // A damaged file can claim any size: never allocate more than the file holds.
+        if (count < 0 || static_cast<std::uint64_t>(count) > size_) {
+            throw Exiv2::Error(Exiv2::kerInvalidMalloc);
+        }
+        Exiv2::DataBuf bytes(count);
+        bytes.size_ = read(bytes.pData_, bytes.size_);
+        return bytes;
+    }
+
+    long read(Exiv2::byte* data, long count) override
+    {
+        if (count <= 0) {
+            return 0;
+        }
+        const auto wanted = static_cast<std::uint64_t>(count);
+        std::uint64_t done = 0;
+        while (done < wanted && position_ < size_) {
+            const std::uint64_t rest = wanted - done;
+            if (position_ >= blockStart_ && position_ < blockStart_ + block_.size()) {
+                const std::uint64_t at = position_ - blockStart_;
+                const std::uint64_t take = std::min<std::uint64_t>(rest, block_.size() - at);
+                std::memcpy(data + done, block_.data() + at, static_cast<std::size_t>(take));
+                done += take;
+                position_ += take;
+                continue;
+            }
+            // A large read goes straight into the caller's buffer; a small one fills the block first.
+            const bool direct = rest >= kBlockSize;
+            const std::uint64_t got = direct ? ReadAt(position_, data + done, rest) : FillBlock();
+            if (got == 0) {
+                break;
+            }
+            if (direct) {
+                done += got;
+                position_ += got;
+            }
+        }
+        if (done < wanted && error_ == 0) {
+            eof_ = true;
+        }
+        return static_cast<long>(done);
+    }
+
+    int getb() override
+    {
+        Exiv2::byte b = 0;
+        return read(&b, 1) == 1 ? b : EOF;
+    }
+
+    int seek(long offset, Position from) override
+    {
+        const std::int64_t base = from == beg   ? 0
+                                  : from == cur ? static_cast<std::int64_t>(position_)
+                                                : static_cast<std::int64_t>(size_);
+        if ((offset < 0 && base + offset < 0) ||
+            (offset > 0 && base > std::numeric_limits<std::int64_t>::max() - offset)) {
+            return 1;
+        }
+        position_ = static_cast<std::uint64_t>(base + offset);
+        eof_ = false;
+        return 0;
+    }
+
+    Exiv2::byte* mmap(bool writeable) override
+    {
+        if (writeable) {
+            throw Exiv2::Error(Exiv2::kerFunctionNotSupported, "writing");
+        }
+        munmap();
+        if (blockStart_ == 0 && block_.size() == size_) {
+            whole_ = block_;  // a copy: later reads may move the block
+            return whole_.data();
+        }
+        if (size_ > std::numeric_limits<std::size_t>::max()) {
+            throw Exiv2::Error(Exiv2::kerInvalidMalloc);
+        }
+        void* mapped = ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, MAP_PRIVATE, file_.Get(), 0);
+        if (mapped == MAP_FAILED) {
+            throw Exiv2::Error(Exiv2::kerCallFailed, path_, std::strerror(errno), "mmap");
+        }
+        mapped_ = static_cast<Exiv2::byte*>(mapped);
+        mappedSize_ = static_cast<std::size_t>(size_);
+        return mapped_;
+    }
+
+    int munmap() override
+    {
+        whole_.clear();
+        if (mapped_ != nullptr) {
+            ::munmap(mapped_, mappedSize_);
+            mapped_ = nullptr;
+        }
+        return 0;
+    }
+
+    long tell() const override { return static_cast<long>(position_); }
+    std::size_t size() const override { return static_cast<std::size_t>(size_); }
+    bool isopen() const override { return true; }
+    int error() const override { return error_; }
+    bool eof() const override { return eof_; }
+    std::string path() const override { return path_; }
+
+private:
+    // Reads `count` bytes at `offset` (fewer at the end of the file); 0 at the end or on an error (noted).
+    std::uint64_t ReadAt(std::uint64_t offset, Exiv2::byte* data, std::uint64_t count)
+    {
+        const std::int64_t got = ReadUpToAt(file_, offset, reinterpret_cast<char*>(data),
+                                            static_cast<std::size_t>(std::min(count, size_ - offset)));
+        if (got < 0) {
+            error_ = 1;
+            return 0;
+        }
+        return static_cast<std::uint64_t>(got);
+    }
+
+    // Makes the block the file's bytes from the current position on; their count.
+    std::uint64_t FillBlock()
+    {
+        block_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, size_ - position_)));
+        blockStart_ = position_;
+        const std::uint64_t got = ReadAt(position_, block_.data(), block_.size());
+        block_.resize(static_cast<std::size_t>(got));
+        return got;
+    }
+
+    FileDescriptor file_;
+    std::string path_;
+    std::uint64_t size_;
+    std::vector<Exiv2::byte> block_;  // the bytes from blockStart_ on
+    std::uint64_t blockStart_ = 0;
+    std::uint64_t position_ = 0;
+    bool eof_ = false;
+    int error_ = 0;
+    std::vector<Exiv2::byte> whole_;  // what mmap() handed out for a file that lies whole in the block
+    Exiv2::byte* mapped_ = nullptr;
+    std::size_t mappedSize_ = 0;
 };
 
 // The format identifier of exiv2's picture types, and whether the pixel decoder reads the type. TIFF-based
@@ -139,41 +312,87 @@ void NoteFormat(int type, GpImage& picture)
     }
 }
 
-// Where exiv2's reader reads from, for the few boxes that are read without it (opened only when needed).
+// Where exiv2's reader reads from, for the few boxes that are read without it (opened only when needed), and its
+// first bytes, for the signatures.
 struct PictureSource {
-    const std::string* path = nullptr;
-    const std::uint8_t* data = nullptr;
-    std::size_t size = 0;
+    PictureSource(const std::string* path, const std::uint8_t* data, std::size_t size, const std::uint8_t* first,
+                  std::size_t firstSize)
+        : path(path), data(data), size(size), headSize(std::min(head.size(), firstSize))
+    {
+        std::copy_n(first, headSize, head.begin());
+    }
+
+    const std::string* path;
+    const std::uint8_t* data;
+    std::size_t size;
+    std::array<std::uint8_t, 16> head{};
+    std::size_t headSize;
 
     ReadOnlyFile Open() const { return path != nullptr ? ReadOnlyFile(*path) : ReadOnlyFile(data, size); }
 };
 
+// A run of bytes at a place in the first bytes of a file.
+struct Signature {
+    std::size_t offset;
+    std::string_view bytes;
+};
+
+bool HasSignature(const std::uint8_t* head, std::size_t size, const Signature& signature)
+{
+    return size >= signature.offset + signature.bytes.size() &&
+           std::memcmp(head + signature.offset, signature.bytes.data(), signature.bytes.size()) == 0;
+}
+
+// Whether the first bytes of a file can begin a picture that this reader accepts: the signatures by which exiv2
+// tells the types of IsStillPictureType (each of its checks for them needs one of these), plus the icon, which
+// RecogniseBySignature accepts. Every other file, whatever its name, fails before exiv2 sees it: exiv2 would try
+// each of its types in turn, each with reads and seeks.
+bool MayBeStillPicture(const std::uint8_t* head, std::size_t size)
+{
+    using namespace std::string_view_literals;
+    static constexpr Signature kSignatures[] = {
+        {0, "\xFF\xD8"sv},           // JPEG
+        {0, "II"sv},                 // TIFF and the raws built on it, CRW, ORF, RW2 (little-endian)
+        {0, "MM"sv},                 // the same, big-endian
+        {0, "\0MRM"sv},              // MRW
+        {0, "\x89PNG\r\n\x1A\n"sv},  // PNG
+        {0, "GIF87a"sv},             // GIF
+        {0, "GIF89a"sv},
+        {0, "BM"sv},                        // BMP
+        {0, "FUJIFILM"sv},                  // RAF
+        {0, "\0\0\0\x0CjP  \r\n\x87\n"sv},  // JPEG 2000
+        {0, "\xFF\x4F\xFF\x51"sv},          // JPEG 2000 code stream
+        {4, "ftyp"sv},                      // ISO base media: HEIF, AVIF, CR3 (and videos: the brands tell)
+        {4, "JXL "sv},                      // JPEG XL in its container
+        {0, "\0\0\x01\0"sv},                // icon
+    };
+    static constexpr Signature kRiff{0, "RIFF"sv};
+    static constexpr Signature kWebp{8, "WEBP"sv};
+    if (HasSignature(head, size, kRiff)) {
+        return HasSignature(head, size, kWebp);  // else a video or sound file
+    }
+    return std::any_of(std::begin(kSignatures), std::end(kSignatures),
+                       [&](const Signature& signature) { return HasSignature(head, size, signature); });
+}
+
 // Pictures that exiv2 does not recognise although the pixel decoder reads them: icons, and very small files of the
 // common formats (exiv2's type check needs more bytes than a tiny GIF or PNG has). They load without properties.
-GpStatus RecogniseBySignature(const ReadOnlyFile& file, GpImage& picture)
+GpStatus RecogniseBySignature(const std::uint8_t* head, std::size_t size, GpImage& picture)
 {
-    struct Signature {
-        std::vector<std::uint8_t> bytes;
-        Guid format;
+    using namespace std::string_view_literals;
+    static const std::pair<Signature, Guid> signatures[] = {
+        {{0, "GIF87a"sv}, kImageFormatGIF},
+        {{0, "GIF89a"sv}, kImageFormatGIF},
+        {{0, "\x89PNG\r\n\x1A\n"sv}, kImageFormatPNG},
+        {{0, "BM"sv}, kImageFormatBMP},
+        {{0, "\xFF\xD8\xFF"sv}, kImageFormatJPEG},
+        {{0, "II\x2A\0"sv}, kImageFormatTIFF},
+        {{0, "MM\0\x2A"sv}, kImageFormatTIFF},
+        {{0, "\0\0\x01\0"sv}, kImageFormatIcon},
     };
-    static const Signature signatures[] = {
-        {{'G', 'I', 'F', '8', '7', 'a'}, kImageFormatGIF},
-        {{'G', 'I', 'F', '8', '9', 'a'}, kImageFormatGIF},
-        {{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, kImageFormatPNG},
-        {{'B', 'M'}, kImageFormatBMP},
-        {{0xFF, 0xD8, 0xFF}, kImageFormatJPEG},
-        {{'I', 'I', 0x2A, 0x00}, kImageFormatTIFF},
-        {{'M', 'M', 0x00, 0x2A}, kImageFormatTIFF},
-        {{0x00, 0x00, 0x01, 0x00}, kImageFormatIcon},
-    };
-    std::vector<std::uint8_t> head;
-    if (!file.Read(0, std::min<std::uint64_t>(8, file.Size()), head)) {
-        return kGpUnknownImageFormat;
-    }
-    for (const Signature& signature : signatures) {
-        if (head.size() >= signature.bytes.size() &&
-            std::equal(signature.bytes.begin(), signature.bytes.end(), head.begin())) {
-            picture.rawFormat = signature.format;
+    for (const auto& [signature, format] : signatures) {
+        if (HasSignature(head, size, signature)) {
+            picture.rawFormat = format;
             picture.decodable = true;
             return kGpOk;
         }
@@ -185,7 +404,7 @@ GpStatus ReadWithExiv2(Exiv2::BasicIo::AutoPtr io, const PictureSource& source, 
 {
     Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(io);
     if (image.get() == nullptr) {
-        return RecogniseBySignature(source.Open(), picture);
+        return RecogniseBySignature(source.head.data(), source.headSize, picture);
     }
     if (!IsStillPictureType(image->imageType())) {
         return kGpUnknownImageFormat;
@@ -376,17 +595,39 @@ GpStatus ReadPicture(const std::string& path, GpImage& picture) noexcept
     if (!S_ISREG(info.st_mode)) {
         return kGpUnknownImageFormat;
     }
+    FileDescriptor file = OpenForReading(path);
+    if (!file.IsOpen()) {
+        return kGpGenericError;
+    }
+    // One read tells a picture from every other file; for most pictures it also holds all that exiv2 reads.
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    std::array<Exiv2::byte, kHeadSize> head;
+    const std::int64_t got = ReadUpToAt(file, 0, reinterpret_cast<char*>(head.data()),
+                                        static_cast<std::size_t>(std::min<std::uint64_t>(head.size(), size)));
+    if (got < 0 || !MayBeStillPicture(head.data(), static_cast<std::size_t>(got))) {
+        return kGpUnknownImageFormat;
+    }
     picture.path = path;
     picture.identity = {info.st_dev, info.st_ino, info.st_size,
                         std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec};
-    // A file reader of its own, so that no name is ever taken for a web address.
-    return ReadMetadata(Exiv2::BasicIo::AutoPtr(new HeldOpenFileIo(path)), PictureSource{&path, nullptr, 0}, picture);
+    const PictureSource source(&path, nullptr, 0, head.data(), static_cast<std::size_t>(got));
+    Exiv2::BasicIo::AutoPtr io;
+    const GpStatus status = Guarded([&] {
+        // A reader of its own over the open file, so that no name is ever taken for a web address.
+        io.reset(new DescriptorIo(std::move(file), path, size, {head.begin(), head.begin() + got}));
+        return kGpOk;
+    });
+    if (status != kGpOk) {
+        return status;
+    }
+    return ReadMetadata(std::move(io), source, picture);
 }
 
 GpStatus ReadPictureBytes(const std::uint8_t* data, std::size_t size, GpImage& picture) noexcept
 {
     picture.properties.clear();
-    if (data == nullptr || size == 0 || size > static_cast<std::size_t>(std::numeric_limits<long>::max())) {
+    if (data == nullptr || size == 0 || size > static_cast<std::size_t>(std::numeric_limits<long>::max()) ||
+        !MayBeStillPicture(data, size)) {
         return kGpUnknownImageFormat;
     }
     Exiv2::BasicIo::AutoPtr io;
@@ -397,7 +638,7 @@ GpStatus ReadPictureBytes(const std::uint8_t* data, std::size_t size, GpImage& p
     if (status != kGpOk) {
         return status;
     }
-    return ReadMetadata(std::move(io), PictureSource{nullptr, data, size}, picture);
+    return ReadMetadata(std::move(io), PictureSource(nullptr, data, size, data, size), picture);
 }
 
 GpStatus ReadEmbeddedThumbnail(const std::uint8_t* data, std::size_t size,

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 
 namespace quorrin {
 
@@ -38,11 +39,16 @@ FileDescriptor OpenForReading(const std::string& path, bool noFollow)
 
 bool Rewind(const FileDescriptor& file) { return lseek(file.Get(), 0, SEEK_SET) == 0; }
 
-std::int64_t ReadUpTo(const FileDescriptor& file, char* data, std::size_t size)
+namespace {
+
+// Reads by readSome(done) (the count of bytes it got, 0 at the end, -1 on an error) until `size` bytes or the end,
+// resuming after interruptions.
+template <typename ReadSome>
+std::int64_t ReadWhole(std::size_t size, ReadSome readSome)
 {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t got = read(file.Get(), data + done, size - done);
+        const ssize_t got = readSome(done);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -55,6 +61,25 @@ std::int64_t ReadUpTo(const FileDescriptor& file, char* data, std::size_t size)
         done += static_cast<std::size_t>(got);
     }
     return static_cast<std::int64_t>(done);
+}
+
+}  // namespace
+
+std::int64_t ReadUpTo(const FileDescriptor& file, char* data, std::size_t size)
+{
+    return ReadWhole(size, [&](std::size_t done) { return read(file.Get(), data + done, size - done); });
+}
+
+std::int64_t ReadUpToAt(const FileDescriptor& file, std::uint64_t offset, char* data, std::size_t size)
+{
+    constexpr auto kLargestOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+    if (offset > kLargestOffset || size > kLargestOffset - offset) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ReadWhole(size, [&](std::size_t done) {
+        return pread(file.Get(), data + done, size - done, static_cast<off_t>(offset + done));
+    });
 }
 
 }  // namespace quorrin

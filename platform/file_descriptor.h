@@ -42,4 +42,8 @@ bool Rewind(const FileDescriptor& file);
 // Reads up to size bytes, resuming after interruptions, until size bytes or the end; -1 on a read error.
 std::int64_t ReadUpTo(const FileDescriptor& file, char* data, std::size_t size);
 
+// As ReadUpTo, from `offset` on, leaving the read position as it was; -1 on a read error or an offset too large
+// for the system.
+std::int64_t ReadUpToAt(const FileDescriptor& file, std::uint64_t offset, char* data, std::size_t size);
+
 }  // namespace quorrin

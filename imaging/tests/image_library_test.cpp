@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/tests/picture_files.h"
@@ -182,6 +183,93 @@ TEST(ImageLibraryLoad, FailsCleanlyForDamagedPictures)
             EXPECT_EQ(load.image, nullptr);
         }
     }
+}
+
+TEST(ImageLibraryLoad, GoesByTheFirstBytesNotByTheName)
+{
+    const std::string model("Signature\0", 10);
+    const std::vector<ExifEntry> tags = {{"Exif.Image.Model", model}};
+    TempDir dir;
+    const std::string jpeg = testing::ReadFile(testing::WriteJpeg(dir, "tagged.jpg", tags));
+    struct Case {
+        const char* name;
+        std::string content;
+        GpStatus status;
+        std::string model;  // "<none>" when the load has no such property
+    };
+    const std::vector<Case> cases = {
+        // A picture under any name is read as what its bytes say.
+        {"photo.dat", jpeg, kGpOk, model},
+        {"photo", testing::TiffBlock(tags), kGpOk, model},
+        {"photo.mp4", testing::WebpFile(tags), kGpOk, model},
+        // A picture's name on other bytes is no picture.
+        {"text.jpg", "This is a note, not a picture.\n" + std::string(2048, 'x'), kGpUnknownImageFormat, ""},
+        {"zeros.png", std::string(4096, '\0'), kGpUnknownImageFormat, ""},
+        {"sound.webp", "RIFF" + std::string("\x24\x08\0\0WAVEfmt ", 12) + std::string(1024, '\0'),
+         kGpUnknownImageFormat, ""},
+        // Signatures cut short.
+        {"one-byte.jpg", "\xFF", kGpUnknownImageFormat, ""},
+        {"cut.png", "\x89PNG", kGpUnknownImageFormat, ""},
+        {"cut.gif", "GIF8", kGpUnknownImageFormat, ""},
+        {"cut.webp", std::string("RIFF\x10\0\0\0WEB", 11), kGpUnknownImageFormat, ""},
+        {"cut.heic",
+         std::string("\0\0\0\x18"
+                     "fty",
+                     7),
+         kGpUnknownImageFormat, ""},
+    };
+    const int openBefore = testing::OpenFileCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Load load(dir.WriteFile(c.name, c.content));
+        EXPECT_EQ(load.status, c.status);
+        if (c.status == kGpOk) {
+            ASSERT_NE(load.image, nullptr);
+            EXPECT_EQ(load.Value(272), c.model);
+        } else {
+            EXPECT_EQ(load.image, nullptr);
+        }
+    }
+    EXPECT_EQ(testing::OpenFileCount(), openBefore) << "a load left its file open";
+}
+
+// JPEG segments before the EXIF block, with the JPEG's start marker before them.
+std::string WithSegmentsFirst(const std::string& jpeg, int count, std::size_t size)
+{
+    std::string segments;
+    for (int i = 0; i < count; ++i) {
+        segments += std::string("\xFF\xFE", 2);  // a comment
+        segments += static_cast<char>(((size + 2) >> 8) & 0xFF);
+        segments += static_cast<char>((size + 2) & 0xFF);
+        segments += std::string(size, static_cast<char>('a' + i));
+    }
+    return jpeg.substr(0, 2) + segments + jpeg.substr(2);
+}
+
+TEST(ImageLibraryLoad, ReadsMetadataWhereverItLiesInTheFile)
+{
+    const std::string model("Far away\0", 9);
+    const std::string date("2021:03:04 05:06:07\0", 20);
+    const std::vector<ExifEntry> small = {{"Exif.Image.Model", model}, {"Exif.Photo.DateTimeOriginal", date}};
+    std::vector<ExifEntry> large = small;
+    large.push_back({"Exif.Image.ImageDescription", std::string(150000, 'd') + '\0'});
+    TempDir dir;
+    const std::string jpeg = testing::ReadFile(testing::WriteJpeg(dir, "tagged.jpg", small));
+    const std::vector<std::pair<const char*, std::string>> files = {
+        {"small.tif", testing::TiffBlock(small)},
+        {"large.tif", testing::TiffBlock(large)},
+        {"large.webp", testing::WebpFile(large)},
+        {"comments-first.jpg", WithSegmentsFirst(jpeg, 3, 60000)},
+    };
+    const int openBefore = testing::OpenFileCount();
+    for (const auto& [name, content] : files) {
+        SCOPED_TRACE(name);
+        const Load load(dir.WriteFile(name, content));
+        ASSERT_EQ(load.status, kGpOk);
+        EXPECT_EQ(load.Value(272), model);
+        EXPECT_EQ(load.Value(36867), date);
+    }
+    EXPECT_EQ(testing::OpenFileCount(), openBefore) << "a load left its file open";
 }
 
 TEST(ImageLibraryPropertyItem, IsTheHeaderFollowedByTheStoredBytes)

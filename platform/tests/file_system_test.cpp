@@ -1,5 +1,7 @@
 #include "platform/file_system.h"
 
+#include "platform/file_descriptor.h"
+
 #include "tests/support/temp_dir.h"
 #include "tests/support/time_limit.h"
 
@@ -62,6 +64,32 @@ TEST(ReadFileTimes, ReadsAFifoWithoutWaitingForAWriter)
     ASSERT_TRUE(result.has_value()) << "blocked on the pipe";
     EXPECT_EQ(*result, 0) << "1: times not read, 2: wrong time, 3: the pipe was copied";
     EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"pipe"});
+}
+
+TEST(ReadUpToAt, ReadsAtItsOffsetAndLeavesTheReadPositionAlone)
+{
+    TempDir dir;
+    const std::string path = dir.WriteFile("digits", "0123456789");
+    const FileDescriptor file = OpenForReading(path);
+    ASSERT_TRUE(file.IsOpen());
+    const struct {
+        std::uint64_t offset;
+        std::size_t size;
+        std::string expected;
+    } cases[] = {
+        {0, 4, "0123"}, {6, 4, "6789"}, {8, 10, "89"}, {10, 4, ""}, {1000, 4, ""}, {3, 0, ""},
+    };
+    for (const auto& c : cases) {
+        std::string bytes(c.size, '?');
+        const std::int64_t got = ReadUpToAt(file, c.offset, bytes.data(), bytes.size());
+        ASSERT_GE(got, 0) << c.offset;
+        EXPECT_EQ(bytes.substr(0, static_cast<std::size_t>(got)), c.expected) << c.offset;
+    }
+    char first[3] = {};
+    EXPECT_EQ(ReadUpTo(file, first, 3), 3);
+    EXPECT_EQ(std::string(first, 3), "012");
+    char byte = 0;
+    EXPECT_EQ(ReadUpToAt(file, ~std::uint64_t{0} - 1, &byte, 1), -1) << "an offset past what the system can take";
 }
 
 TEST(CopyFileKeepingTimes, GivesTheSameCopyWhenFlushedToDisk)
