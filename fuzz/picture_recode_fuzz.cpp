@@ -8,6 +8,7 @@
 #include "imaging/image_library.h"
 #include "imaging/picture_pixels.h"
 
+#include <QColorSpace>
 #include <QImage>
 
 #include <string>
@@ -44,7 +45,13 @@ bool KeepsPixels(const std::string& formatId, const QImage& frame)
 }
 
 // Compared premultiplied: Qt's TIFF reader gives premultiplied pixels, which keep no colour where nothing shows.
-QImage Comparable(const QImage& frame) { return frame.convertToFormat(QImage::Format_ARGB32_Premultiplied); }
+// Only the pixels count: a colour space that a format cannot hold (BMP) is not compared.
+QImage Comparable(const QImage& frame)
+{
+    QImage pixels = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    pixels.setColorSpace(QColorSpace());
+    return pixels;
+}
 
 }  // namespace
 
