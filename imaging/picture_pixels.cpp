@@ -221,6 +221,37 @@ QImage IndexedByFilePalette(const QImage& composed, const GifPalette& palette)
     return indexed;
 }
 
+// Gives every pixel of an indexed frame a colour: a damaged or careless file (a BMP whose palette is shorter than
+// its pixels' indices, say) leaves pixels pointing past the colour table, whose colour Qt leaves undefined and each
+// writer would then guess differently. The missing entries are opaque black.
+void CompleteColourTable(QImage& frame)
+{
+    const bool mono = frame.format() == QImage::Format_Mono || frame.format() == QImage::Format_MonoLSB;
+    if (frame.format() != QImage::Format_Indexed8 && !mono) {
+        return;
+    }
+    const int possible = mono ? 2 : 256;
+    if (frame.colorCount() >= possible) {
+        return;
+    }
+    int highest = -1;
+    for (int y = 0; y < frame.height() && highest < possible - 1; ++y) {
+        if (mono) {
+            for (int x = 0; x < frame.width(); ++x) {
+                highest = std::max(highest, frame.pixelIndex(x, y));
+            }
+        } else {
+            const uchar* row = frame.constScanLine(y);
+            highest = std::max<int>(highest, *std::max_element(row, row + frame.width()));
+        }
+    }
+    if (highest >= frame.colorCount()) {
+        QList<QRgb> table = frame.colorTable();
+        table.resize(highest + 1, qRgb(0, 0, 0));
+        frame.setColorTable(table);
+    }
+}
+
 GpStatus Decode(QImageReader& reader, PicturePixels& pixels)
 {
     const int count = std::max(1, reader.imageCount());  // before anything else moves the TIFF reader on
@@ -260,6 +291,7 @@ GpStatus Decode(QImageReader& reader, PicturePixels& pixels)
                 frame = frame.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
             }
         }
+        CompleteColourTable(frame);
         const auto used = static_cast<std::size_t>(frame.sizeInBytes());
         if (used > budget) {
             return kGpOutOfMemory;

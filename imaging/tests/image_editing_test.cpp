@@ -425,6 +425,33 @@ TEST(ImagePalette, IsReadAndReplaced)
     EXPECT_FALSE(rgb.SetPalette(grey));
 }
 
+TEST(ImagePalette, PixelsPastAShortPaletteAreOpaqueBlack)
+{
+    // An 8-bit 2 x 2 BMP whose palette has two entries (white, red), its pixels entries 1 and 200.
+    const std::string bmp(
+        "BM\x46\x00\x00\x00\x00\x00\x00\x00\x3E\x00\x00\x00"
+        "\x28\x00\x00\x00\x02\x00\x00\x00\x02\x00\x00\x00\x01\x00\x08\x00\x00\x00\x00\x00"
+        "\x08\x00\x00\x00\x13\x0B\x00\x00\x13\x0B\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00"
+        "\xFF\xFF\xFF\x00\x00\x00\xFF\x00"
+        "\x01\xC8\x00\x00\x01\xC8\x00\x00",
+        70);
+    GdipImage image;
+    ASSERT_TRUE(image.LoadBytes({bmp.begin(), bmp.end()}));
+    PaletteRecord palette;
+    ASSERT_TRUE(image.GetPalette(palette));
+    ASSERT_EQ(palette.count, 201u);
+    EXPECT_EQ(palette.entries[1], qRgb(255, 0, 0));
+    EXPECT_EQ(palette.entries[200], qRgb(0, 0, 0));
+    // Every encoder gives those pixels the same colour.
+    for (const Guid& format : {kImageFormatPNG, kImageFormatBMP, kImageFormatTIFF, kImageFormatGIF}) {
+        SCOPED_TRACE(GuidToText(format));
+        const std::vector<std::uint8_t> saved = image.SaveBytes(GuidToText(format));
+        const QImage pixels = QImage::fromData(saved.data(), static_cast<int>(saved.size()));
+        EXPECT_EQ(pixels.pixel(0, 0), qRgb(255, 0, 0));
+        EXPECT_EQ(pixels.pixel(1, 0), qRgb(0, 0, 0));
+    }
+}
+
 // A 2 x 1 GIF whose pixels are entries 1 and 2 of its palette red, green, blue, white; with `transparent`, a
 // graphic control block makes entry 1 transparent.
 std::vector<std::uint8_t> FourColourGif(bool transparent)
