@@ -488,6 +488,15 @@ GpStatus Frames(GpImage* image, Guid& dimension, std::uint32_t& count)
     if (const GpStatus status = ReadHeader(*image, header); status != kGpOk) {
         return status;
     }
+    if (header.frameCount > 1 && image->pixels == nullptr) {
+        // The header counts damaged frames too, which decoding leaves out: count what can be selected.
+        if (const GpStatus status = EnsurePixels(*image); status != kGpOk) {
+            return status;
+        }
+        if (const GpStatus status = ReadHeader(*image, header); status != kGpOk) {
+            return status;
+        }
+    }
     dimension = header.dimension;
     count = static_cast<std::uint32_t>(header.frameCount);
     return kGpOk;

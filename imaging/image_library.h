@@ -158,7 +158,8 @@ constexpr float kDefaultResolution = 96.0F;
 GpStatus GdipGetImageFlags(GpImage* image, std::uint32_t* flags);
 GpStatus GdipGetImagePixelFormat(GpImage* image, PixelFormat* format);
 
-// Frames: one dimension per picture (time for GIF, page otherwise).
+// Frames: one dimension per picture (time for GIF, page otherwise). A picture of several frames is decoded to
+// count them: a damaged later frame is not counted, since it cannot be selected.
 GpStatus GdipImageGetFrameDimensionsCount(GpImage* image, std::uint32_t* count);
 GpStatus GdipImageGetFrameDimensionsList(GpImage* image, Guid* dimensions, std::uint32_t count);
 GpStatus GdipImageGetFrameCount(GpImage* image, const Guid* dimension, std::uint32_t* count);
