@@ -89,58 +89,100 @@ int WriteToVector(GifFileType* gif, const GifByteType* data, int length)
     return length;
 }
 
-GpStatus EncodeGif(const QImage& frame, std::vector<std::uint8_t>& encoded)
-{
-    if (frame.width() > 0xFFFF || frame.height() > 0xFFFF) {
-        return kGpValueOverflow;  // a GIF's sizes are 16-bit
-    }
-    // Up to 256 colours give an exact palette; more are reduced by Qt, with dithering.
-    const QImage indexed = frame.format() == QImage::Format_Indexed8
-                               ? frame
-                               : frame.convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither);
-    const QList<QRgb> table = indexed.colorTable();
-    const int bits = std::max(1, GifBitSize(static_cast<int>(std::max<qsizetype>(2, table.size()))));
-    std::vector<GifColorType> colours(std::size_t{1} << bits);
+// One frame made ready for GIF: its indexed pixels, its palette padded to a power of two, and the entry that stands
+// for transparency (-1 for none).
+struct GifFrame {
+    QImage indexed;
+    std::vector<GifColorType> colours;
+    int bits = 1;
     int transparent = -1;
+};
+
+GifFrame PrepareGifFrame(const QImage& frame)
+{
+    GifFrame prepared;
+    // Up to 256 colours give an exact palette; more are reduced by Qt, with dithering.
+    prepared.indexed = frame.format() == QImage::Format_Indexed8
+                           ? frame
+                           : frame.convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither);
+    const QList<QRgb> table = prepared.indexed.colorTable();
+    prepared.bits = std::max(1, GifBitSize(static_cast<int>(std::max<qsizetype>(2, table.size()))));
+    prepared.colours.resize(std::size_t{1} << prepared.bits);
     for (qsizetype i = 0; i < table.size(); ++i) {
-        colours[static_cast<std::size_t>(i)] = {static_cast<GifByteType>(qRed(table[i])),
-                                                static_cast<GifByteType>(qGreen(table[i])),
-                                                static_cast<GifByteType>(qBlue(table[i]))};
-        if (transparent < 0 && qAlpha(table[i]) < 128) {
-            transparent = static_cast<int>(i);
+        prepared.colours[static_cast<std::size_t>(i)] = {static_cast<GifByteType>(qRed(table[i])),
+                                                         static_cast<GifByteType>(qGreen(table[i])),
+                                                         static_cast<GifByteType>(qBlue(table[i]))};
+        if (prepared.transparent < 0 && qAlpha(table[i]) < 128) {
+            prepared.transparent = static_cast<int>(i);
         }
     }
+    return prepared;
+}
+
+// Writes the frames as one GIF file. A single frame without a delay is a still picture: its palette is the global
+// one. Frames of an animation carry their own palettes and a graphic control block with their delay.
+GpStatus EncodeGifFrames(const std::vector<QImage>& frames, const std::vector<int>& delaysHundredths,
+                         std::vector<std::uint8_t>& encoded)
+{
+    if (frames.empty()) {
+        return kGpInvalidParameter;
+    }
+    int width = 0;
+    int height = 0;
+    for (const QImage& frame : frames) {
+        if (frame.width() > 0xFFFF || frame.height() > 0xFFFF) {
+            return kGpValueOverflow;  // a GIF's sizes are 16-bit
+        }
+        width = std::max(width, frame.width());
+        height = std::max(height, frame.height());
+    }
+    const bool animated = frames.size() > 1 || delaysHundredths.at(0) > 0;
     std::vector<std::uint8_t> out;
     int error = 0;
     GifFileType* gif = EGifOpen(&out, WriteToVector, &error);
     if (gif == nullptr) {
         return kGpOutOfMemory;
     }
-    ColorMapObject* map = GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
-    bool ok = map != nullptr;
     EGifSetGifVersion(gif, true);
-    ok = ok && EGifPutScreenDesc(gif, frame.width(), frame.height(), bits, 0, map) == GIF_OK;
-    if (ok && transparent >= 0) {
-        GraphicsControlBlock control{};
-        control.DisposalMode = DISPOSAL_UNSPECIFIED;
-        control.TransparentColor = transparent;
-        GifByteType extension[4];
-        EGifGCBToExtension(&control, extension);
-        ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK;
-    }
-    ok = ok && EGifPutImageDesc(gif, 0, 0, frame.width(), frame.height(), false, nullptr) == GIF_OK;
-    std::vector<GifPixelType> line(static_cast<std::size_t>(frame.width()));
-    for (int y = 0; ok && y < frame.height(); ++y) {
-        std::memcpy(line.data(), indexed.constScanLine(y), line.size());
-        ok = EGifPutLine(gif, line.data(), frame.width()) == GIF_OK;
+    bool ok = true;
+    std::vector<GifPixelType> line;
+    for (std::size_t i = 0; ok && i < frames.size(); ++i) {
+        const GifFrame frame = PrepareGifFrame(frames[i]);
+        ColorMapObject* map = GifMakeMapObject(static_cast<int>(frame.colours.size()), frame.colours.data());
+        ok = map != nullptr;
+        if (ok && i == 0) {
+            ok = EGifPutScreenDesc(gif, width, height, frame.bits, 0, animated ? nullptr : map) == GIF_OK;
+        }
+        if (ok && (animated || frame.transparent >= 0)) {
+            GraphicsControlBlock control{};
+            control.DisposalMode = DISPOSAL_UNSPECIFIED;
+            control.DelayTime = std::clamp(delaysHundredths.at(i), 0, 0xFFFF);
+            control.TransparentColor = frame.transparent;
+            GifByteType extension[4];
+            EGifGCBToExtension(&control, extension);
+            ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK;
+        }
+        const int frameWidth = frame.indexed.width();
+        ok = ok &&
+             EGifPutImageDesc(gif, 0, 0, frameWidth, frame.indexed.height(), false, animated ? map : nullptr) == GIF_OK;
+        line.resize(static_cast<std::size_t>(frameWidth));
+        for (int y = 0; ok && y < frame.indexed.height(); ++y) {
+            std::memcpy(line.data(), frame.indexed.constScanLine(y), line.size());
+            ok = EGifPutLine(gif, line.data(), frameWidth) == GIF_OK;
+        }
+        GifFreeMapObject(map);
     }
     ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
-    GifFreeMapObject(map);
     if (!ok) {
         return kGpGenericError;
     }
     encoded.swap(out);
     return kGpOk;
+}
+
+GpStatus EncodeGif(const QImage& frame, std::vector<std::uint8_t>& encoded)
+{
+    return EncodeGifFrames({frame}, {0}, encoded);
 }
 
 // ---- TIFF (libtiff)
@@ -181,6 +223,34 @@ QList<QRgb> SixteenColours()
 }
 
 }  // namespace
+
+GpStatus GifFrames::Add(const QImage& frame, int delayHundredths) noexcept
+{
+    if (frame.width() > 0xFFFF || frame.height() > 0xFFFF) {
+        return kGpValueOverflow;
+    }
+    try {
+        frames_.push_back(frame);
+        delays_.push_back(delayHundredths);
+        return kGpOk;
+    } catch (const std::bad_alloc&) {
+        return kGpOutOfMemory;
+    }
+}
+
+GpStatus GifFrames::Finish(std::vector<std::uint8_t>& encoded) noexcept
+{
+    try {
+        const GpStatus status = EncodeGifFrames(frames_, delays_, encoded);
+        frames_.clear();
+        delays_.clear();
+        return status;
+    } catch (const std::bad_alloc&) {
+        return kGpOutOfMemory;
+    } catch (...) {
+        return kGpGenericError;
+    }
+}
 
 struct TiffPages::Output {
     std::vector<std::uint8_t> bytes;
@@ -406,7 +476,10 @@ std::vector<EncoderParameterDescription> ParametersOf(const EncoderDescription& 
             {kEncoderSaveFlag, kEncoderParameterValueTypeLong, {kEncoderValueMultiFrame}},
         };
     }
-    return {};  // BMP, GIF and PNG take no parameters
+    if (encoder.clsid == kGifEncoderClsid) {
+        return {{kEncoderSaveFlag, kEncoderParameterValueTypeLong, {kEncoderValueMultiFrame}}};
+    }
+    return {};  // BMP and PNG take no parameters
 }
 
 GpStatus ReadSaveOptions(const EncoderDescription& encoder, const std::vector<PassedParameter>& parameters,
@@ -442,9 +515,16 @@ GpStatus ReadSaveOptions(const EncoderDescription& encoder, const std::vector<Pa
                 return kGpInvalidParameter;
             }
             options.colorDepth = depth;
-        } else if (IsTiff(encoder) && parameter.category == kEncoderSaveFlag) {
+        } else if ((IsTiff(encoder) || encoder.clsid == kGifEncoderClsid) && parameter.category == kEncoderSaveFlag) {
             if (!OneLong(parameter)) {
                 return kGpInvalidParameter;
+            }
+            // A multi-page TIFF adds pages, an animated GIF frames in time.
+            const std::uint32_t addsFrame =
+                IsTiff(encoder) ? kEncoderValueFrameDimensionPage : kEncoderValueFrameDimensionTime;
+            if (Number(parameter) == addsFrame) {
+                options.saveFlag = IsTiff(encoder) ? SaveFlag::Page : SaveFlag::Time;
+                continue;
             }
             switch (Number(parameter)) {
                 case kEncoderValueMultiFrame:
@@ -455,9 +535,6 @@ GpStatus ReadSaveOptions(const EncoderDescription& encoder, const std::vector<Pa
                     break;
                 case kEncoderValueLastFrame:
                     options.saveFlag = SaveFlag::LastFrame;
-                    break;
-                case kEncoderValueFrameDimensionPage:
-                    options.saveFlag = SaveFlag::Page;
                     break;
                 default:
                     return kGpInvalidParameter;

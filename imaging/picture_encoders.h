@@ -49,7 +49,7 @@ struct PassedParameter {
     const void* value = nullptr;
 };
 
-enum class SaveFlag { None, MultiFrame, Flush, LastFrame, Page };
+enum class SaveFlag { None, MultiFrame, Flush, LastFrame, Page, Time };
 
 struct SaveOptions {
     int quality = -1;                                         // JPEG: 0-100, -1 for the writer's default (75)
@@ -67,6 +67,20 @@ GpStatus ReadSaveOptions(const EncoderDescription& encoder, const std::vector<Pa
 // Encodes one frame with a single-frame writer (TIFF included, as one page).
 GpStatus EncodeFrame(const EncoderDescription& encoder, const QImage& frame, const SaveOptions& options,
                      std::vector<std::uint8_t>& encoded) noexcept;
+
+// An animated GIF collected frame by frame (the frames share their pixels with the pictures they came from) and
+// written into memory at the end: each frame with its own palette and its delay.
+class GifFrames {
+public:
+    GpStatus Add(const QImage& frame, int delayHundredths) noexcept;
+    // Writes the file and hands over its bytes; no frame can be added afterwards.
+    GpStatus Finish(std::vector<std::uint8_t>& encoded) noexcept;
+    int FrameCount() const { return static_cast<int>(frames_.size()); }
+
+private:
+    std::vector<QImage> frames_;
+    std::vector<int> delays_;
+};
 
 // A TIFF file written page by page into memory.
 class TiffPages {

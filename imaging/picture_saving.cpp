@@ -27,6 +27,24 @@ GpStatus StatusOfErrno(int error)
     }
 }
 
+bool IsGifSession(const SaveSession& session) { return session.encoder->clsid == kGifEncoderClsid; }
+
+// The delay of the picture's active frame in a GIF's units (hundredths of a second).
+int FrameDelay(const GpImage& picture)
+{
+    const std::vector<int>& delays = picture.pixels->delays;
+    return picture.pixels->active < delays.size() ? delays[picture.pixels->active] / 10 : 0;
+}
+
+// Adds the active frame of `page` to the session's file.
+GpStatus AddFrame(SaveSession& session, const GpImage& page)
+{
+    if (IsGifSession(session)) {
+        return session.gifFrames.Add(page.pixels->Active(), FrameDelay(page));
+    }
+    return session.pages.Add(page.pixels->Active(), session.options);
+}
+
 bool CarriesProperties(const EncoderDescription& encoder)
 {
     return encoder.clsid == kJpegEncoderClsid || encoder.clsid == kTiffEncoderClsid;
@@ -83,7 +101,7 @@ GpStatus SavePicture(GpImage& picture, const EncoderDescription& encoder, const 
             session->options = options;
             session->target = target;
             session->properties = picture.properties;
-            if (const GpStatus status = session->pages.Add(picture.pixels->Active(), options); status != kGpOk) {
+            if (const GpStatus status = AddFrame(*session, picture); status != kGpOk) {
                 return status;
             }
             if (target.stream != nullptr) {
@@ -110,10 +128,11 @@ GpStatus ContinueSave(GpImage& picture, GpImage& page, const SaveOptions& option
         return kGpWrongState;
     }
     switch (options.saveFlag) {
-        case SaveFlag::Page: {
+        case SaveFlag::Page:
+        case SaveFlag::Time: {
             GpStatus status = EnsurePixels(page);
             if (status == kGpOk) {
-                status = picture.session->pages.Add(page.pixels->Active(), picture.session->options);
+                status = AddFrame(*picture.session, page);
             }
             if (status != kGpOk && picture.session->failure == kGpOk) {
                 picture.session->failure = status;
@@ -139,7 +158,9 @@ GpStatus FinishSave(GpImage& picture) noexcept
     }
     try {
         std::vector<std::uint8_t> encoded;
-        if (const GpStatus status = session->pages.Finish(encoded); status != kGpOk) {
+        const GpStatus finished =
+            IsGifSession(*session) ? session->gifFrames.Finish(encoded) : session->pages.Finish(encoded);
+        if (const GpStatus status = finished; status != kGpOk) {
             return status;
         }
         return Deliver(*session->encoder, session->properties, encoded, session->target);

@@ -1,6 +1,6 @@
 #pragma once
 // Saving a loaded picture with one of the built-in encoders, to a file or a memory stream, and the multi-page
-// TIFF save that SaveAdd continues.
+// TIFF and animated GIF saves that SaveAdd continues.
 //
 // A file is never left half-written: the bytes go to a new file beside the target, which replaces the target
 // only once it is complete (ReplaceFileWhole); any failure leaves an existing target untouched. Saved JPEG and TIFF
@@ -26,18 +26,20 @@ struct SaveSession {
     SaveOptions options;
     SaveTarget target;
     std::vector<PictureProperty> properties;  // of the first page's picture
-    TiffPages pages;
-    GpStatus failure = kGpOk;  // a page that could not be added: the file is then never written
+    TiffPages pages;                          // a TIFF session
+    GifFrames gifFrames;                      // a GIF session
+    GpStatus failure = kGpOk;                 // a page that could not be added: the file is then never written
 };
 
-// Saves the active frame of `picture`. With the multi-frame flag (TIFF only) this begins a session on the picture
-// instead, which SaveAdd continues and Flush (or disposing of the picture) completes. The target's stream, if any,
-// gains a reference only when a session keeps it.
+// Saves the active frame of `picture`. With the multi-frame flag (TIFF and GIF) this begins a session on the
+// picture instead, which SaveAdd continues and Flush (or disposing of the picture) completes. The target's stream, if
+// any, gains a reference only when a session keeps it.
 GpStatus SavePicture(GpImage& picture, const EncoderDescription& encoder, const SaveOptions& options,
                      const SaveTarget& target) noexcept;
 
-// Continues the session of `picture`: with the page flag, adds the active frame of `page` (the picture itself
-// for SaveAdd); with Flush, completes the file. kGpWrongState when no session is under way.
+// Continues the session of `picture`: with the page flag (TIFF) or the time flag (GIF), adds the active frame of
+// `page` (the picture itself for SaveAdd), a GIF frame with the frame's own delay; with Flush, completes the file.
+// kGpWrongState when no session is under way.
 GpStatus ContinueSave(GpImage& picture, GpImage& page, const SaveOptions& options) noexcept;
 
 // Completes a session under way (when the picture is disposed of); does nothing without one. A session in which a

@@ -319,6 +319,54 @@ TEST(ImageFrames, AMultiPageSaveWithAFailedPageWritesNothing)
     EXPECT_FALSE(std::filesystem::exists(target));
 }
 
+TEST(ImageFrames, AnAnimatedGifIsSavedFrameByFrameWithItsDelays)
+{
+    TempDir dir;
+    GdipImage animation;
+    GdipImage still;
+    ASSERT_TRUE(animation.LoadBytes(TwoFrameGif()));
+    ASSERT_TRUE(still.LoadBytes(Png(Six())));
+    const std::string time = GuidToText(kFrameDimensionTime);
+    EncoderParameterList flag{1, {{GuidToText(kEncoderSaveFlag), 1, kEncoderParameterValueTypeLong, {0, 0, 0, 0}}}};
+    const auto setFlag = [&flag](std::uint32_t value) { flag.items[0].value[0] = static_cast<std::uint8_t>(value); };
+    const std::string target = dir.Text() + "/animated.gif";
+    setFlag(kEncoderValueMultiFrame);
+    ASSERT_TRUE(animation.SaveFile(target, GuidToText(kImageFormatGIF), &flag));
+    setFlag(kEncoderValueFrameDimensionPage);  // pages belong to TIFF
+    EXPECT_FALSE(animation.SaveAdd(flag));
+    EXPECT_EQ(GdipImage::LastStatus(), kGpInvalidParameter);
+    ASSERT_TRUE(animation.SelectActiveFrame(time, 1));
+    setFlag(kEncoderValueFrameDimensionTime);
+    ASSERT_TRUE(animation.SaveAdd(flag));
+    ASSERT_TRUE(animation.SaveAddImage(still, flag));
+    EXPECT_FALSE(std::filesystem::exists(target));  // complete only when flushed
+    setFlag(kEncoderValueFlush);
+    ASSERT_TRUE(animation.SaveAdd(flag));
+
+    GdipImage saved;
+    ASSERT_TRUE(saved.LoadFile(target));
+    EXPECT_EQ(saved.GetFrameCount(time), 3u);
+    std::vector<std::uint32_t> delays;
+    ASSERT_TRUE(saved.GetFrameDelays(delays));
+    ASSERT_EQ(delays.size(), 3u);
+    EXPECT_EQ(delays[0], 10u);
+    EXPECT_EQ(delays[1], 25u);  // the third, without a delay, reads as the reader's default
+    const QRgb black = qRgb(0, 0, 0);
+    const QRgb white = qRgb(255, 255, 255);
+    EXPECT_EQ(Pixels(saved).pixel(0, 0), black);
+    EXPECT_EQ(Pixels(saved).pixel(1, 0), white);
+    ASSERT_TRUE(saved.SelectActiveFrame(time, 1));
+    EXPECT_EQ(Pixels(saved).pixel(0, 0), white);
+    EXPECT_EQ(Pixels(saved).pixel(1, 0), black);
+    ASSERT_TRUE(saved.SelectActiveFrame(time, 2));
+    EXPECT_EQ(Pixels(saved).copy(0, 0, 3, 2), Six());
+
+    // A single GIF save stays a still picture: no graphic control block with a delay.
+    const std::vector<std::uint8_t> single = still.SaveBytes(GuidToText(kImageFormatGIF));
+    const std::string control("\x21\xF9", 2);
+    EXPECT_EQ(std::search(single.begin(), single.end(), control.begin(), control.end()), single.end());
+}
+
 PropertyItemRecord Ascii(std::uint32_t id, const std::string& text)
 {
     return {id, static_cast<std::uint32_t>(text.size()), kPropertyTagTypeASCII, {text.begin(), text.end()}};
