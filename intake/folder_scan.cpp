@@ -213,11 +213,13 @@ void PumpMessages()
     }
 }
 
-FolderScanResult ScanDroppedFolder(const char* path, std::vector<std::string>& fileList, WindowOperations& window)
+namespace {
+
+FolderScanResult ScanFolder(const char* path, std::vector<std::string>& fileList, WindowOperations& window,
+                            bool showList)
 {
     const std::string folder = path != nullptr ? path : "";
     FolderScanResult result;
-    std::unique_ptr<TextAccumulator> text = TextAccumulator::Create();
     fileList.clear();
     for (const FileTypeOption& option : kFileTypeOptions) {
         if (window.IsChecked(option.control)) {
@@ -232,21 +234,36 @@ FolderScanResult ScanDroppedFolder(const char* path, std::vector<std::string>& f
             }
         }
     }
-    // Hundreds of thousands of lines take a while to join too. The list is read by position each time, since
-    // an event handled in between must not leave this loop reading past its end.
-    ResponsivePump pump;
-    for (std::size_t i = 0; i < fileList.size(); ++i) {
-        text->Append(fileList[i]);
-        if (i + 1 < fileList.size()) {
-            text->Append("\r\n");
+    if (showList) {
+        std::unique_ptr<TextAccumulator> text = TextAccumulator::Create();
+        // Hundreds of thousands of lines take a while to join too. The list is read by position each time, since
+        // an event handled in between must not leave this loop reading past its end.
+        ResponsivePump pump;
+        for (std::size_t i = 0; i < fileList.size(); ++i) {
+            text->Append(fileList[i]);
+            if (i + 1 < fileList.size()) {
+                text->Append("\r\n");
+            }
+            pump.Tick();
         }
-        pump.Tick();
+        window.SetLogText(text->GetText());
+        TextAccumulator::Destroy(std::move(text));
     }
-    window.SetLogText(text->GetText());
     window.SetStatusText(kStatusPartFileCount, std::to_string(fileList.size()));
-    TextAccumulator::Destroy(std::move(text));
     result.fileCount = fileList.size();
     return result;
+}
+
+}  // namespace
+
+FolderScanResult ScanDroppedFolder(const char* path, std::vector<std::string>& fileList, WindowOperations& window)
+{
+    return ScanFolder(path, fileList, window, true);
+}
+
+FolderScanResult ScanFolderListOnly(const char* path, std::vector<std::string>& fileList, WindowOperations& window)
+{
+    return ScanFolder(path, fileList, window, false);
 }
 
 }  // namespace quorrin

@@ -29,6 +29,9 @@ struct FolderScanResult {
 // part 1. A null path counts as empty. Runs on the UI thread and keeps the window responsive. Returns the
 // count and the folders that could not be read; a missing path, or one that names a file, is no such folder.
 FolderScanResult ScanDroppedFolder(const char* path, std::vector<std::string>& fileList, WindowOperations& window);
+// The same without the list in the log view (the log view is left alone), for callers that report the files
+// themselves: joining hundreds of thousands of paths into one text would double the memory the list takes.
+FolderScanResult ScanFolderListOnly(const char* path, std::vector<std::string>& fileList, WindowOperations& window);
 
 // Adds to `list` every file (anything that is not a directory or a link to one) in `folder` whose name matches
 // `pattern` ("*.*", "*.mp4": ASCII case does not matter), as the folder text with a "/" after it followed by the

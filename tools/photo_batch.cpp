@@ -257,7 +257,7 @@ int main(int argc, char** argv)
                                    .progressBar = isatty(STDERR_FILENO) == 1 && !arguments.dryRun});
 
     std::vector<std::string> fileList;
-    const quorrin::FolderScanResult scan = quorrin::ScanDroppedFolder(arguments.source.c_str(), fileList, window);
+    const quorrin::FolderScanResult scan = quorrin::ScanFolderListOnly(arguments.source.c_str(), fileList, window);
     for (const quorrin::UnreadableFolder& folder : scan.unreadableFolders) {
         std::fprintf(stderr, "quorrin-photo-batch: cannot read the folder '%s': %s\n", folder.path.c_str(),
                      std::strerror(folder.error));

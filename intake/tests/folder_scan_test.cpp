@@ -88,6 +88,21 @@ TEST(ScanDroppedFolder, JoinsTheLogLinesWithNoBreakAfterTheLast)
     EXPECT_EQ(window.LogText(), dir.Text() + "/x\r\n" + dir.Text() + "/y");
 }
 
+TEST(ScanFolderListOnly, GivesTheListAndCountAndLeavesTheLogViewAlone)
+{
+    TempDir dir;
+    dir.WriteFile("b.jpg", "b");
+    dir.WriteFile("sub/a.mp4", "a");
+    RecordingWindow window;
+    window.SetLogText("what the log showed");
+    std::vector<std::string> fileList = {"stale entry"};
+    const FolderScanResult result = ScanFolderListOnly(dir.Text().c_str(), fileList, window);
+    EXPECT_EQ(fileList, (std::vector<std::string>{dir.Text() + "/b.jpg", dir.Text() + "/sub/a.mp4"}));
+    EXPECT_EQ(result.fileCount, 2u);
+    EXPECT_EQ(window.StatusText(1), "2");
+    EXPECT_EQ(window.LogText(), "what the log showed");
+}
+
 TEST(ScanDroppedFolder, GivesAnEmptyListForAFileAnEmptyFolderOrNothing)
 {
     TempDir dir;
