@@ -216,15 +216,19 @@ std::string OrganiseFile(const std::string& sourcePath, const std::string& saveF
         return result.target;
     }
 
-    if (dryRun) {
-        if (const std::error_code blocked = FolderCannotBeMade(folder);
-            blocked && (handlingMode == kHandlingCopy || handlingMode == kHandlingMove)) {
+    const bool known = options.knownFolders != nullptr && options.knownFolders->contains(folder);
+    if (dryRun && !known) {
+        // A dry run changes nothing, so a folder that could be made once can be made for every later file too.
+        if (const std::error_code blocked = FolderCannotBeMade(folder); !blocked) {
+            if (options.knownFolders != nullptr) {
+                options.knownFolders->insert(folder);
+            }
+        } else if (handlingMode == kHandlingCopy || handlingMode == kHandlingMove) {
             result.outcome = PlacementOutcome::Failed;
             result.error = blocked;
             return result.target;
         }
     }
-    const bool known = !dryRun && options.knownFolders != nullptr && options.knownFolders->contains(folder);
     const auto makeFolder = [&] {
         if (!IsExistingDirectory(folder) && !EnsureDirectoryPath(folder)) {
             return;
@@ -242,8 +246,8 @@ std::string OrganiseFile(const std::string& sourcePath, const std::string& saveF
     }
     const Placing placing = handlingMode == kHandlingCopy ? Placing::Copy : Placing::Move;
     result = PlaceFile(sourcePath, folder, stem, extension, placing, options.plan);
-    if (known && result.outcome == PlacementOutcome::Failed && result.error == std::errc::no_such_file_or_directory &&
-        !IsExistingDirectory(folder)) {
+    if (!dryRun && known && result.outcome == PlacementOutcome::Failed &&
+        result.error == std::errc::no_such_file_or_directory && !IsExistingDirectory(folder)) {
         // The folder went away during the run.
         options.knownFolders->erase(folder);
         makeFolder();

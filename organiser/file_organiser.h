@@ -61,8 +61,8 @@ struct FilingOptions {
     // Given for a dry run: nothing is made, copied, moved or logged, and `result` tells what a real run would do
     // (the targets that earlier files of the dry run were given count as taken by them).
     PlacementPlan* plan = nullptr;
-    // The target folders that this run has already found or made, kept from file to file so that each is looked
-    // at once a run; a folder removed during the run is made again.
+    // The target folders that this run has already found or made (in a dry run: found to be possible to make),
+    // kept from file to file so that each is looked at once a run; a folder removed during the run is made again.
     std::unordered_set<std::string>* knownFolders = nullptr;
 };
 

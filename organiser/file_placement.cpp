@@ -3,6 +3,7 @@
 #include "platform/file_descriptor.h"
 #include "platform/file_system.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -40,25 +41,30 @@ std::error_code LastError() { return {errno, std::generic_category()}; }
 
 enum class Sameness { Same, Different, Unknown };
 
-// Byte by byte, after the sizes (which the caller has compared) agree.
-Sameness CompareContent(const FileDescriptor& first, const FileDescriptor& second)
+// Byte by byte, after the sizes (which the caller has compared) agree: `size` bytes, and then the end of both.
+// Each read asks for one byte more than the size leaves, so that the read that meets the end confirms it.
+Sameness CompareContent(const FileDescriptor& first, const FileDescriptor& second, std::int64_t size)
 {
-    constexpr std::size_t kChunk = std::size_t{1} << 18;
-    const auto buffers = std::make_unique_for_overwrite<char[]>(2 * kChunk);
+    constexpr std::uint64_t kChunk = std::uint64_t{1} << 18;
+    std::uint64_t left = static_cast<std::uint64_t>(std::max<std::int64_t>(size, 0));
+    const auto chunk = static_cast<std::size_t>(std::min(kChunk, left + 1));
+    const auto buffers = std::make_unique_for_overwrite<char[]>(2 * chunk);
     char* a = buffers.get();
-    char* b = a + kChunk;
+    char* b = a + chunk;
     for (;;) {
-        const std::int64_t readA = ReadUpTo(first, a, kChunk);
-        const std::int64_t readB = ReadUpTo(second, b, kChunk);
+        const auto ask = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, left + 1));
+        const std::int64_t readA = ReadUpTo(first, a, ask);
+        const std::int64_t readB = ReadUpTo(second, b, ask);
         if (readA < 0 || readB < 0) {
             return Sameness::Unknown;
         }
         if (readA != readB || std::memcmp(a, b, static_cast<std::size_t>(readA)) != 0) {
             return Sameness::Different;
         }
-        if (readA == 0) {
-            return Sameness::Same;
+        if (static_cast<std::size_t>(readA) < ask) {
+            return Sameness::Same;  // both ended here
         }
+        left -= std::min(left, static_cast<std::uint64_t>(readA));
     }
 }
 
@@ -74,6 +80,7 @@ enum class TargetState {
 struct OpenSource {
     FileDescriptor file;
     FileStatus status;
+    bool atStart = true;  // not read yet, so a comparison needs no rewind
 };
 
 struct Examination {
@@ -115,12 +122,13 @@ Examination ExamineTarget(const std::string& sourcePath, std::optional<OpenSourc
         return result;
     }
     const FileDescriptor other = OpenForReading(held, true);
-    if (!other.IsOpen() || !Rewind(source->file)) {
+    if (!other.IsOpen() || (!source->atStart && !Rewind(source->file))) {
         result.state = TargetState::Unreadable;
         result.error = LastError();
         return result;
     }
-    switch (CompareContent(source->file, other)) {
+    source->atStart = false;
+    switch (CompareContent(source->file, other, source->status.size)) {
         case Sameness::Same:
             result.state = TargetState::SameContent;
             break;

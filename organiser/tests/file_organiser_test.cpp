@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace quorrin {
@@ -434,6 +435,28 @@ TEST(OrganiseFile, HandsOutWhatHappenedBesideTheTargetPath)
         EXPECT_EQ(filing.window.LogText().empty(), !c.logged);
         EXPECT_TRUE(fs::exists(source) || c.outcome == PlacementOutcome::Placed);
     }
+}
+
+TEST(OrganiseFile, ADryRunMakesNoFolderAlsoWhereAPlannedNameMeetsAVanishedSource)
+{
+    Filing filing;
+    const std::string save = filing.temp.Text() + "/New/Sorted";
+    // Two files of one day and one name: the second meets the name the dry run gave the first, in a folder the
+    // run knows by then, and cannot be read to compare.
+    const std::string first = filing.File("a/clip.mp4", "first");
+    const std::string vanished = filing.temp.Text() + "/DCIM/b/clip.mp4";
+    const FileTimeReader times = Times(std::pair{"2020-01-02 03:04:05", "2020-01-02 03:04:05"});
+    PlacementPlan plan;
+    std::unordered_set<std::string> knownFolders;
+    const FilingOptions options{.readFileTimes = &times, .plan = &plan, .knownFolders = &knownFolders};
+    PlacementResult result;
+
+    OrganiseFile(first, save, kHandlingCopy, 1, filing.image, filing.window, result, options);
+    EXPECT_EQ(result.outcome, PlacementOutcome::Placed);
+    OrganiseFile(vanished, save, kHandlingCopy, 1, filing.image, filing.window, result, options);
+    EXPECT_EQ(result.outcome, PlacementOutcome::Failed);
+    EXPECT_EQ(result.error, std::errc::no_such_file_or_directory);
+    EXPECT_FALSE(fs::exists(filing.temp.Path() / "New"));
 }
 
 }  // namespace

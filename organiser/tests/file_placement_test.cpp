@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -543,6 +544,45 @@ TEST(PlaceFile, TellsWhatHappenedForEveryStateOfTheTarget)
                 EXPECT_EQ(ReadFile(placement.folder + name), content) << name;
             }
         }
+    }
+}
+
+TEST(PlaceFile, TellsSameContentFromContentOfTheSameSizeAcrossReadChunks)
+{
+    constexpr std::size_t kChunk = 256 * 1024;  // what the comparison reads at a time
+    struct Case {
+        std::size_t size;
+        std::optional<std::size_t> differsAt;
+    };
+    const Case cases[] = {
+        {0, {}},          {1, {}},
+        {1, 0},           {kChunk - 1, kChunk - 2},
+        {kChunk, {}},     {kChunk, kChunk - 1},
+        {kChunk + 1, {}}, {kChunk + 1, kChunk},
+        {600000, {}},     {600000, 300000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + (c.differsAt ? " differing at " + std::to_string(*c.differsAt) : ""));
+        Placement placement;
+        const std::string content = Content(c.size, 'k');
+        std::string existing = content;
+        if (c.differsAt) {
+            existing[*c.differsAt] = static_cast<char>(existing[*c.differsAt] ^ 0x20);
+        }
+        const std::string source = placement.Source("a.jpg", content);
+        placement.Existing("x.jpg", existing);
+
+        const PlacementResult result = PlaceFile(source, placement.folder, "x", "jpg", Placing::Copy);
+
+        if (c.differsAt) {
+            EXPECT_EQ(result.outcome, PlacementOutcome::PlacedNumbered);
+        } else {
+            // Renewed unless both files were written within one tick of the file system's clock.
+            EXPECT_TRUE(result.outcome == PlacementOutcome::Renewed || result.outcome == PlacementOutcome::AlreadyThere)
+                << OutcomeName(result.outcome);
+        }
+        EXPECT_EQ(ReadFile(result.target), content);
+        EXPECT_EQ(ReadFile(placement.folder + "x.jpg"), existing);
     }
 }
 
