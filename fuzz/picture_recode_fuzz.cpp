@@ -6,11 +6,13 @@
 #include "imaging/guid_text.h"
 #include "imaging/image_codes.h"
 #include "imaging/image_library.h"
+#include "imaging/picture_encoders.h"
 #include "imaging/picture_pixels.h"
 
 #include <QColorSpace>
 #include <QImage>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,14 @@ bool KeepsPixels(const std::string& formatId, const QImage& frame)
         return true;
     }
     return formatId == GuidToText(kImageFormatBMP) && !frame.hasAlphaChannel();
+}
+
+// Whether the frame is larger than the format can hold.
+bool TooLargeFor(const std::string& formatId, const QImage& frame)
+{
+    const int side = std::max(frame.width(), frame.height());
+    return (formatId == GuidToText(kImageFormatJPEG) && side > kMostJpegSide) ||
+           (formatId == GuidToText(kImageFormatGIF) && side > kMostGifSide);
 }
 
 // Compared premultiplied: Qt's TIFF reader gives premultiplied pixels, which keep no colour where nothing shows.
@@ -86,6 +96,10 @@ void PictureRecode(const std::uint8_t* data, std::size_t size)
         const QImage& frame = image.NativeImage()->pixels->Active();
         for (const ImageCodecRecord& encoder : encoders) {
             const std::vector<std::uint8_t> encoded = image.SaveBytes(encoder.formatId);
+            if (GdipImage::LastStatus() == kGpValueOverflow) {
+                Check(TooLargeFor(encoder.formatId, frame), "only a frame too large for the format overflows it");
+                continue;
+            }
             Check(GdipImage::LastStatus() == kGpOk, "every encoder writes a decoded frame");
             Check(!encoded.empty(), "a written picture has bytes");
             GdipImage again;

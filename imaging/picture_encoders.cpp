@@ -130,7 +130,7 @@ GpStatus EncodeGifFrames(const std::vector<QImage>& frames, const std::vector<in
     int width = 0;
     int height = 0;
     for (const QImage& frame : frames) {
-        if (frame.width() > 0xFFFF || frame.height() > 0xFFFF) {
+        if (frame.width() > kMostGifSide || frame.height() > kMostGifSide) {
             return kGpValueOverflow;  // a GIF's sizes are 16-bit
         }
         width = std::max(width, frame.width());
@@ -226,7 +226,7 @@ QList<QRgb> SixteenColours()
 
 GpStatus GifFrames::Add(const QImage& frame, int delayHundredths) noexcept
 {
-    if (frame.width() > 0xFFFF || frame.height() > 0xFFFF) {
+    if (frame.width() > kMostGifSide || frame.height() > kMostGifSide) {
         return kGpValueOverflow;
     }
     try {
@@ -559,6 +559,9 @@ GpStatus EncodeFrame(const EncoderDescription& encoder, const QImage& frame, con
             return status != kGpOk ? status : pages.Finish(encoded);
         }
         if (IsJpeg(encoder)) {
+            if (frame.width() > kMostJpegSide || frame.height() > kMostJpegSide) {
+                return kGpValueOverflow;  // past what a JPEG file can describe
+            }
             return EncodeWithQt("jpeg", Transformed(frame, options.transformation), options.quality, encoded);
         }
         return EncodeWithQt(encoder.clsid == kBmpEncoderClsid ? "bmp" : "png", frame, -1, encoded);

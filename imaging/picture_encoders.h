@@ -64,6 +64,11 @@ struct SaveOptions {
 GpStatus ReadSaveOptions(const EncoderDescription& encoder, const std::vector<PassedParameter>& parameters,
                          SaveOptions& options);
 
+// The largest side a JPEG picture can have (libjpeg's limit) and a GIF picture (16-bit sizes); larger frames fail
+// to encode with kGpValueOverflow.
+constexpr int kMostJpegSide = 65500;
+constexpr int kMostGifSide = 0xFFFF;
+
 // Encodes one frame with a single-frame writer (TIFF included, as one page).
 GpStatus EncodeFrame(const EncoderDescription& encoder, const QImage& frame, const SaveOptions& options,
                      std::vector<std::uint8_t>& encoded) noexcept;
