@@ -1,11 +1,12 @@
 #include "organiser/file_placement.h"
 
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged_user.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using quorrin::testing::Listing;
 using quorrin::testing::ReadFile;
+using quorrin::testing::ScopedFileSizeLimit;
 using quorrin::testing::TempDir;
 
 // Content that differs from byte to byte, so that a shifted or partial copy shows.
@@ -55,30 +57,6 @@ void ExpectSameLastWriteTime(const std::string& copy, const std::string& origina
     EXPECT_EQ(a.st_mtim.tv_sec, b.st_mtim.tv_sec) << copy;
     EXPECT_EQ(a.st_mtim.tv_nsec, b.st_mtim.tv_nsec) << copy;
 }
-
-// A 1 MiB file system of its own, for running out of space; the test skips where it cannot be mounted.
-class SmallDisk {
-public:
-    explicit SmallDisk(const fs::path& where) : path_(where)
-    {
-        fs::create_directory(path_);
-        mounted_ = geteuid() == 0 && mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=1m") == 0;
-    }
-    ~SmallDisk()
-    {
-        if (mounted_ && umount(path_.c_str()) != 0) {
-            umount2(path_.c_str(), MNT_DETACH);
-        }
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-    bool Mounted() const { return mounted_; }
-    std::string Text() const { return path_.string(); }
-
-private:
-    fs::path path_;
-    bool mounted_ = false;
-};
 
 TEST(IsExistingDirectory, IsTrueOnlyForAnExistingFolder)
 {
@@ -239,22 +217,21 @@ TEST(CopyFileTo, FailsAndChangesNothingWhenTheCopyCannotBeMade)
 TEST(CopyFileTo, LeavesTheOldTargetIntactWhenTheDiskIsFull)
 {
     TempDir dir;
-    SmallDisk disk(dir.Path() / "disk");
-    if (!disk.Mounted()) {
-        GTEST_SKIP() << "needs root to mount a small file system";
-    }
     const std::string source = dir.WriteFile("big.jpg", Content(2 * 1024 * 1024, 'b'));
     const std::string old = Content(100 * 1024, 'o');
-    const std::string target = dir.WriteFile("disk/photo.jpg", old);
+    const std::string target = dir.WriteFile("out/photo.jpg", old);
+    const std::string small = dir.WriteFile("small.jpg", Content(600 * 1024, 's'));
 
+    const ScopedFileSizeLimit limit(1024 * 1024);
+    ASSERT_TRUE(limit.Active());
     for (const bool failIfExists : {false, true}) {
         EXPECT_FALSE(CopyFileTo(source, target, failIfExists));
         EXPECT_TRUE(ReadFile(target) == old) << "the old target must stay byte for byte";
-        EXPECT_FALSE(CopyFileTo(source, disk.Text() + "/new.jpg", failIfExists));
-        EXPECT_EQ(Listing(disk.Text()), std::set<std::string>{"photo.jpg"}) << "no partial or temporary file";
+        EXPECT_FALSE(CopyFileTo(source, dir.Text() + "/out/new.jpg", failIfExists));
+        EXPECT_EQ(Listing(dir.Path() / "out"), std::set<std::string>{"photo.jpg"}) << "no partial or temporary file";
     }
-    // The space is all given back: a copy that fits still works.
-    EXPECT_TRUE(CopyFileTo(dir.WriteFile("small.jpg", Content(600 * 1024, 's')), target, false));
+    // A copy that fits still works.
+    EXPECT_TRUE(CopyFileTo(small, target, false));
     EXPECT_EQ(ReadFile(target), Content(600 * 1024, 's'));
 }
 
@@ -350,6 +327,11 @@ public:
     SharedMemoryFolder(const SharedMemoryFolder&) = delete;
     SharedMemoryFolder& operator=(const SharedMemoryFolder&) = delete;
     const std::string& Text() const { return path_; }
+    // True when the folder was made and lies on another file system than `folder`.
+    bool ApartFrom(const std::string& folder) const
+    {
+        return !path_.empty() && Stat(path_).st_dev != Stat(folder).st_dev;
+    }
 
 private:
     std::string path_;
@@ -359,7 +341,7 @@ TEST(MoveFileTo, LeavesExactlyOneCompleteFileAcrossFileSystems)
 {
     TempDir dir;
     SharedMemoryFolder other;
-    if (other.Text().empty() || Stat(other.Text()).st_dev == Stat(dir.Text()).st_dev) {
+    if (!other.ApartFrom(dir.Text())) {
         GTEST_SKIP() << "needs /dev/shm on a file system apart from the temporary folder";
     }
     const std::string content = Content(3 * 1024 * 1024 + 5, 'x');
@@ -386,16 +368,18 @@ TEST(MoveFileTo, LeavesExactlyOneCompleteFileAcrossFileSystems)
 TEST(MoveFileTo, KeepsTheSourceWhenTheOtherFileSystemIsFull)
 {
     TempDir dir;
-    SmallDisk disk(dir.Path() / "disk");
-    if (!disk.Mounted()) {
-        GTEST_SKIP() << "needs root to mount a small file system";
+    SharedMemoryFolder other;
+    if (!other.ApartFrom(dir.Text())) {
+        GTEST_SKIP() << "needs /dev/shm on a file system apart from the temporary folder";
     }
     const std::string content = Content(2 * 1024 * 1024, 'f');
     const std::string source = dir.WriteFile("photo.jpg", content);
 
-    EXPECT_FALSE(MoveFileTo(source, disk.Text() + "/photo.jpg"));
+    const ScopedFileSizeLimit limit(1024 * 1024);
+    ASSERT_TRUE(limit.Active());
+    EXPECT_FALSE(MoveFileTo(source, other.Text() + "/photo.jpg"));
     EXPECT_TRUE(ReadFile(source) == content);
-    EXPECT_TRUE(Listing(disk.Text()).empty());
+    EXPECT_TRUE(Listing(other.Text()).empty());
 }
 
 }  // namespace

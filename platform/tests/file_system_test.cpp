@@ -2,12 +2,13 @@
 
 #include "platform/file_descriptor.h"
 
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/time_limit.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <chrono>
@@ -21,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using quorrin::testing::Listing;
 using quorrin::testing::ReadFile;
+using quorrin::testing::ScopedFileSizeLimit;
 using quorrin::testing::TempDir;
 
 TEST(MakeSureDirectoryPathExists, MakesOnlyTheLevelsBeforeTheLastSeparator)
@@ -128,22 +130,15 @@ TEST(CopyFileThroughHiddenFile, ReplacesOnlyWhenAllowedAndLeavesNoHiddenFile)
 TEST(CopyFileThroughHiddenFile, LeavesTheOldTargetAndNoHiddenFileWhenTheDiskIsFull)
 {
     TempDir dir;
-    const fs::path disk = dir.Path() / "disk";
-    fs::create_directory(disk);
-    if (geteuid() != 0 || mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m") != 0) {
-        GTEST_SKIP() << "needs root to mount a small file system";
-    }
-    const struct Unmount {
-        const fs::path& path;
-        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
-    } unmount{disk};
     const std::string source = dir.WriteFile("big.jpg", std::string(2 * 1024 * 1024, 'b'));
     const std::string old(100 * 1024, 'o');
-    const std::string target = dir.WriteFile("disk/photo.jpg", old);
+    const std::string target = dir.WriteFile("out/photo.jpg", old);
 
+    const ScopedFileSizeLimit limit(1024 * 1024);
+    ASSERT_TRUE(limit.Active());
     EXPECT_FALSE(detail::CopyFileThroughHiddenFile(source, target, false));
     EXPECT_TRUE(ReadFile(target) == old);
-    EXPECT_EQ(Listing(disk), std::set<std::string>{"photo.jpg"});
+    EXPECT_EQ(Listing(dir.Path() / "out"), std::set<std::string>{"photo.jpg"});
 }
 
 }  // namespace

@@ -3,14 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <csignal>
 #include <filesystem>
 #include <functional>
 
 #if !defined(_WIN32)
-#include <sys/resource.h>
+#include "tests/support/file_size_limit.h"
 #endif
-
 #include "tests/support/temp_dir.h"
 #include "text/tests/code_page_cases.h"
 
@@ -469,15 +467,12 @@ TEST_P(TextAccumulatorTest, SaveThatFailsMidWriteLeavesTheOldFileIntact)
     auto accumulator = Holding(std::string(64 * 1024, 'x'));
 
     // Files of this process may not grow past 1 KiB: the write fails part way, as on a full disk.
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved = accumulator->SaveToFile(existing);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldSignal);
+    bool saved = true;
+    {
+        const testing::ScopedFileSizeLimit limit(1024);
+        ASSERT_TRUE(limit.Active());
+        saved = accumulator->SaveToFile(existing);
+    }
 
     EXPECT_FALSE(saved);
     EXPECT_EQ(quorrin::testing::ReadFile(existing), "precious");
