@@ -20,4 +20,4 @@ rm -f /tmp/quorrin-scan-bench-find.txt
 echo
 echo "== the scan's list in the log view =="
 QT_QPA_PLATFORM=offscreen /usr/bin/time -f "log view program: %e s, %M KiB peak" \
-  "$build_dir/tools/scan_bench_log_view" "$tree" 3
+  "$build_dir/bench/scan_bench_log_view" "$tree" 3

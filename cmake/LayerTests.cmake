@@ -39,8 +39,10 @@ endfunction()
 # quorrin_add_layer_tests(PREFIX LIBS ... [CASES_AT_RUN_TIME file names...]): in a layer's tests/ folder, every
 # *_test.cpp becomes a GoogleTest program and every *_qtest.cpp a Qt Test program, named PREFIX_<file name>.
 # The programs named after CASES_AT_RUN_TIME (file names without extension) list their cases when they run.
+# Each program includes the headers of the folder it tests ("tools/tests/batch_tool_runs.h") and of what it links.
 function(quorrin_add_layer_tests prefix)
   cmake_parse_arguments(ARG "" "" "LIBS;CASES_AT_RUN_TIME" ${ARGN})
+  quorrin_top_folder(folder)
   file(GLOB gtests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   foreach(src ${gtests})
     get_filename_component(n ${src} NAME_WE)
@@ -49,10 +51,12 @@ function(quorrin_add_layer_tests prefix)
       set(when CASES_AT_RUN_TIME)
     endif()
     quorrin_add_gtest(${prefix}_${n} ${when} SOURCES ${src} LIBS ${ARG_LIBS})
+    quorrin_expose_headers(${prefix}_${n} PRIVATE ${folder})
   endforeach()
   file(GLOB qtests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_qtest.cpp)
   foreach(src ${qtests})
     get_filename_component(n ${src} NAME_WE)
     quorrin_add_qtest(${prefix}_${n} SOURCES ${src} LIBS ${ARG_LIBS})
+    quorrin_expose_headers(${prefix}_${n} PRIVATE ${folder})
   endforeach()
 endfunction()
