@@ -134,7 +134,7 @@ void BM_FindFiles(benchmark::State& state)
     const bool sorted = state.range(0) != 0;
     for (auto _ : state) {
         std::vector<std::string> list;
-        quorrin::FindFiles(tree, "*.*", list, true, sorted, true);
+        quorrin::FindFiles(tree, "*.*", list, quorrin::kFullPath, sorted, quorrin::kWithSubfolders);
         benchmark::DoNotOptimize(list.data());
     }
 }
@@ -143,7 +143,7 @@ BENCHMARK(BM_FindFiles)->ArgName("sorted")->Arg(1)->Arg(0)->Unit(benchmark::kMil
 void BM_SortTexts(benchmark::State& state)
 {
     std::vector<std::string> found;
-    quorrin::FindFiles(Tree(), "*.*", found, true, false, true);
+    quorrin::FindFiles(Tree(), "*.*", found, quorrin::kFullPath, quorrin::kUnsorted, quorrin::kWithSubfolders);
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<std::string> list = found;

@@ -28,7 +28,9 @@ void DropTarget::Register(NativeWindowHandle window, DropCallback callback)
     // the message filter, which systems before Vista do not have.
     std::int32_t major = 0;
     std::int32_t minor = 0;
-    const std::string versionName = GetWindowsVersionName(major, minor, false, false, false, false);
+    constexpr VersionNameOptions kBareName{};
+    const std::string versionName = GetWindowsVersionName(major, minor, kBareName.withEdition, kBareName.withBitness,
+                                                          kBareName.withServicePack, kBareName.withBuild);
     if (versionName.compare(0, 10, "Windows XP") != 0) {
         ChangeWindowMessageFilter(kDropFilesMessage, kMessageFilterAdd);
         ChangeWindowMessageFilter(kCopyDataMessage, kMessageFilterAdd);

@@ -224,7 +224,7 @@ FolderScanResult ScanFolder(const char* path, std::vector<std::string>& fileList
     for (const FileTypeOption& option : kFileTypeOptions) {
         if (window.IsChecked(option.control)) {
             std::vector<UnreadableFolder> unreadable;
-            FindFiles(folder, option.pattern, fileList, true, true, true, &unreadable);
+            FindFiles(folder, option.pattern, fileList, kFullPath, kSorted, kWithSubfolders, &unreadable);
             // Each folder once, also when several options searched it.
             for (UnreadableFolder& found : unreadable) {
                 if (std::none_of(result.unreadableFolders.begin(), result.unreadableFolders.end(),

@@ -45,6 +45,15 @@ FolderScanResult ScanFolderListOnly(const char* path, std::vector<std::string>& 
 std::size_t FindFiles(const std::string& folder, const std::string& pattern, std::vector<std::string>& list,
                       bool fullPath, bool sort, bool recurse, std::vector<UnreadableFolder>* unreadable = nullptr);
 
+// The values of FindFiles' three options, named for its callers: FindFiles(folder, "*.*", list, kFullPath, kSorted,
+// kWithSubfolders).
+inline constexpr bool kFullPath = true;
+inline constexpr bool kNameOnly = false;
+inline constexpr bool kSorted = true;
+inline constexpr bool kUnsorted = false;
+inline constexpr bool kWithSubfolders = true;
+inline constexpr bool kThisFolderOnly = false;
+
 // Sorts in place, ascending by byte values read as unsigned numbers (a text that begins another comes first);
 // equal texts end up side by side.
 void SortTexts(std::vector<std::string>& list);

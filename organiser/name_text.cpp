@@ -58,7 +58,7 @@ std::string ReplaceOne(std::string_view text, std::string_view search, std::stri
 
 }  // namespace
 
-std::string Trim(std::string_view text) { return std::string(StripBlanks(text, true, true)); }
+std::string Trim(std::string_view text) { return std::string(StripBlanks(text, BlankEnds::Both)); }
 
 std::string ReplaceEach(std::string_view text, std::initializer_list<ReplacePair> pairs)
 {

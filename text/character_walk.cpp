@@ -4,8 +4,10 @@
 
 namespace quorrin {
 
-std::string_view StripBlanks(std::string_view text, bool atStart, bool atEnd)
+std::string_view StripBlanks(std::string_view text, BlankEnds ends)
 {
+    const bool atStart = ends != BlankEnds::End;
+    const bool atEnd = ends != BlankEnds::Start;
     const CodePageKind kind = CodePage::Current();
     const std::string_view wideSpace = CodePage::IdeographicSpace(kind);
     std::size_t pos = 0;

@@ -7,9 +7,12 @@
 
 namespace quorrin {
 
-// The part of text without the blanks (ASCII space, ideographic space) at its start and/or its end. Blanks
-// inside stay; tab, carriage return and line feed are no blanks. Empty when text is blanks only.
-std::string_view StripBlanks(std::string_view text, bool atStart, bool atEnd);
+// The ends of a text that lose their blanks.
+enum class BlankEnds { Start, End, Both };
+
+// The part of text without the blanks (ASCII space, ideographic space) at the given ends. Blanks inside stay;
+// tab, carriage return and line feed are no blanks. Empty when text is blanks only.
+std::string_view StripBlanks(std::string_view text, BlankEnds ends);
 
 // Byte offset of the first exact occurrence of needle that starts on a character boundary at or after from
 // (from must itself be a boundary); npos when there is none or needle is empty.

@@ -331,11 +331,11 @@ void TextAccumulator::LoadWorkBuffer()
     stream_.position = stream_.bytes.size();
 }
 
-bool TextAccumulator::TrimBoth() { return Trim(true, true); }
+bool TextAccumulator::TrimBoth() { return Trim(BlankEnds::Both); }
 
-bool TextAccumulator::TrimLeft() { return Trim(true, false); }
+bool TextAccumulator::TrimLeft() { return Trim(BlankEnds::Start); }
 
-bool TextAccumulator::TrimRight() { return Trim(false, true); }
+bool TextAccumulator::TrimRight() { return Trim(BlankEnds::End); }
 
 bool TextAccumulator::ToLower(std::optional<int> start, std::optional<int> count)
 {
@@ -366,11 +366,11 @@ bool TextAccumulator::Rewrite(std::string bytes)
     return true;
 }
 
-bool TextAccumulator::Trim(bool atStart, bool atEnd)
+bool TextAccumulator::Trim(BlankEnds ends)
 {
     try {
         LoadWorkBuffer();
-        return Rewrite(std::string(StripBlanks(workBuffer_, atStart, atEnd)));
+        return Rewrite(std::string(StripBlanks(workBuffer_, ends)));
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -34,6 +34,8 @@
 
 namespace quorrin {
 
+enum class BlankEnds;  // text/character_walk.h
+
 class TextAccumulator {
 public:
     using StreamHandle = std::int64_t;
@@ -147,7 +149,7 @@ private:
     bool Write(std::string_view bytes);
     std::size_t ByteOffsetOf(std::int64_t position) const;
     bool Rewrite(std::string bytes);
-    bool Trim(bool atStart, bool atEnd);
+    bool Trim(BlankEnds ends);
     bool ChangeCase(std::optional<int> start, std::optional<int> count, bool toUpper);
 
     Stream stream_;

@@ -35,6 +35,9 @@ Q_DECLARE_METATYPE(Control)
 namespace {
 
 enum Checked { NotCheckable, Unchecked, IsChecked };
+enum Enabling { Disabled, Enabled };
+enum TabStopping { NoTabStop, TabStop };
+enum Showing { Hidden, Shown };
 
 }  // namespace
 
@@ -72,43 +75,48 @@ private slots:
         QTest::addColumn<bool>("visible");
 
         const auto row = [](const char* name, Control control, const char* className, const char* text, QRect place,
-                            const char* groupBox, Checked checked, bool enabled, bool tabStop, bool visible = true) {
+                            const char* groupBox, Checked checked, Enabling enabled, TabStopping tabStop,
+                            Showing visible = Shown) {
             QTest::newRow(name) << control << QString::fromLatin1(className) << QString::fromUtf8(text) << place
-                                << QString::fromUtf8(groupBox) << int(checked) << enabled << tabStop << visible;
+                                << QString::fromUtf8(groupBox) << int(checked) << (enabled == Enabled)
+                                << (tabStop == TabStop) << (visible == Shown);
         };
         // The status bar lies along the bottom edge of the window, not at its design place 8, 8.
-        row("透明标签1", Control::透明标签1, "QLabel", "", {8, 16, 168, 64}, "", NotCheckable, true, false);
-        row("状态条1", Control::状态条1, "QWidget", "", {0, 404, 885, 20}, "", NotCheckable, true, false);
-        row("通用对话框1", Control::通用对话框1, "QWidget", "", {600, 256, 26, 26}, "", NotCheckable, true, false,
-            false);
+        row("透明标签1", Control::透明标签1, "QLabel", "", {8, 16, 168, 64}, "", NotCheckable, Enabled, NoTabStop);
+        row("状态条1", Control::状态条1, "QWidget", "", {0, 404, 885, 20}, "", NotCheckable, Enabled, NoTabStop);
+        row("通用对话框1", Control::通用对话框1, "QWidget", "", {600, 256, 26, 26}, "", NotCheckable, Enabled,
+            NoTabStop, Hidden);
         row("按钮_设置保存目录", Control::按钮_设置保存目录, "QPushButton", "设置保存目录", {688, 336, 80, 32}, "",
-            NotCheckable, true, true);
-        row("分组框4", Control::分组框4, "QGroupBox", "处理格式", {688, 232, 176, 96}, "", NotCheckable, true, false);
+            NotCheckable, Enabled, TabStop);
+        row("分组框4", Control::分组框4, "QGroupBox", "处理格式", {688, 232, 176, 96}, "", NotCheckable, Enabled,
+            NoTabStop);
         row("单选框_处理所有文件", Control::单选框_处理所有文件, "QRadioButton", "处理所有文件", {16, 64, 96, 24},
-            "分组框4", IsChecked, true, true);
+            "分组框4", IsChecked, Enabled, TabStop);
         row("单选框_只处理视频", Control::单选框_只处理视频, "QRadioButton", "只处理视频", {16, 40, 80, 24}, "分组框4",
-            Unchecked, false, true);
+            Unchecked, Disabled, TabStop);
         row("单选框_只处理图片", Control::单选框_只处理图片, "QRadioButton", "只处理图片", {16, 16, 80, 24}, "分组框4",
-            Unchecked, false, true);
+            Unchecked, Disabled, TabStop);
         row("按钮_开始整理", Control::按钮_开始整理, "QPushButton", "开始整理", {784, 336, 80, 32}, "", NotCheckable,
-            true, true);
-        row("分组框3", Control::分组框3, "QGroupBox", "文件重命名方式", {688, 168, 176, 56}, "", NotCheckable, true,
-            false);
+            Enabled, TabStop);
+        row("分组框3", Control::分组框3, "QGroupBox", "文件重命名方式", {688, 168, 176, 56}, "", NotCheckable, Enabled,
+            NoTabStop);
         row("单选框3", Control::单选框3, "QRadioButton", "日期+相机型号+CRC32值", {16, 24, 152, 24}, "分组框3",
-            IsChecked, true, true);
-        row("分组框2", Control::分组框2, "QGroupBox", "文件处理方式", {688, 104, 176, 56}, "", NotCheckable, true,
-            false);
-        row("单选框_移动", Control::单选框_移动, "QRadioButton", "移动", {80, 24, 48, 24}, "分组框2", Unchecked, false,
-            true);
-        row("单选框_复制", Control::单选框_复制, "QRadioButton", "复制", {16, 24, 48, 24}, "分组框2", IsChecked, true,
-            true);
-        row("分组框1", Control::分组框1, "QGroupBox", "分类方式", {688, 8, 176, 80}, "", NotCheckable, true, false);
+            IsChecked, Enabled, TabStop);
+        row("分组框2", Control::分组框2, "QGroupBox", "文件处理方式", {688, 104, 176, 56}, "", NotCheckable, Enabled,
+            NoTabStop);
+        row("单选框_移动", Control::单选框_移动, "QRadioButton", "移动", {80, 24, 48, 24}, "分组框2", Unchecked,
+            Disabled, TabStop);
+        row("单选框_复制", Control::单选框_复制, "QRadioButton", "复制", {16, 24, 48, 24}, "分组框2", IsChecked,
+            Enabled, TabStop);
+        row("分组框1", Control::分组框1, "QGroupBox", "分类方式", {688, 8, 176, 80}, "", NotCheckable, Enabled,
+            NoTabStop);
         row("单选框7", Control::单选框7, "QRadioButton", "按年创建文件夹分类", {16, 24, 128, 24}, "分组框1", IsChecked,
-            true, true);
+            Enabled, TabStop);
         row("选择框_按月创建文件夹分类", Control::选择框_按月创建文件夹分类, "QCheckBox", "按月创建文件夹分类",
-            {16, 48, 128, 24}, "分组框1", IsChecked, true, true);
-        row("代码编辑框1", Control::代码编辑框1, "QsciScintilla", "", {8, 16, 672, 312}, "", NotCheckable, true, true);
-        row("进度条1", Control::进度条1, "QProgressBar", "", {8, 336, 672, 32}, "", NotCheckable, true, false);
+            {16, 48, 128, 24}, "分组框1", IsChecked, Enabled, TabStop);
+        row("代码编辑框1", Control::代码编辑框1, "QsciScintilla", "", {8, 16, 672, 312}, "", NotCheckable, Enabled,
+            TabStop);
+        row("进度条1", Control::进度条1, "QProgressBar", "", {8, 336, 672, 32}, "", NotCheckable, Enabled, NoTabStop);
     }
 
     void controlStartsAsTheFormSays()

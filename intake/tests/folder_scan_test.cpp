@@ -252,11 +252,11 @@ TEST(FindFiles, KeepsTheListOnlyWhenRecursingAndGivesNamesAloneWithoutFullPath)
     dir.WriteFile("sub/y.jpg", "");
 
     std::vector<std::string> list = {"m earlier entry"};
-    EXPECT_EQ(FindFiles(dir.Text(), "*.*", list, false, true, true), 3u);
+    EXPECT_EQ(FindFiles(dir.Text(), "*.*", list, kNameOnly, kSorted, kWithSubfolders), 3u);
     EXPECT_EQ(list, (std::vector<std::string>{"m earlier entry", "y.jpg", "z.jpg"}));
 
     list = {"m earlier entry"};
-    EXPECT_EQ(FindFiles(dir.Text(), "*.jpg", list, true, true, false), 1u);
+    EXPECT_EQ(FindFiles(dir.Text(), "*.jpg", list, kFullPath, kSorted, kThisFolderOnly), 1u);
     EXPECT_EQ(list, std::vector<std::string>{dir.Text() + "/z.jpg"});
 }
 
@@ -300,18 +300,18 @@ TEST(FindFiles, ListsATrickyTreeExactlyAsASortOfTheWholeListWould)
         }
     }
     std::vector<std::string> expected;
-    FindFiles(dir.Text(), "*.*", expected, true, false, true);
+    FindFiles(dir.Text(), "*.*", expected, kFullPath, kUnsorted, kWithSubfolders);
     ASSERT_EQ(expected.size(), 90u);
     std::sort(expected.begin(), expected.end(), UnsignedByteLess);
 
     std::vector<std::string> list;
-    FindFiles(dir.Text(), "*.*", list, true, true, true);
+    FindFiles(dir.Text(), "*.*", list, kFullPath, kSorted, kWithSubfolders);
     EXPECT_EQ(list, expected);
 
     // What the list held before is sorted in with the new finds, a path found twice side by side.
     std::vector<std::string> earlier = {"zzz", dir.Text() + "/a.jpg", "AAA"};
     list = earlier;
-    FindFiles(dir.Text(), "*.*", list, true, true, true);
+    FindFiles(dir.Text(), "*.*", list, kFullPath, kSorted, kWithSubfolders);
     expected.insert(expected.end(), earlier.begin(), earlier.end());
     std::sort(expected.begin(), expected.end(), UnsignedByteLess);
     EXPECT_EQ(list, expected);

@@ -36,7 +36,9 @@ struct NameCase {
 };
 
 constexpr VersionNameOptions kBare{};
-constexpr VersionNameOptions kEdition{true, false, false, false};
+constexpr VersionNameOptions kEdition{.withEdition = true};
+constexpr VersionNameOptions kEverything{
+    .withEdition = true, .withBitness = true, .withServicePack = true, .withBuild = true};
 
 void ExpectNames(const std::vector<NameCase>& cases)
 {
@@ -174,11 +176,10 @@ TEST(WindowsVersionName, ComposesTheEdgeCasesOfEditionBitnessServicePackAndBuild
     WindowsVersionFacts standardServer = Version(10, 0, 3, 7);
     standardServer.registryProductName = "Windows Server 2016 Standard";
 
-    const VersionNameOptions bitness{false, true, false, false};
-    const VersionNameOptions packAndBuild{false, false, true, true};
-    const VersionNameOptions packOnly{false, false, true, false};
-    const VersionNameOptions buildOnly{false, false, false, true};
-    const VersionNameOptions everything{true, true, true, true};
+    const VersionNameOptions bitness{.withBitness = true};
+    const VersionNameOptions packAndBuild{.withServicePack = true, .withBuild = true};
+    const VersionNameOptions packOnly{.withServicePack = true};
+    const VersionNameOptions buildOnly{.withBuild = true};
 
     ExpectNames({
         {"6.3 with code 48", Version(6, 3, 1, 48), kBare, "Windows 8.1"},
@@ -200,8 +201,15 @@ TEST(WindowsVersionName, ComposesTheEdgeCasesOfEditionBitnessServicePackAndBuild
         {"a build above 32767 reads as negative", bigBuild, buildOnly, "Windows 7 (Build:-25536)"},
         {"build 0 takes the registry's", noBuild, buildOnly, "Windows 7 (Build:19045)"},
         {"no build anywhere", noBuildAnywhere, buildOnly, "Windows 7 (Build:)"},
-        {"all four, in order", servicePack, everything, "Windows 7 Ultimate Edition x86 (Service Pack 1,Build:7601)"},
+        {"all four, in order", servicePack, kEverything, "Windows 7 Ultimate Edition x86 (Service Pack 1,Build:7601)"},
     });
+}
+
+// GetWindowsVersionName with the options named.
+std::string NameWith(std::int32_t& major, std::int32_t& minor, const VersionNameOptions& options)
+{
+    return GetWindowsVersionName(major, minor, options.withEdition, options.withBitness, options.withServicePack,
+                                 options.withBuild);
 }
 
 TEST(GetWindowsVersionName, DeliversTheNumbersOnlyWhenTheVersionQuerySucceeds)
@@ -210,13 +218,13 @@ TEST(GetWindowsVersionName, DeliversTheNumbersOnlyWhenTheVersionQuerySucceeds)
     std::int32_t minor = -2;
     {
         ScopedWindowsVersionFacts failed{WindowsVersionFacts{}};
-        EXPECT_EQ(GetWindowsVersionName(major, minor, true, true, true, true), "");
+        EXPECT_EQ(NameWith(major, minor, kEverything), "");
         EXPECT_EQ(major, -1);
         EXPECT_EQ(minor, -2);
     }
     {
         ScopedWindowsVersionFacts windows7{Version(6, 1)};
-        EXPECT_EQ(GetWindowsVersionName(major, minor, true, false, false, false), "Windows 7 Ultimate Edition");
+        EXPECT_EQ(NameWith(major, minor, kEdition), "Windows 7 Ultimate Edition");
         EXPECT_EQ(major, 6);
         EXPECT_EQ(minor, 1);
     }
@@ -226,7 +234,7 @@ TEST(GetWindowsVersionName, IsEmptyOnASystemWithoutAWindowsVersion)
 {
     std::int32_t major = 7;
     std::int32_t minor = 8;
-    EXPECT_EQ(GetWindowsVersionName(major, minor, false, false, false, false), "");
+    EXPECT_EQ(NameWith(major, minor, kBare), "");
     EXPECT_EQ(major, 7);
     EXPECT_EQ(minor, 8);
 }
