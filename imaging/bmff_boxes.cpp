@@ -1,13 +1,10 @@
 #include "imaging/bmff_boxes.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/file_system.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <limits>
+#include <utility>
 
 namespace quorrin {
 
@@ -82,25 +79,14 @@ bool FindChild(const std::vector<std::uint8_t>& bytes, std::size_t start, std::s
 
 ReadOnlyFile::ReadOnlyFile(const std::string& path)
 {
-    // O_NONBLOCK: opening a pipe must not wait for a writer (only regular files are read anyway).
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd_ < 0) {
+    // Opening never waits for a writer of a pipe; only regular files are read.
+    FileDescriptor file = OpenForReading(path);
+    FileStatus status;
+    if (!file.IsOpen() || !StatusOfOpenFile(file, status) || status.kind != FileStatus::Kind::Regular) {
         return;
     }
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd_);
-        fd_ = -1;
-        return;
-    }
-    size_ = static_cast<std::uint64_t>(info.st_size);
-}
-
-ReadOnlyFile::~ReadOnlyFile()
-{
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
+    file_ = std::move(file);
+    size_ = static_cast<std::uint64_t>(status.size);
 }
 
 bool ReadOnlyFile::Read(std::uint64_t offset, std::size_t count, std::vector<std::uint8_t>& bytes) const
@@ -109,23 +95,12 @@ bool ReadOnlyFile::Read(std::uint64_t offset, std::size_t count, std::vector<std
         bytes.assign(memory_ + offset, memory_ + offset + count);
         return true;
     }
-    if (fd_ < 0 || offset > size_ || count > size_ - offset ||
-        offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    if (!file_.IsOpen() || offset > size_ || count > size_ - offset) {
         return false;
     }
     bytes.resize(count);
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t got = ::pread(fd_, bytes.data() + done, count - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
+    const std::int64_t got = ReadUpToAt(file_, offset, reinterpret_cast<char*>(bytes.data()), count);
+    return got >= 0 && static_cast<std::uint64_t>(got) == count;
 }
 
 std::vector<BoxType> ReadBrands(const ReadOnlyFile& file)

@@ -2,6 +2,8 @@
 // Reading the boxes of ISO base media files (MP4, MOV, HEIF, AVIF, CR3, JPEG XL) without trusting them: every
 // size is checked against the file and against a limit before anything is read.
 
+#include "platform/file_descriptor.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -16,17 +18,16 @@ class ReadOnlyFile {
 public:
     explicit ReadOnlyFile(const std::string& path);
     ReadOnlyFile(const std::uint8_t* data, std::size_t size) : memory_(data), size_(size) {}
-    ~ReadOnlyFile();
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
-    bool IsOpen() const { return fd_ >= 0 || memory_ != nullptr; }
+    bool IsOpen() const { return file_.IsOpen() || memory_ != nullptr; }
     std::uint64_t Size() const { return size_; }
     // The `count` bytes at `offset`; false when the file does not hold all of them.
     bool Read(std::uint64_t offset, std::size_t count, std::vector<std::uint8_t>& bytes) const;
 
 private:
-    int fd_ = -1;
+    FileDescriptor file_;
     const std::uint8_t* memory_ = nullptr;
     std::uint64_t size_ = 0;
 };
