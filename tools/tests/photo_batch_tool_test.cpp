@@ -1,4 +1,5 @@
 // The headless batch tool, run as a separate program on small trees.
+#include "tests/support/program_run.h"
 #include "tests/support/sample_pictures.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged_user.h"
@@ -7,7 +8,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <ctime>
@@ -23,29 +23,11 @@ using quorrin::testing::ReadFile;
 using quorrin::testing::TempDir;
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+using Outcome = quorrin::testing::ProgramOutcome;
 
 Outcome RunTool(const TempDir& scratch, const std::vector<std::string>& arguments)
 {
-    std::string command = Quoted(QUORRIN_PHOTO_BATCH_PROGRAM);
-    for (const std::string& argument : arguments) {
-        command += " " + Quoted(argument);
-    }
-    const fs::path out = scratch.Path() / "stdout.txt";
-    const fs::path err = scratch.Path() / "stderr.txt";
-    command += " >" + Quoted(out.string()) + " 2>" + Quoted(err.string()) + " </dev/null";
-    const int result = std::system(command.c_str());
-    Outcome outcome;
-    outcome.status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-    outcome.out = ReadFile(out);
-    outcome.err = ReadFile(err);
-    return outcome;
+    return quorrin::testing::RunProgram(QUORRIN_PHOTO_BATCH_PROGRAM, arguments, scratch);
 }
 
 // Sets a file's last-write time to a local date and time; its creation (now) is later, so this time files it.

@@ -1,9 +1,8 @@
 // The picture tool, run as its own program as a script would run it.
+#include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
 
 #include <QBuffer>
 #include <QImage>
@@ -17,25 +16,11 @@ namespace {
 using quorrin::testing::ReadFile;
 using quorrin::testing::TempDir;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+using Outcome = quorrin::testing::ProgramOutcome;
 
 Outcome RunTool(const TempDir& scratch, const std::vector<std::string>& arguments)
 {
-    std::string command = Quoted(QUORRIN_PHOTO_IMAGE_PROGRAM);
-    for (const std::string& argument : arguments) {
-        command += " " + Quoted(argument);
-    }
-    const auto out = scratch.Path() / "stdout.txt";
-    const auto err = scratch.Path() / "stderr.txt";
-    command += " >" + Quoted(out.string()) + " 2>" + Quoted(err.string()) + " </dev/null";
-    const int result = std::system(command.c_str());
-    return {WIFEXITED(result) ? WEXITSTATUS(result) : -1, ReadFile(out), ReadFile(err)};
+    return quorrin::testing::RunProgram(QUORRIN_PHOTO_IMAGE_PROGRAM, arguments, scratch);
 }
 
 std::string Png(int width, int height)
