@@ -1,8 +1,7 @@
 #include "imaging/picture_pixels.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/file_descriptor.h"
+#include "platform/file_system.h"
 
 #include <gif_lib.h>
 
@@ -36,40 +35,31 @@ GpStatus EncodedBytes(const GpImage& picture, QByteArray& storage, QByteArray& b
         GlobalUnlock(block);
         return kGpOk;
     }
-    const int fd = ::open(picture.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
+    const FileDescriptor file = OpenForReading(picture.path);
+    if (!file.IsOpen()) {
         return errno == ENOENT || errno == ENOTDIR ? kGpFileNotFound
                : errno == EACCES                   ? kGpAccessDenied
                                                    : kGpWin32Error;
     }
-    GpStatus status = kGpOk;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        status = kGpWin32Error;
-    } else if (FileIdentity{info.st_dev, info.st_ino, info.st_size,
-                            std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec} !=
-               picture.identity) {
-        status = kGpFileNotFound;  // another file than the one whose metadata was read
-    } else if (static_cast<std::uint64_t>(info.st_size) > kPictureMemoryLimit) {
-        status = kGpOutOfMemory;
-    } else {
-        storage.resize(static_cast<qsizetype>(info.st_size));
-        qsizetype done = 0;
-        while (done < storage.size()) {
-            const ssize_t got = ::read(fd, storage.data() + done, static_cast<std::size_t>(storage.size() - done));
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got <= 0) {
-                status = kGpWin32Error;
-                break;
-            }
-            done += got;
-        }
-        bytes = storage;
+    FileStatus info;
+    if (!StatusOfOpenFile(file, info)) {
+        return kGpWin32Error;
     }
-    ::close(fd);
-    return status;
+    const FileIdentity identity{static_cast<dev_t>(info.device), static_cast<ino_t>(info.inode),
+                                static_cast<off_t>(info.size),
+                                info.lastWriteSeconds * 1000000000 + info.lastWriteNanoseconds};
+    if (identity != picture.identity) {
+        return kGpFileNotFound;  // another file than the one whose metadata was read
+    }
+    if (static_cast<std::uint64_t>(info.size) > kPictureMemoryLimit) {
+        return kGpOutOfMemory;
+    }
+    storage.resize(static_cast<qsizetype>(info.size));
+    if (ReadUpTo(file, storage.data(), static_cast<std::size_t>(storage.size())) != storage.size()) {
+        return kGpWin32Error;
+    }
+    bytes = storage;
+    return kGpOk;
 }
 
 // Bytes that a frame of this size takes once decoded to 32-bit pixels; above the limit for a nonsensical size.
