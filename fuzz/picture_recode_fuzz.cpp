@@ -94,6 +94,9 @@ void PictureRecode(const std::uint8_t* data, std::size_t size)
             return;  // a damaged picture: its load promised only its metadata
         }
         const QImage& frame = image.NativeImage()->pixels->Active();
+        if (std::int64_t{frame.width()} * frame.height() > kMostPixels) {
+            return;  // a header that did not tell the size
+        }
         for (const ImageCodecRecord& encoder : encoders) {
             const std::vector<std::uint8_t> encoded = image.SaveBytes(encoder.formatId);
             if (GdipImage::LastStatus() == kGpValueOverflow) {

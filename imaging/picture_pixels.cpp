@@ -186,7 +186,10 @@ QImage IndexedByFilePalette(const QImage& composed, const GifPalette& palette)
     if (palette.transparent >= 0) {
         table[palette.transparent] &= 0x00FFFFFF;
     }
-    const QImage frame = composed.convertToFormat(QImage::Format_ARGB32);
+    const bool opaque = composed.format() == QImage::Format_RGB32;  // its alpha bytes are all 0xFF
+    const QImage frame = opaque || composed.format() == QImage::Format_ARGB32
+                             ? composed
+                             : composed.convertToFormat(QImage::Format_ARGB32);
     QImage indexed(frame.size(), QImage::Format_Indexed8);
     if (indexed.isNull()) {
         return {};
@@ -195,17 +198,23 @@ QImage IndexedByFilePalette(const QImage& composed, const GifPalette& palette)
     for (int y = 0; y < frame.height(); ++y) {
         const auto* in = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
         uchar* out = indexed.scanLine(y);
+        QRgb last = 0;
+        int lastIndex = -1;  // neighbouring pixels mostly share their colour: look each run up once
         for (int x = 0; x < frame.width(); ++x) {
-            int index = -1;
-            if (qAlpha(in[x]) == 0) {
-                index = palette.transparent;
-            } else if (qAlpha(in[x]) == 255) {
-                index = indexOf.value(in[x], -1);
+            const QRgb colour = opaque ? in[x] | 0xFF000000 : in[x];
+            if (colour != last || lastIndex < 0) {
+                last = colour;
+                lastIndex = -1;
+                if (qAlpha(colour) == 0) {
+                    lastIndex = palette.transparent;
+                } else if (qAlpha(colour) == 255) {
+                    lastIndex = indexOf.value(colour, -1);
+                }
+                if (lastIndex < 0) {
+                    return {};
+                }
             }
-            if (index < 0) {
-                return {};
-            }
-            out[x] = static_cast<uchar>(index);
+            out[x] = static_cast<uchar>(lastIndex);
         }
     }
     return indexed;
