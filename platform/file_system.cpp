@@ -120,8 +120,9 @@ bool FillCopy(int from, const struct stat& sourceInfo, int to, CopyDurability du
     }
     // The permission bits only: a set-user-ID, set-group-ID or sticky bit would make the copy, owned by whoever
     // runs the program, run with that user's rights. File systems without Unix permissions (FAT on a memory
-    // card) refuse the mode; the copy is still good.
-    if (fchmod(to, sourceInfo.st_mode & 0777) != 0 && errno != EPERM && errno != EOPNOTSUPP) {
+    // card) refuse the mode; the copy is still good. A copy made with the bits already has them.
+    if ((copied.st_mode & 0777) != (sourceInfo.st_mode & 0777) && fchmod(to, sourceInfo.st_mode & 0777) != 0 &&
+        errno != EPERM && errno != EOPNOTSUPP) {
         return false;
     }
     // Last, so that no write comes after it and moves the time again.
@@ -244,6 +245,21 @@ bool SplitTarget(const std::string& target, std::string& folder, std::string& ba
     return !base.empty() && base != "." && base != "..";
 }
 
+// Fills the unnamed file `tmp` and gives it its name (`name` relative to `folderFd`). Unsupported leaves the
+// source at its start again, for the hidden-file way.
+Outcome CopyThroughUnnamedFile(int from, const struct stat& sourceInfo, int tmp, int folderFd, const std::string& name,
+                               bool failIfExists, CopyDurability durability)
+{
+    if (!FillCopy(from, sourceInfo, tmp, durability)) {
+        return Outcome::Failed;
+    }
+    const Outcome outcome = PublishUnnamed(tmp, folderFd, name, failIfExists);
+    return outcome == Outcome::Unsupported && lseek(from, 0, SEEK_SET) != 0 ? Outcome::Failed : outcome;
+}
+
+// Whether an unnamed file failed to open because the file system cannot make one (old kernels say EISDIR).
+bool UnnamedFilesUnsupported(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
 // Copies the open regular file `from` to `target`; see CopyFileKeepingTimes.
 bool CopyOpenFile(int from, const struct stat& sourceInfo, const std::string& target, bool failIfExists,
                   CopyDurability durability, bool mayUseUnnamedFile = true)
@@ -254,6 +270,24 @@ bool CopyOpenFile(int from, const struct stat& sourceInfo, const std::string& ta
         errno = EINVAL;
         return false;
     }
+    // An unnamed file vanishes by itself if the process dies before it is linked: nothing to clean up. It is made
+    // with the source's permission bits (no one can open it by a name meanwhile), so that usually none need setting.
+    const mode_t mode = sourceInfo.st_mode & 0777;
+    // A new copy's usual way names its folder by path: no descriptor of the folder is opened and closed for every
+    // file. Replacing, flushing and the hidden-file way work on the open folder below.
+    if (mayUseUnnamedFile && failIfExists && durability == CopyDurability::Ordinary) {
+        const FileDescriptor tmp(open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+        if (tmp.IsOpen()) {
+            const Outcome outcome =
+                CopyThroughUnnamedFile(from, sourceInfo, tmp.Get(), AT_FDCWD, target, true, durability);
+            if (outcome != Outcome::Unsupported) {
+                return outcome == Outcome::Done;
+            }
+            mayUseUnnamedFile = false;
+        } else if (UnnamedFilesUnsupported(errno)) {
+            mayUseUnnamedFile = false;
+        }
+    }
     const FileDescriptor folderFd(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!folderFd.IsOpen()) {
         return false;
@@ -261,22 +295,15 @@ bool CopyOpenFile(int from, const struct stat& sourceInfo, const std::string& ta
     // A target that exists already is found out only when the complete copy is to be linked (no look before, which
     // would be a second one: the callers that want to spare the copy look themselves).
     bool copied = false;
-    {
-        // An unnamed file vanishes by itself if the process dies before it is linked: nothing to clean up.
-        const FileDescriptor tmp(mayUseUnnamedFile ? openat(folderFd.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)
-                                                   : -1);
+    if (mayUseUnnamedFile) {
+        const FileDescriptor tmp(openat(folderFd.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
         if (tmp.IsOpen()) {
-            if (!FillCopy(from, sourceInfo, tmp.Get(), durability)) {
-                return false;
-            }
-            const Outcome outcome = PublishUnnamed(tmp.Get(), folderFd.Get(), base, failIfExists);
+            const Outcome outcome =
+                CopyThroughUnnamedFile(from, sourceInfo, tmp.Get(), folderFd.Get(), base, failIfExists, durability);
             if (outcome == Outcome::Failed) {
                 return false;
             }
             copied = outcome == Outcome::Done;
-            if (!copied && lseek(from, 0, SEEK_SET) != 0) {
-                return false;
-            }
         }
     }
     if (!copied) {
