@@ -45,8 +45,7 @@ GpStatus EncodedBytes(const GpImage& picture, QByteArray& storage, QByteArray& b
     if (!StatusOfOpenFile(file, info)) {
         return kGpWin32Error;
     }
-    const FileIdentity identity{static_cast<dev_t>(info.device), static_cast<ino_t>(info.inode),
-                                static_cast<off_t>(info.size),
+    const FileIdentity identity{info.device, info.inode, info.size,
                                 info.lastWriteSeconds * 1000000000 + info.lastWriteNanoseconds};
     if (identity != picture.identity) {
         return kGpFileNotFound;  // another file than the one whose metadata was read

@@ -1,8 +1,5 @@
 #include "imaging/picture_reader.h"
 
-#include <sys/mman.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <bitset>
@@ -24,6 +21,7 @@
 #include "imaging/picture_pixels.h"
 #include "imaging/picture_saving.h"
 #include "platform/file_descriptor.h"
+#include "platform/file_system.h"
 
 namespace quorrin {
 
@@ -219,22 +217,16 @@ public:
         if (size_ > std::numeric_limits<std::size_t>::max()) {
             throw Exiv2::Error(Exiv2::kerInvalidMalloc);
         }
-        void* mapped = ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, MAP_PRIVATE, file_.Get(), 0);
-        if (mapped == MAP_FAILED) {
+        if (!mapping_.Map(file_, static_cast<std::size_t>(size_))) {
             throw Exiv2::Error(Exiv2::kerCallFailed, path_, std::strerror(errno), "mmap");
         }
-        mapped_ = static_cast<Exiv2::byte*>(mapped);
-        mappedSize_ = static_cast<std::size_t>(size_);
-        return mapped_;
+        return mapping_.Data();
     }
 
     int munmap() override
     {
         whole_.clear();
-        if (mapped_ != nullptr) {
-            ::munmap(mapped_, mappedSize_);
-            mapped_ = nullptr;
-        }
+        mapping_.Release();
         return 0;
     }
 
@@ -277,8 +269,7 @@ private:
     bool eof_ = false;
     int error_ = 0;
     std::vector<Exiv2::byte> whole_;  // what mmap() handed out for a file that lies whole in the block
-    Exiv2::byte* mapped_ = nullptr;
-    std::size_t mappedSize_ = 0;
+    ReadOnlyMapping mapping_;
 };
 
 // The format identifier of exiv2's picture types, and whether the pixel decoder reads the type. TIFF-based
@@ -586,13 +577,13 @@ GpStatus ReadPicture(const std::string& path, GpImage& picture) noexcept
 {
     picture.properties.clear();
     // Only regular files: opening a pipe or a device could block or never end.
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
+    FileStatus info;
+    if (!StatusOfFile(path, info)) {
         return errno == ENOENT || errno == ENOTDIR ? kGpFileNotFound
                : errno == EACCES                   ? kGpAccessDenied
                                                    : kGpWin32Error;
     }
-    if (!S_ISREG(info.st_mode)) {
+    if (info.kind != FileStatus::Kind::Regular) {
         return kGpUnknownImageFormat;
     }
     FileDescriptor file = OpenForReading(path);
@@ -600,7 +591,7 @@ GpStatus ReadPicture(const std::string& path, GpImage& picture) noexcept
         return kGpGenericError;
     }
     // One read tells a picture from every other file; for most pictures it also holds all that exiv2 reads.
-    const auto size = static_cast<std::uint64_t>(info.st_size);
+    const auto size = static_cast<std::uint64_t>(info.size);
     std::array<Exiv2::byte, kHeadSize> head;
     const std::int64_t got = ReadUpToAt(file, 0, reinterpret_cast<char*>(head.data()),
                                         static_cast<std::size_t>(std::min<std::uint64_t>(head.size(), size)));
@@ -608,8 +599,8 @@ GpStatus ReadPicture(const std::string& path, GpImage& picture) noexcept
         return kGpUnknownImageFormat;
     }
     picture.path = path;
-    picture.identity = {info.st_dev, info.st_ino, info.st_size,
-                        std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec};
+    picture.identity = {info.device, info.inode, info.size,
+                        info.lastWriteSeconds * 1000000000 + info.lastWriteNanoseconds};
     const PictureSource source(&path, nullptr, 0, head.data(), static_cast<std::size_t>(got));
     Exiv2::BasicIo::AutoPtr io;
     const GpStatus status = Guarded([&] {

@@ -2,8 +2,6 @@
 // The pictures of the image library layer: which files are pictures, and their property items read with exiv2.
 // Everything that talks to exiv2 is in here, and so is the one place that catches what exiv2 throws.
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,9 +24,9 @@ struct SaveSession;    // a multi-page save under way (picture_saving.h)
 
 // Which file a picture loaded from a file came from, so that its pixels are read from that same file.
 struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
     std::int64_t modifiedNanoseconds = 0;
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };

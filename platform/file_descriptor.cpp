@@ -1,6 +1,7 @@
 #include "platform/file_descriptor.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,6 +36,33 @@ FileDescriptor OpenForReading(const std::string& path, bool noFollow)
     }
     return FileDescriptor(
         open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0)));
+}
+
+bool ReadOnlyMapping::Map(const FileDescriptor& file, std::size_t size)
+{
+    Release();
+    if (size == 0) {
+        errno = EINVAL;
+        return false;
+    }
+    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.Get(), 0);
+    if (mapped == MAP_FAILED) {
+        return false;
+    }
+    data_ = static_cast<std::uint8_t*>(mapped);
+    size_ = size;
+    return true;
+}
+
+void ReadOnlyMapping::Release() noexcept
+{
+    if (data_ != nullptr) {
+        const int saved = errno;
+        munmap(data_, size_);
+        errno = saved;
+        data_ = nullptr;
+        size_ = 0;
+    }
 }
 
 bool Rewind(const FileDescriptor& file) { return lseek(file.Get(), 0, SEEK_SET) == 0; }

@@ -32,6 +32,27 @@ private:
     int fd_;
 };
 
+// A read-only view of the first bytes of an open file, released when the object goes. The view stays valid after
+// the descriptor is closed.
+class ReadOnlyMapping {
+public:
+    ReadOnlyMapping() = default;
+    ~ReadOnlyMapping() { Release(); }
+    ReadOnlyMapping(const ReadOnlyMapping&) = delete;
+    ReadOnlyMapping& operator=(const ReadOnlyMapping&) = delete;
+
+    // Maps `size` bytes of the file from its start, releasing any earlier view; false with errno set on failure
+    // (a size of 0 cannot be mapped).
+    bool Map(const FileDescriptor& file, std::size_t size);
+    void Release() noexcept;
+    // The mapped bytes; null when nothing is mapped. Writing to them is a fault.
+    std::uint8_t* Data() const { return data_; }
+
+private:
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 // Opens a file for reading, never blocking (a FIFO without a writer cannot hang the caller) and never following
 // a link in its last component when noFollow. Not open on failure, with errno set.
 FileDescriptor OpenForReading(const std::string& path, bool noFollow = false);

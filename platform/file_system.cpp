@@ -414,6 +414,20 @@ bool StatusOfEntry(const std::string& path, FileStatus& status)
     return true;
 }
 
+bool StatusOfFile(const std::string& path, FileStatus& status)
+{
+    struct stat info {};
+    if (!IsValidPath(path)) {
+        errno = EINVAL;
+        return false;
+    }
+    if (stat(path.c_str(), &info) != 0) {
+        return false;
+    }
+    FillStatus(info, status);
+    return true;
+}
+
 bool StatusOfOpenFile(const FileDescriptor& file, FileStatus& status)
 {
     struct stat info {};

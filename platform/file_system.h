@@ -38,6 +38,8 @@ struct FileStatus {
 // The status of the entry at path itself (a link is not followed). False, with errno set (ENOENT when nothing is
 // there), when it cannot be read.
 bool StatusOfEntry(const std::string& path, FileStatus& status);
+// The status of the file that path names, a link followed; false with errno set as for StatusOfEntry.
+bool StatusOfFile(const std::string& path, FileStatus& status);
 // The status of an open file; false with errno set on failure.
 bool StatusOfOpenFile(const FileDescriptor& file, FileStatus& status);
 
