@@ -219,9 +219,10 @@ QImage IndexedByFilePalette(const QImage& composed, const GifPalette& palette)
     return indexed;
 }
 
-// Gives every pixel of an indexed frame a colour: a damaged or careless file (a BMP whose palette is shorter than
-// its pixels' indices, say) leaves pixels pointing past the colour table, whose colour Qt leaves undefined and each
-// writer would then guess differently. The missing entries are opaque black.
+// Gives every pixel of an indexed frame a colour, and the frame no more colours than its pixels can index: a
+// damaged or careless file (a BMP whose palette is shorter than its pixels' indices, say) leaves pixels pointing
+// past the colour table, whose colour Qt leaves undefined and each writer would then guess differently. The
+// missing entries are opaque black.
 void CompleteColourTable(QImage& frame)
 {
     const bool mono = frame.format() == QImage::Format_Mono || frame.format() == QImage::Format_MonoLSB;
@@ -229,7 +230,12 @@ void CompleteColourTable(QImage& frame)
         return;
     }
     const int possible = mono ? 2 : 256;
-    if (frame.colorCount() >= possible) {
+    if (frame.colorCount() > possible) {
+        // A 1-bit BMP may list more colours than its pixels can index; writers reject such a palette.
+        frame.setColorTable(frame.colorTable().first(possible));
+        return;
+    }
+    if (frame.colorCount() == possible) {
         return;
     }
     int highest = -1;
