@@ -200,13 +200,16 @@ TEST(ImageThumbnail, GivesTheEmbeddedThumbnailScaledToTheAskedSize)
         EXPECT_EQ(thumbnail.GetHeight(), 30);
         EXPECT_PRED1(Bluish, Pixels(thumbnail).pixel(20, 15));
         // Pixels changed since loading: the embedded thumbnail no longer shows them, so the main picture is scaled.
+        // (A new target each time: a target's earlier picture is the caller's to dispose of.)
         ASSERT_TRUE(image.RotateFlip(kRotate90FlipNone));
-        ASSERT_TRUE(image.GetThumbnail(40, 30, thumbnail));
-        EXPECT_PRED1(Reddish, Pixels(thumbnail).pixel(20, 15));
+        GdipImage ofRotated;
+        ASSERT_TRUE(image.GetThumbnail(40, 30, ofRotated));
+        EXPECT_PRED1(Reddish, Pixels(ofRotated).pixel(20, 15));
         GdipImage copy;  // a clone keeps the changed pixels
         ASSERT_TRUE(image.Clone(copy));
-        ASSERT_TRUE(copy.GetThumbnail(40, 30, thumbnail));
-        EXPECT_PRED1(Reddish, Pixels(thumbnail).pixel(20, 15));
+        GdipImage ofCopy;
+        ASSERT_TRUE(copy.GetThumbnail(40, 30, ofCopy));
+        EXPECT_PRED1(Reddish, Pixels(ofCopy).pixel(20, 15));
     }
 }
 
