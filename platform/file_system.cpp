@@ -400,33 +400,28 @@ void FillStatus(const struct stat& info, FileStatus& status)
 
 }  // namespace
 
-bool StatusOfEntry(const std::string& path, FileStatus& status)
+namespace {
+
+// The status through `statCall` (stat follows a link in the last component, lstat does not).
+bool StatusThrough(int (*statCall)(const char*, struct stat*), const std::string& path, FileStatus& status)
 {
     struct stat info {};
     if (!IsValidPath(path)) {
         errno = EINVAL;
         return false;
     }
-    if (lstat(path.c_str(), &info) != 0) {
+    if (statCall(path.c_str(), &info) != 0) {
         return false;
     }
     FillStatus(info, status);
     return true;
 }
 
-bool StatusOfFile(const std::string& path, FileStatus& status)
-{
-    struct stat info {};
-    if (!IsValidPath(path)) {
-        errno = EINVAL;
-        return false;
-    }
-    if (stat(path.c_str(), &info) != 0) {
-        return false;
-    }
-    FillStatus(info, status);
-    return true;
-}
+}  // namespace
+
+bool StatusOfEntry(const std::string& path, FileStatus& status) { return StatusThrough(lstat, path, status); }
+
+bool StatusOfFile(const std::string& path, FileStatus& status) { return StatusThrough(stat, path, status); }
 
 bool StatusOfOpenFile(const FileDescriptor& file, FileStatus& status)
 {
