@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
@@ -50,18 +51,18 @@ bool WriteAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
-// Copies everything from the current offset of `from` to its end into `to`. The kernel copies in place where it
-// can (no trip through user memory, and reflinks or server-side copies where the file system offers them);
-// wherever it declines (across file systems, file systems without support, old kernels), read and write take
-// over from the offsets reached. `expectedSize` is the size the source had when it was opened: once that much is copied
-// the kernel is not asked again, and the read below confirms that the file ends there (or copies what it grew by).
+// Copies everything of `from`, from its start to its end, into `to` (at its current offset), whatever the read
+// position of `from` (the caller may have read it before). The kernel copies in place where it can (no trip
+// through user memory, and reflinks or server-side copies where the file system offers them); wherever it declines
+// (across file systems, file systems without support, old kernels), reads and writes take over from the offset
+// reached. `expectedSize` is the size the source had when it was opened: once that much is copied the kernel is
+// not asked again, and the read below confirms that the file ends there (or copies what it grew by).
 bool CopyContent(int from, int to, std::int64_t expectedSize)
 {
-    std::int64_t done = 0;
-    while (done < expectedSize) {
-        const ssize_t copied = copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
+    off_t offset = 0;
+    while (offset < expectedSize) {
+        const ssize_t copied = copy_file_range(from, &offset, to, nullptr, std::size_t{1} << 30, 0);
         if (copied > 0) {
-            done += copied;
             continue;
         }
         if (copied < 0 && errno == EINTR) {
@@ -79,7 +80,7 @@ bool CopyContent(int from, int to, std::int64_t expectedSize)
     char* buffer = confirm;
     std::size_t size = sizeof confirm;
     for (;;) {
-        const ssize_t got = read(from, buffer, size);
+        const ssize_t got = pread(from, buffer, size, offset);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -92,6 +93,7 @@ bool CopyContent(int from, int to, std::int64_t expectedSize)
         if (!WriteAll(to, buffer, static_cast<std::size_t>(got))) {
             return false;
         }
+        offset += got;
         if (!large) {
             large = std::make_unique_for_overwrite<char[]>(bufferSize);
             buffer = large.get();
@@ -101,9 +103,9 @@ bool CopyContent(int from, int to, std::int64_t expectedSize)
 }
 
 // Fills the temporary file `to` with the source's content and attributes.
-bool FillCopy(int from, const struct stat& sourceInfo, int to, CopyDurability durability)
+bool FillCopy(int from, const FileStatus& source, int to, CopyDurability durability)
 {
-    if (!CopyContent(from, to, sourceInfo.st_size)) {
+    if (!CopyContent(from, to, source.size)) {
         return false;
     }
     // A source that was cut short, grew or was rewritten while it was read gave a copy of neither its old nor
@@ -113,20 +115,21 @@ bool FillCopy(int from, const struct stat& sourceInfo, int to, CopyDurability du
     if (fstat(from, &sourceAfter) != 0 || fstat(to, &copied) != 0) {
         return false;
     }
-    if (sourceAfter.st_size != sourceInfo.st_size || sourceAfter.st_mtim.tv_sec != sourceInfo.st_mtim.tv_sec ||
-        sourceAfter.st_mtim.tv_nsec != sourceInfo.st_mtim.tv_nsec || copied.st_size != sourceInfo.st_size) {
+    if (sourceAfter.st_size != source.size || sourceAfter.st_mtim.tv_sec != source.lastWriteSeconds ||
+        sourceAfter.st_mtim.tv_nsec != source.lastWriteNanoseconds || copied.st_size != source.size) {
         errno = EAGAIN;
         return false;
     }
     // The permission bits only: a set-user-ID, set-group-ID or sticky bit would make the copy, owned by whoever
     // runs the program, run with that user's rights. File systems without Unix permissions (FAT on a memory
     // card) refuse the mode; the copy is still good. A copy made with the bits already has them.
-    if ((copied.st_mode & 0777) != (sourceInfo.st_mode & 0777) && fchmod(to, sourceInfo.st_mode & 0777) != 0 &&
-        errno != EPERM && errno != EOPNOTSUPP) {
+    if ((copied.st_mode & 0777) != source.permissions && fchmod(to, source.permissions) != 0 && errno != EPERM &&
+        errno != EOPNOTSUPP) {
         return false;
     }
     // Last, so that no write comes after it and moves the time again.
-    const timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
+    const timespec times[2] = {{source.lastAccessSeconds, source.lastAccessNanoseconds},
+                               {source.lastWriteSeconds, source.lastWriteNanoseconds}};
     if (futimens(to, times) != 0) {
         return false;
     }
@@ -206,7 +209,7 @@ bool RenameNoReplace(int folderFd, const std::string& from, const std::string& t
 }
 
 // The copy for file systems that cannot make unnamed files: a hidden named file, removed on every failure.
-bool CopyThroughHiddenFile(int from, const struct stat& sourceInfo, int folderFd, const std::string& base,
+bool CopyThroughHiddenFile(int from, const FileStatus& sourceInfo, int folderFd, const std::string& base,
                            bool failIfExists, CopyDurability durability)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -245,23 +248,21 @@ bool SplitTarget(const std::string& target, std::string& folder, std::string& ba
     return !base.empty() && base != "." && base != "..";
 }
 
-// Fills the unnamed file `tmp` and gives it its name (`name` relative to `folderFd`). Unsupported leaves the
-// source at its start again, for the hidden-file way.
-Outcome CopyThroughUnnamedFile(int from, const struct stat& sourceInfo, int tmp, int folderFd, const std::string& name,
+// Fills the unnamed file `tmp` and gives it its name (`name` relative to `folderFd`).
+Outcome CopyThroughUnnamedFile(int from, const FileStatus& sourceInfo, int tmp, int folderFd, const std::string& name,
                                bool failIfExists, CopyDurability durability)
 {
     if (!FillCopy(from, sourceInfo, tmp, durability)) {
         return Outcome::Failed;
     }
-    const Outcome outcome = PublishUnnamed(tmp, folderFd, name, failIfExists);
-    return outcome == Outcome::Unsupported && lseek(from, 0, SEEK_SET) != 0 ? Outcome::Failed : outcome;
+    return PublishUnnamed(tmp, folderFd, name, failIfExists);
 }
 
 // Whether an unnamed file failed to open because the file system cannot make one (old kernels say EISDIR).
 bool UnnamedFilesUnsupported(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
 
 // Copies the open regular file `from` to `target`; see CopyFileKeepingTimes.
-bool CopyOpenFile(int from, const struct stat& sourceInfo, const std::string& target, bool failIfExists,
+bool CopyOpenFile(int from, const FileStatus& sourceInfo, const std::string& target, bool failIfExists,
                   CopyDurability durability, bool mayUseUnnamedFile = true)
 {
     std::string folder;
@@ -272,7 +273,7 @@ bool CopyOpenFile(int from, const struct stat& sourceInfo, const std::string& ta
     }
     // An unnamed file vanishes by itself if the process dies before it is linked: nothing to clean up. It is made
     // with the source's permission bits (no one can open it by a name meanwhile), so that usually none need setting.
-    const mode_t mode = sourceInfo.st_mode & 0777;
+    const mode_t mode = sourceInfo.permissions;
     // A new copy's usual way names its folder by path: no descriptor of the folder is opened and closed for every
     // file. Replacing, flushing and the hidden-file way work on the open folder below.
     if (mayUseUnnamedFile && failIfExists && durability == CopyDurability::Ordinary) {
@@ -315,34 +316,32 @@ bool CopyOpenFile(int from, const struct stat& sourceInfo, const std::string& ta
     return copied;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-bool SameContentState(const struct stat& a, const struct stat& b)
+bool SameContentState(const FileStatus& a, const FileStatus& b)
 {
-    return SameFile(a, b) && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
-           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+    return a.IsSameFileAs(b) && a.size == b.size && a.lastWriteSeconds == b.lastWriteSeconds &&
+           a.lastWriteNanoseconds == b.lastWriteNanoseconds;
 }
 
 // The move across file systems: a flushed copy under no-replace, then the source is removed, but only when it is
 // still the very file that was copied and unchanged since.
 bool MoveByCopying(const std::string& source, const std::string& target)
 {
-    struct stat entryBefore {};
-    if (lstat(source.c_str(), &entryBefore) != 0 || S_ISDIR(entryBefore.st_mode)) {
+    FileStatus entryBefore;
+    if (!StatusOfEntry(source, entryBefore) || entryBefore.kind == FileStatus::Kind::Directory) {
         return false;
     }
     const FileDescriptor from(OpenForReading(source));
-    struct stat contentBefore {};
-    if (!from.IsOpen() || fstat(from.Get(), &contentBefore) != 0 || !S_ISREG(contentBefore.st_mode)) {
+    FileStatus contentBefore;
+    if (!from.IsOpen() || !StatusOfOpenFile(from, contentBefore) || contentBefore.kind != FileStatus::Kind::Regular) {
         return false;
     }
     if (!CopyOpenFile(from.Get(), contentBefore, target, true, CopyDurability::Flushed)) {
         return false;
     }
-    struct stat contentAfter {};
-    struct stat entryAfter {};
-    const bool unchanged = fstat(from.Get(), &contentAfter) == 0 && SameContentState(contentBefore, contentAfter) &&
-                           lstat(source.c_str(), &entryAfter) == 0 && SameFile(entryBefore, entryAfter);
+    FileStatus contentAfter;
+    FileStatus entryAfter;
+    const bool unchanged = StatusOfOpenFile(from, contentAfter) && SameContentState(contentBefore, contentAfter) &&
+                           StatusOfEntry(source, entryAfter) && entryBefore.IsSameFileAs(entryAfter);
     if (unchanged && unlink(source.c_str()) == 0) {
         return true;
     }
@@ -353,6 +352,71 @@ bool MoveByCopying(const std::string& source, const std::string& target)
     return false;
 }
 
+FileStatus::Kind KindOf(unsigned mode)
+{
+    return S_ISREG(mode)   ? FileStatus::Kind::Regular
+           : S_ISDIR(mode) ? FileStatus::Kind::Directory
+                           : FileStatus::Kind::Other;
+}
+
+void FillStatus(const struct stat& info, FileStatus& status)
+{
+    status.kind = KindOf(info.st_mode);
+    status.device = info.st_dev;
+    status.inode = info.st_ino;
+    status.size = info.st_size;
+    status.permissions = info.st_mode & 0777;
+    status.lastWriteSeconds = info.st_mtim.tv_sec;
+    status.lastWriteNanoseconds = info.st_mtim.tv_nsec;
+    status.lastAccessSeconds = info.st_atim.tv_sec;
+    status.lastAccessNanoseconds = info.st_atim.tv_nsec;
+    status.creationSeconds = status.lastWriteSeconds;  // no birth time without statx
+}
+
+void FillStatus(const struct statx& info, FileStatus& status)
+{
+    status.kind = KindOf(info.stx_mode);
+    status.device = makedev(info.stx_dev_major, info.stx_dev_minor);
+    status.inode = info.stx_ino;
+    status.size = static_cast<std::int64_t>(info.stx_size);
+    status.permissions = info.stx_mode & 0777;
+    status.lastWriteSeconds = info.stx_mtime.tv_sec;
+    status.lastWriteNanoseconds = info.stx_mtime.tv_nsec;
+    status.lastAccessSeconds = info.stx_atime.tv_sec;
+    status.lastAccessNanoseconds = info.stx_atime.tv_nsec;
+    status.creationSeconds = (info.stx_mask & STATX_BTIME) != 0 ? info.stx_btime.tv_sec : status.lastWriteSeconds;
+}
+
+// One status call for everything filing wants, the birth time included (statx; stat on kernels without it).
+// `folder` and `path` as for fstatat: an open descriptor with an empty path and AT_EMPTY_PATH reads that file.
+bool StatusAt(int folder, const char* path, int flags, FileStatus& status)
+{
+    struct statx extended {};
+    if (statx(folder, path, flags | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &extended) == 0) {
+        FillStatus(extended, status);
+        return true;
+    }
+    if (errno != ENOSYS) {
+        return false;
+    }
+    struct stat info {};
+    if (fstatat(folder, path, &info, flags) != 0) {
+        return false;
+    }
+    FillStatus(info, status);
+    return true;
+}
+
+// The status of the entry at path, a link in its last component followed or not.
+bool StatusOfPath(const std::string& path, bool followLink, FileStatus& status)
+{
+    if (!IsValidPath(path)) {
+        errno = EINVAL;
+        return false;
+    }
+    return StatusAt(AT_FDCWD, path.c_str(), followLink ? 0 : AT_SYMLINK_NOFOLLOW, status);
+}
+
 }  // namespace
 
 bool ReadFileTimes(const std::string& path, FileTimes& times)
@@ -361,76 +425,23 @@ bool ReadFileTimes(const std::string& path, FileTimes& times)
         return false;
     }
     const FileDescriptor fd(OpenForReading(path));
-    if (!fd.IsOpen()) {
+    FileStatus status;
+    if (!fd.IsOpen() || !StatusOfOpenFile(fd, status) || status.kind == FileStatus::Kind::Directory) {
         return false;
     }
-    struct statx info {};
-    if (statx(fd.Get(), "", AT_EMPTY_PATH, STATX_TYPE | STATX_MTIME | STATX_BTIME, &info) == 0) {
-        if (S_ISDIR(info.stx_mode)) {
-            return false;
-        }
-        times.lastWrite = info.stx_mtime.tv_sec;
-        times.creation = (info.stx_mask & STATX_BTIME) != 0 ? info.stx_btime.tv_sec : times.lastWrite;
-        return true;
-    }
-    // Kernels without statx record no birth time anyway.
-    struct stat plain {};
-    if (fstat(fd.Get(), &plain) != 0 || S_ISDIR(plain.st_mode)) {
-        return false;
-    }
-    times.lastWrite = plain.st_mtim.tv_sec;
-    times.creation = times.lastWrite;
+    times = TimesOf(status);
     return true;
 }
 
-namespace {
+FileTimes TimesOf(const FileStatus& status) { return {status.creationSeconds, status.lastWriteSeconds}; }
 
-void FillStatus(const struct stat& info, FileStatus& status)
-{
-    status.kind = S_ISREG(info.st_mode)   ? FileStatus::Kind::Regular
-                  : S_ISDIR(info.st_mode) ? FileStatus::Kind::Directory
-                                          : FileStatus::Kind::Other;
-    status.device = info.st_dev;
-    status.inode = info.st_ino;
-    status.size = info.st_size;
-    status.permissions = info.st_mode & 0777;
-    status.lastWriteSeconds = info.st_mtim.tv_sec;
-    status.lastWriteNanoseconds = info.st_mtim.tv_nsec;
-}
+bool StatusOfEntry(const std::string& path, FileStatus& status) { return StatusOfPath(path, false, status); }
 
-}  // namespace
-
-namespace {
-
-// The status through `statCall` (stat follows a link in the last component, lstat does not).
-bool StatusThrough(int (*statCall)(const char*, struct stat*), const std::string& path, FileStatus& status)
-{
-    struct stat info {};
-    if (!IsValidPath(path)) {
-        errno = EINVAL;
-        return false;
-    }
-    if (statCall(path.c_str(), &info) != 0) {
-        return false;
-    }
-    FillStatus(info, status);
-    return true;
-}
-
-}  // namespace
-
-bool StatusOfEntry(const std::string& path, FileStatus& status) { return StatusThrough(lstat, path, status); }
-
-bool StatusOfFile(const std::string& path, FileStatus& status) { return StatusThrough(stat, path, status); }
+bool StatusOfFile(const std::string& path, FileStatus& status) { return StatusOfPath(path, true, status); }
 
 bool StatusOfOpenFile(const FileDescriptor& file, FileStatus& status)
 {
-    struct stat info {};
-    if (fstat(file.Get(), &info) != 0) {
-        return false;
-    }
-    FillStatus(info, status);
-    return true;
+    return StatusAt(file.Get(), "", AT_EMPTY_PATH, status);
 }
 
 bool MatchTimesAndPermissions(const FileStatus& source, const std::string& target, bool& changed)
@@ -568,6 +579,16 @@ bool MakeSureDirectoryPathExists(const std::string& path)
 
 namespace {
 
+// Only regular files are copied; errno tells a folder from anything else.
+bool IsRegularSource(const FileStatus& status)
+{
+    if (status.kind != FileStatus::Kind::Regular) {
+        errno = status.kind == FileStatus::Kind::Directory ? EISDIR : EINVAL;
+        return false;
+    }
+    return true;
+}
+
 bool CopyFile(const std::string& source, const std::string& target, bool failIfExists, CopyDurability durability,
               bool mayUseUnnamedFile)
 {
@@ -576,15 +597,12 @@ bool CopyFile(const std::string& source, const std::string& target, bool failIfE
         return false;
     }
     const FileDescriptor from(OpenForReading(source));
-    struct stat sourceInfo {};
-    if (!from.IsOpen() || fstat(from.Get(), &sourceInfo) != 0) {
+    FileStatus status;
+    if (!from.IsOpen() || !StatusOfOpenFile(from, status)) {
         return false;
     }
-    if (!S_ISREG(sourceInfo.st_mode)) {
-        errno = S_ISDIR(sourceInfo.st_mode) ? EISDIR : EINVAL;
-        return false;
-    }
-    return CopyOpenFile(from.Get(), sourceInfo, target, failIfExists, durability, mayUseUnnamedFile);
+    return IsRegularSource(status) &&
+           CopyOpenFile(from.Get(), status, target, failIfExists, durability, mayUseUnnamedFile);
 }
 
 }  // namespace
@@ -593,6 +611,16 @@ bool CopyFileKeepingTimes(const std::string& source, const std::string& target, 
                           CopyDurability durability)
 {
     return CopyFile(source, target, failIfExists, durability, true);
+}
+
+bool CopyOpenFileKeepingTimes(const FileDescriptor& source, const FileStatus& status, const std::string& target,
+                              bool failIfExists, CopyDurability durability)
+{
+    if (!IsValidPath(target)) {
+        errno = EINVAL;
+        return false;
+    }
+    return IsRegularSource(status) && CopyOpenFile(source.Get(), status, target, failIfExists, durability);
 }
 
 namespace detail {

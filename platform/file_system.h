@@ -31,6 +31,9 @@ struct FileStatus {
     std::uint32_t permissions = 0;  // the permission bits 0777
     std::int64_t lastWriteSeconds = 0;
     std::int64_t lastWriteNanoseconds = 0;
+    std::int64_t lastAccessSeconds = 0;
+    std::int64_t lastAccessNanoseconds = 0;
+    std::int64_t creationSeconds = 0;  // the birth time; the last-write time where the file system records none
 
     bool IsSameFileAs(const FileStatus& other) const { return device == other.device && inode == other.inode; }
 };
@@ -42,6 +45,9 @@ bool StatusOfEntry(const std::string& path, FileStatus& status);
 bool StatusOfFile(const std::string& path, FileStatus& status);
 // The status of an open file; false with errno set on failure.
 bool StatusOfOpenFile(const FileDescriptor& file, FileStatus& status);
+
+// The times that a status holds, as ReadFileTimes gives them.
+FileTimes TimesOf(const FileStatus& status);
 
 // Gives the regular file `target` the last-write time (to the nanosecond) and permission bits of `source`,
 // touching it only where they differ; `changed` tells whether anything was put on it. False, with errno set,
@@ -82,6 +88,11 @@ enum class CopyDurability {
 // temporary file remains.
 bool CopyFileKeepingTimes(const std::string& source, const std::string& target, bool failIfExists,
                           CopyDurability durability = CopyDurability::Ordinary);
+// The same from a source the caller has open already, with the status StatusOfOpenFile gave when it was opened:
+// the copy is of the whole file whatever the descriptor's read position, and fails (EAGAIN) when the file no
+// longer has that size and last-write time by the end of the copy. Not a regular file: EISDIR or EINVAL.
+bool CopyOpenFileKeepingTimes(const FileDescriptor& source, const FileStatus& status, const std::string& target,
+                              bool failIfExists, CopyDurability durability = CopyDurability::Ordinary);
 
 // Moves `source` to `target` without ever replacing an existing target. Within one file system the entry is
 // renamed in one step; across file systems a regular file is copied (flushed to disk), and the source is

@@ -105,6 +105,58 @@ TEST(CopyFileKeepingTimes, GivesTheSameCopyWhenFlushedToDisk)
     EXPECT_EQ(Listing(dir.Path() / "out"), std::set<std::string>{"photo.jpg"});
 }
 
+// Filing opens a source once and reads it before copying it: the copy must still be of the whole file.
+TEST(CopyOpenFileKeepingTimes, CopiesTheWholeFileWhereverItWasReadTo)
+{
+    TempDir dir;
+    std::string content(300000, 'x');
+    for (std::size_t i = 0; i < content.size(); i += 4096) {
+        content[i] = static_cast<char>('a' + i % 26);
+    }
+    const std::string source = dir.WriteFile("photo.jpg", content);
+    const timespec times[2] = {{1500000000, 5}, {1547550000, 77}};  // access, last write
+    ASSERT_EQ(utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+    ASSERT_EQ(chmod(source.c_str(), 0640), 0);
+    const FileDescriptor file = OpenForReading(source);
+    FileStatus status;
+    ASSERT_TRUE(file.IsOpen() && StatusOfOpenFile(file, status));
+    char head[5000];
+    ASSERT_EQ(ReadUpTo(file, head, sizeof head), static_cast<std::int64_t>(sizeof head));
+
+    dir.WriteFile("out/old.jpg", "old");
+    for (const bool failIfExists : {true, false}) {
+        const std::string target = dir.Text() + (failIfExists ? "/out/new.jpg" : "/out/old.jpg");
+        ASSERT_TRUE(CopyOpenFileKeepingTimes(file, status, target, failIfExists)) << target;
+        EXPECT_TRUE(ReadFile(target) == content) << target;
+        struct stat info {};
+        ASSERT_EQ(stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mtim.tv_sec, 1547550000);
+        EXPECT_EQ(info.st_mtim.tv_nsec, 77);
+        EXPECT_EQ(info.st_mode & 0777, 0640u);
+    }
+}
+
+TEST(CopyOpenFileKeepingTimes, RefusesASourceThatChangedSinceItsStatusWasTaken)
+{
+    TempDir dir;
+    const std::string source = dir.WriteFile("photo.jpg", std::string(10000, 's'));
+    const FileDescriptor file = OpenForReading(source);
+    FileStatus status;
+    ASSERT_TRUE(file.IsOpen() && StatusOfOpenFile(file, status));
+    dir.WriteFile("photo.jpg", std::string(20000, 'g'));  // rewritten in place: same file, new size and time
+
+    errno = 0;
+    EXPECT_FALSE(CopyOpenFileKeepingTimes(file, status, dir.Text() + "/out.jpg", true));
+    EXPECT_EQ(errno, EAGAIN);
+    EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"photo.jpg"});
+
+    FileStatus folder;
+    ASSERT_TRUE(StatusOfFile(dir.Text(), folder));
+    errno = 0;
+    EXPECT_FALSE(CopyOpenFileKeepingTimes(file, folder, dir.Text() + "/out.jpg", true)) << "a folder's status";
+    EXPECT_EQ(errno, EISDIR);
+}
+
 // Where the file system cannot make unnamed files, the copy goes through a hidden file; it must keep the same
 // promises.
 TEST(CopyFileThroughHiddenFile, ReplacesOnlyWhenAllowedAndLeavesNoHiddenFile)
