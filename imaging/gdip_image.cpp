@@ -467,6 +467,18 @@ bool GdipImage::LoadFileW(const char16_t* path, bool useIcm)
     return status == kGpOk;
 }
 
+bool GdipImage::LoadOpenFile(const std::string& path, const FileDescriptor& file, const FileStatus& fileStatus)
+{
+    if (image_ != nullptr) {
+        Dispose();
+    }
+    GpImage* loaded = nullptr;
+    const GpStatus status = LoadImageFromOpenFile(path, file, fileStatus, &loaded);
+    Record(status);
+    SetNativeImage(loaded);
+    return status == kGpOk;
+}
+
 bool GdipImage::LoadBytes(const std::vector<std::uint8_t>& data, bool useIcm)
 {
     if (image_ != nullptr) {

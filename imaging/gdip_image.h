@@ -11,7 +11,9 @@
 
 namespace quorrin {
 
-struct GpImage;       // the image library's picture (opaque)
+struct GpImage;  // the image library's picture (opaque)
+class FileDescriptor;
+struct FileStatus;
 class HGlobalStream;  // the memory stream every image object owns
 
 // One property item as the picture stores it.
@@ -163,6 +165,9 @@ public:
     // not a still picture the library reads: videos above all. The file is not kept open. useIcm changes nothing
     // for the metadata. Loading needs no earlier GdiplusStartup.
     bool LoadFile(const std::string& path, bool useIcm = false);
+    // The same for a file the caller has open already, with its status from when it was opened: read at its
+    // offsets only (its read position stays as it was), and left open.
+    bool LoadOpenFile(const std::string& path, const FileDescriptor& file, const FileStatus& status);
     // Fills record with property `id` of the loaded picture. False, record untouched, when there is none. When the
     // item is found but cannot be fetched, record becomes all zero (id, length, type 0, no value) and the result is
     // false.

@@ -74,6 +74,15 @@ GpStatus GdipLoadImageFromFile(const char16_t* filename, GpImage** image)
     return LoadImage(image, [&](GpImage& picture) { return ReadPicture(WideToText(filename), picture); });
 }
 
+GpStatus LoadImageFromOpenFile(const std::string& path, const FileDescriptor& file, const FileStatus& status,
+                               GpImage** image)
+{
+    if (image == nullptr) {
+        return kGpInvalidParameter;
+    }
+    return LoadImage(image, [&](GpImage& picture) { return ReadOpenPicture(path, file, status, picture); });
+}
+
 GpStatus GdipLoadImageFromFileICM(const char16_t* filename, GpImage** image)
 {
     return GdipLoadImageFromFile(filename, image);

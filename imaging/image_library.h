@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "imaging/global_memory.h"
 #include "imaging/image_codes.h"
@@ -32,6 +33,8 @@ namespace quorrin {
 
 // A loaded picture: its property items, held in memory (defined inside this layer).
 struct GpImage;
+class FileDescriptor;
+struct FileStatus;
 
 struct GdiplusStartupInput {
     std::uint32_t GdiplusVersion = 1;
@@ -51,6 +54,11 @@ GpStatus GdiplusStartup(std::uintptr_t* token, const GdiplusStartupInput* input,
 // profile (colour does not matter to metadata) and otherwise behaves the same.
 GpStatus GdipLoadImageFromFile(const char16_t* filename, GpImage** image);
 GpStatus GdipLoadImageFromFileICM(const char16_t* filename, GpImage** image);
+
+// The same for a file the caller has open already (`path` names it; `status` is its status from when it was
+// opened): read at its offsets only, and left open.
+GpStatus LoadImageFromOpenFile(const std::string& path, const FileDescriptor& file, const FileStatus& status,
+                               GpImage** image);
 
 // The size of property item `propId`: the 16-byte item header plus the value bytes. kGpPropertyNotFound when
 // the picture has no such item; kGpInvalidParameter when image or size is null.

@@ -119,8 +119,8 @@ constexpr std::size_t kBlockSize = 64 * 1024;
 class DescriptorIo final : public Exiv2::BasicIo {
 public:
     // `head` holds the file's first bytes (all of them for a small file); `size` is the file's size.
-    DescriptorIo(FileDescriptor file, std::string path, std::uint64_t size, std::vector<Exiv2::byte> head)
-        : file_(std::move(file)), path_(std::move(path)), size_(size), block_(std::move(head))
+    DescriptorIo(const FileDescriptor& file, std::string path, std::uint64_t size, std::vector<Exiv2::byte> head)
+        : file_(file), path_(std::move(path)), size_(size), block_(std::move(head))
     {
     }
     ~DescriptorIo() override { munmap(); }
@@ -260,7 +260,7 @@ private:
         return got;
     }
 
-    FileDescriptor file_;
+    const FileDescriptor& file_;  // the caller's, open for as long as this reader
     std::string path_;
     std::uint64_t size_;
     std::vector<Exiv2::byte> block_;  // the bytes from blockStart_ on
@@ -586,9 +586,19 @@ GpStatus ReadPicture(const std::string& path, GpImage& picture) noexcept
     if (info.kind != FileStatus::Kind::Regular) {
         return kGpUnknownImageFormat;
     }
-    FileDescriptor file = OpenForReading(path);
+    const FileDescriptor file = OpenForReading(path);
     if (!file.IsOpen()) {
         return kGpGenericError;
+    }
+    return ReadOpenPicture(path, file, info, picture);
+}
+
+GpStatus ReadOpenPicture(const std::string& path, const FileDescriptor& file, const FileStatus& info,
+                         GpImage& picture) noexcept
+{
+    picture.properties.clear();
+    if (info.kind != FileStatus::Kind::Regular) {
+        return kGpUnknownImageFormat;
     }
     // One read tells a picture from every other file; for most pictures it also holds all that exiv2 reads.
     const auto size = static_cast<std::uint64_t>(info.size);
@@ -605,7 +615,7 @@ GpStatus ReadPicture(const std::string& path, GpImage& picture) noexcept
     Exiv2::BasicIo::AutoPtr io;
     const GpStatus status = Guarded([&] {
         // A reader of its own over the open file, so that no name is ever taken for a web address.
-        io.reset(new DescriptorIo(std::move(file), path, size, {head.begin(), head.begin() + got}));
+        io.reset(new DescriptorIo(file, path, size, {head.begin(), head.begin() + got}));
         return kGpOk;
     });
     if (status != kGpOk) {

@@ -12,6 +12,9 @@
 
 namespace quorrin {
 
+class FileDescriptor;
+struct FileStatus;
+
 struct PictureProperty {
     std::uint32_t id = 0;             // tag number
     std::uint16_t type = 0;           // TIFF field type
@@ -67,6 +70,10 @@ void PrepareImageReader();
 // (see image_library.h for which files are); otherwise a failure status and `picture` is left empty. The file is
 // closed again before this returns. Never throws.
 GpStatus ReadPicture(const std::string& path, GpImage& picture) noexcept;
+// The same for a file the caller has open already, with the status it had when it was opened: the file is read at
+// its offsets only (its read position stays as it was) and stays open.
+GpStatus ReadOpenPicture(const std::string& path, const FileDescriptor& file, const FileStatus& status,
+                         GpImage& picture) noexcept;
 // The same for an encoded picture in memory (the bytes are not kept).
 GpStatus ReadPictureBytes(const std::uint8_t* data, std::size_t size, GpImage& picture) noexcept;
 

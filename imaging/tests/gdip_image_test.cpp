@@ -9,6 +9,8 @@
 
 #include "imaging/image_library.h"
 #include "imaging/tests/picture_files.h"
+#include "platform/file_descriptor.h"
+#include "platform/file_system.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorrin {
@@ -256,6 +258,40 @@ TEST(GdipImageLoad, FindsFilesWhateverTheirNames)
     GdipImage image;
     EXPECT_FALSE(image.LoadFile(dir.Text() + "/missing.jpg"));
     EXPECT_FALSE(image.LoadFile(""));
+}
+
+// Filing opens each file once and hands the open file to the picture load: the load must read the file from its
+// start whatever was read before, leave the read position alone, and fail for what is no picture.
+TEST(GdipImageLoad, FromAnOpenFileReadsItWhereverItsReadPositionIs)
+{
+    TempDir dir;
+    const std::string jpeg = WriteJpeg(dir, "a.jpg", {{"Exif.Image.Model", std::string("NIKON D70\0", 10)}});
+    const std::string text = dir.WriteFile("b.txt", std::string(600, 'x'));
+    for (const std::string& path : {jpeg, text}) {
+        SCOPED_TRACE(path);
+        const FileDescriptor file = OpenForReading(path);
+        FileStatus status;
+        ASSERT_TRUE(file.IsOpen() && StatusOfOpenFile(file, status));
+        char first[7] = {};
+        ASSERT_EQ(ReadUpTo(file, first, sizeof first), 7);
+
+        GdipImage image;
+        const int before = testing::OpenFileCount();
+        const bool loaded = image.LoadOpenFile(path, file, status);
+        EXPECT_EQ(testing::OpenFileCount(), before);
+        char next = 0;
+        ASSERT_EQ(ReadUpTo(file, &next, 1), 1);
+        EXPECT_EQ(next, testing::ReadFile(path)[7]) << "the read position moved";
+        if (path == text) {
+            EXPECT_FALSE(loaded);
+            EXPECT_NE(GdipImage::LastStatus(), 0);
+            continue;
+        }
+        ASSERT_TRUE(loaded);
+        PropertyItemRecord model;
+        ASSERT_TRUE(image.GetPropertyItem(kModel, model));
+        ExpectSame(model, {272, 10, 2, Bytes(std::string_view("NIKON D70\0", 10))});
+    }
 }
 
 }  // namespace
