@@ -167,15 +167,27 @@ std::string OrganiseFile(const std::string& sourcePath, const std::string& saveF
                          std::int32_t monthFolders, GdipImage& image, WindowOperations& window, PlacementResult& result,
                          const FilingOptions& options)
 {
-    image.LoadFile(sourcePath);
+    // One open of the source serves its picture, its times and its copy.
+    OpenedSource source;
+    const bool opened = OpenSource(sourcePath, source);
+    if (opened) {
+        image.LoadOpenFile(sourcePath, source.file, source.status);
+    } else {
+        image.LoadFile(sourcePath);
+    }
     const std::string exifDate = ExifDateText(image);
 
+    // The file times stand in only where the picture has no date.
     std::string creationText;
     std::string lastWriteText;
-    if (options.readFileTimes != nullptr) {
-        (*options.readFileTimes)(sourcePath, creationText, lastWriteText);
-    } else {
-        ReadFileTimeTexts(sourcePath, creationText, lastWriteText);
+    if (exifDate.empty()) {
+        if (options.readFileTimes != nullptr) {
+            (*options.readFileTimes)(sourcePath, creationText, lastWriteText);
+        } else if (opened && source.status.kind != FileStatus::Kind::Directory) {
+            FileTimeTexts(TimesOf(source.status), creationText, lastWriteText);
+        } else {
+            ReadFileTimeTexts(sourcePath, creationText, lastWriteText);
+        }
     }
 
     const std::string model = ModelText(image);
@@ -245,13 +257,13 @@ std::string OrganiseFile(const std::string& sourcePath, const std::string& saveF
         return result.target;
     }
     const Placing placing = handlingMode == kHandlingCopy ? Placing::Copy : Placing::Move;
-    result = PlaceFile(sourcePath, folder, stem, extension, placing, options.plan);
+    result = PlaceFile(sourcePath, folder, stem, extension, placing, options.plan, opened ? &source : nullptr);
     if (!dryRun && known && result.outcome == PlacementOutcome::Failed &&
         result.error == std::errc::no_such_file_or_directory && !IsExistingDirectory(folder)) {
         // The folder went away during the run.
         options.knownFolders->erase(folder);
         makeFolder();
-        result = PlaceFile(sourcePath, folder, stem, extension, placing, options.plan);
+        result = PlaceFile(sourcePath, folder, stem, extension, placing, options.plan, opened ? &source : nullptr);
     }
     if (result.outcome == PlacementOutcome::Failed) {
         reportFailedCopy();

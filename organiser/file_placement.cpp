@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <optional>
 
 namespace quorrin {
 
@@ -42,8 +41,9 @@ std::error_code LastError() { return {errno, std::generic_category()}; }
 enum class Sameness { Same, Different, Unknown };
 
 // Byte by byte, after the sizes (which the caller has compared) agree: `size` bytes, and then the end of both.
-// Each read asks for one byte more than the size leaves, so that the read that meets the end confirms it.
-Sameness CompareContent(const FileDescriptor& first, const FileDescriptor& second, std::int64_t size)
+// Each read asks for one byte more than the size leaves, so that the read that meets the end confirms it. The
+// source is read at its offsets (its read position belongs to whoever opened it); `other` from its start.
+Sameness CompareContent(const FileDescriptor& source, const FileDescriptor& other, std::int64_t size)
 {
     constexpr std::uint64_t kChunk = std::uint64_t{1} << 18;
     std::uint64_t left = static_cast<std::uint64_t>(std::max<std::int64_t>(size, 0));
@@ -51,10 +51,11 @@ Sameness CompareContent(const FileDescriptor& first, const FileDescriptor& secon
     const auto buffers = std::make_unique_for_overwrite<char[]>(2 * chunk);
     char* a = buffers.get();
     char* b = a + chunk;
+    std::uint64_t offset = 0;
     for (;;) {
         const auto ask = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, left + 1));
-        const std::int64_t readA = ReadUpTo(first, a, ask);
-        const std::int64_t readB = ReadUpTo(second, b, ask);
+        const std::int64_t readA = ReadUpToAt(source, offset, a, ask);
+        const std::int64_t readB = ReadUpTo(other, b, ask);
         if (readA < 0 || readB < 0) {
             return Sameness::Unknown;
         }
@@ -64,6 +65,7 @@ Sameness CompareContent(const FileDescriptor& first, const FileDescriptor& secon
         if (static_cast<std::size_t>(readA) < ask) {
             return Sameness::Same;  // both ended here
         }
+        offset += static_cast<std::uint64_t>(readA);
         left -= std::min(left, static_cast<std::uint64_t>(readA));
     }
 }
@@ -76,11 +78,38 @@ enum class TargetState {
     Unreadable,    // a file whose content cannot be compared with the source's: left alone
 };
 
-// The source, opened once for all the names one placement looks at.
-struct OpenSource {
-    FileDescriptor file;
-    FileStatus status;
-    bool atStart = true;  // not read yet, so a comparison needs no rewind
+// The source of one placement: the one the caller opened, or else opened here on the first look that needs it.
+class PlacementSource {
+public:
+    PlacementSource(const std::string& path, const OpenedSource* given) : path_(path), given_(given) {}
+
+    // The open source; null, with errno set, when it cannot be opened.
+    const OpenedSource* Get()
+    {
+        if (given_ != nullptr) {
+            return given_;
+        }
+        if (!tried_) {
+            tried_ = true;
+            if (!OpenSource(path_, own_)) {
+                error_ = errno;
+            }
+        }
+        if (!own_.file.IsOpen()) {
+            errno = error_;
+            return nullptr;
+        }
+        return &own_;
+    }
+    // The source if it is open already (no attempt to open it).
+    const OpenedSource* IfOpen() const { return given_ != nullptr ? given_ : own_.file.IsOpen() ? &own_ : nullptr; }
+
+private:
+    const std::string& path_;
+    const OpenedSource* given_;
+    OpenedSource own_;
+    bool tried_ = false;
+    int error_ = 0;
 };
 
 struct Examination {
@@ -89,9 +118,8 @@ struct Examination {
     std::error_code error;
 };
 
-// What holds the name `held`: nothing, the source itself, its content, or something else. The source is opened on
-// the first look that needs it.
-Examination ExamineTarget(const std::string& sourcePath, std::optional<OpenSource>& source, const std::string& held)
+// What holds the name `held`: nothing, the source itself, its content, or something else.
+Examination ExamineTarget(PlacementSource& placementSource, const std::string& held)
 {
     Examination result;
     if (!StatusOfEntry(held, result.holder)) {
@@ -101,14 +129,8 @@ Examination ExamineTarget(const std::string& sourcePath, std::optional<OpenSourc
         result.state = TargetState::OtherContent;
         return result;
     }
-    if (!source) {
-        source.emplace();
-        source->file = OpenForReading(sourcePath);
-        if (!source->file.IsOpen() || !StatusOfOpenFile(source->file, source->status)) {
-            source->file = FileDescriptor();
-        }
-    }
-    if (!source->file.IsOpen()) {
+    const OpenedSource* source = placementSource.Get();
+    if (source == nullptr) {
         result.state = TargetState::Unreadable;
         result.error = LastError();
         return result;
@@ -122,12 +144,11 @@ Examination ExamineTarget(const std::string& sourcePath, std::optional<OpenSourc
         return result;
     }
     const FileDescriptor other = OpenForReading(held, true);
-    if (!other.IsOpen() || (!source->atStart && !Rewind(source->file))) {
+    if (!other.IsOpen()) {
         result.state = TargetState::Unreadable;
         result.error = LastError();
         return result;
     }
-    source->atStart = false;
     switch (CompareContent(source->file, other, source->status.size)) {
         case Sameness::Same:
             result.state = TargetState::SameContent;
@@ -151,12 +172,29 @@ bool TimesAndBitsDiffer(const FileStatus& a, const FileStatus& b)
 
 }  // namespace
 
+bool OpenSource(const std::string& path, OpenedSource& source)
+{
+    source.file = OpenForReading(path);
+    if (source.file.IsOpen() && StatusOfOpenFile(source.file, source.status)) {
+        return true;
+    }
+    source.file = FileDescriptor();
+    return false;
+}
+
 PlacementResult PlaceFile(const std::string& source, const std::string& folder, const std::string& stem,
-                          const std::string& extension, Placing placing, PlacementPlan* plan)
+                          const std::string& extension, Placing placing, PlacementPlan* plan,
+                          const OpenedSource* opened)
 {
     const bool copying = placing == Placing::Copy;
     const std::string dotExtension = extension.empty() ? std::string() : "." + extension;
-    std::optional<OpenSource> openSource;
+    PlacementSource placementSource(source, opened);
+    // The copy takes the source open already where it is; otherwise it opens the source by its path.
+    const auto copy = [&](const std::string& target) {
+        const OpenedSource* open = placementSource.IfOpen();
+        return open != nullptr ? CopyOpenFileKeepingTimes(open->file, open->status, target, true)
+                               : CopyFileTo(source, target, true);
+    };
     int races = 0;
     for (long suffix = 1;; ++suffix) {
         PlacementResult result;
@@ -170,13 +208,13 @@ PlacementResult PlaceFile(const std::string& source, const std::string& folder, 
 
         // In a dry run a name given to an earlier file of the run holds that file.
         const std::string* holder = plan != nullptr ? plan->HolderOf(result.target) : nullptr;
-        const Examination look = ExamineTarget(source, openSource, holder != nullptr ? *holder : result.target);
+        const Examination look = ExamineTarget(placementSource, holder != nullptr ? *holder : result.target);
         switch (look.state) {
             case TargetState::Free:
                 if (plan != nullptr) {
                     plan->Give(result.target, source);
                     result.outcome = placed;
-                } else if (copying ? CopyFileTo(source, result.target, true) : MoveFileTo(source, result.target)) {
+                } else if (copying ? copy(result.target) : MoveFileTo(source, result.target)) {
                     result.outcome = placed;
                 } else if (errno == EEXIST && ++races < 100) {
                     // Another program made the name meanwhile: look at it again.
@@ -197,9 +235,10 @@ PlacementResult PlaceFile(const std::string& source, const std::string& folder, 
             case TargetState::SameContent:
                 // Filing the same file again: nothing is copied; a move leaves the source where it is.
                 result.outcome = PlacementOutcome::AlreadyThere;
-                if (copying && TimesAndBitsDiffer(look.holder, openSource->status)) {
+                if (copying && TimesAndBitsDiffer(look.holder, placementSource.IfOpen()->status)) {
                     bool changed = true;
-                    if (plan == nullptr && !MatchTimesAndPermissions(openSource->status, result.target, changed)) {
+                    if (plan == nullptr &&
+                        !MatchTimesAndPermissions(placementSource.IfOpen()->status, result.target, changed)) {
                         result.outcome = PlacementOutcome::Failed;
                         result.error = LastError();
                         return result;

@@ -2,6 +2,9 @@
 // Making target folders and putting files into them. Paths are texts in the system code page.
 // None of these operations ever leaves a partial or damaged file behind.
 
+#include "platform/file_descriptor.h"
+#include "platform/file_system.h"
+
 #include <string>
 #include <system_error>
 #include <unordered_map>
@@ -54,6 +57,17 @@ private:
     std::unordered_map<std::string, std::string> holders_;
 };
 
+// A source opened once for everything filing does with it: its picture, its times, the comparisons with what holds
+// its target names, and the copy.
+struct OpenedSource {
+    FileDescriptor file;
+    FileStatus status;  // as the file was when it was opened
+};
+
+// Opens the file at path for reading (never blocking) and takes its status; false, with errno set, when either
+// fails (`source` is then not open).
+bool OpenSource(const std::string& path, OpenedSource& source);
+
 // Puts source into folder (which ends in a separator) as stem + "." + extension (no "." when the extension is
 // empty), or as stem + "_2", "_3", ... when another content holds that name. A target that holds the source's
 // content already is never copied over: a copy puts on the source's last-write time and permission bits where
@@ -63,7 +77,11 @@ private:
 //
 // With a plan, nothing is made, copied or changed: the result is the one a real run would give, counting the
 // targets earlier files of the same dry run were given as already holding those files.
+//
+// `opened`, when given, is the source already open: it is compared and copied from there (whatever its read
+// position), and a copy fails when the file changed since it was opened. Otherwise the source is opened here.
 PlacementResult PlaceFile(const std::string& source, const std::string& folder, const std::string& stem,
-                          const std::string& extension, Placing placing, PlacementPlan* plan = nullptr);
+                          const std::string& extension, Placing placing, PlacementPlan* plan = nullptr,
+                          const OpenedSource* opened = nullptr);
 
 }  // namespace quorrin

@@ -1,7 +1,5 @@
 #include "organiser/file_time_text.h"
 
-#include "platform/file_system.h"
-
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -32,9 +30,11 @@ bool LocalTimeText(std::int64_t seconds, std::string& text)
 bool ReadFileTimeTexts(const std::string& path, std::string& creationText, std::string& lastWriteText)
 {
     FileTimes times;
-    if (!ReadFileTimes(path, times)) {
-        return false;
-    }
+    return ReadFileTimes(path, times) && FileTimeTexts(times, creationText, lastWriteText);
+}
+
+bool FileTimeTexts(const FileTimes& times, std::string& creationText, std::string& lastWriteText)
+{
     std::string creation;
     std::string lastWrite;
     if (!LocalTimeText(times.creation, creation) || !LocalTimeText(times.lastWrite, lastWrite)) {

@@ -1,6 +1,8 @@
 #pragma once
 // A file's creation and last-write times as local "yyyy-MM-dd HH:mm:ss" texts.
 
+#include "platform/file_system.h"
+
 #include <string>
 
 namespace quorrin {
@@ -10,5 +12,8 @@ namespace quorrin {
 // last-write time stands in for it. When the file cannot be opened, returns false and leaves both texts
 // untouched.
 bool ReadFileTimeTexts(const std::string& path, std::string& creationText, std::string& lastWriteText);
+
+// The same for times already read; false, with both texts untouched, for a time outside the calendar.
+bool FileTimeTexts(const FileTimes& times, std::string& creationText, std::string& lastWriteText);
 
 }  // namespace quorrin
