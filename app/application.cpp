@@ -3,6 +3,7 @@
 #include "app/dialog_translations.h"
 #include "app/main_window.h"
 #include "app/shared_state.h"
+#include "platform/qt/qt_message_pump.h"
 
 #include <QApplication>
 
@@ -37,6 +38,8 @@ int RunMainWindow(const EventRoutines& routines)
     });
 
     StartGdiplus();
+    // A long scan of a dropped folder runs on this thread and keeps the window answering through this pump.
+    InstallQtMessagePump();
 
     MainWindow window;
     WindowEvents windowEvents(window, routines);

@@ -5,6 +5,7 @@
 // usage: scan_bench_log_view FOLDER [REPEATS]
 
 #include "intake/folder_scan.h"
+#include "platform/qt/qt_message_pump.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
@@ -55,6 +56,7 @@ int main(int argc, char** argv)
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    quorrin::InstallQtMessagePump();  // as the window does
     const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
 
     QsciScintilla editor;

@@ -1,9 +1,8 @@
 #include "intake/folder_scan.h"
 
 #include "platform/directory_search.h"
+#include "platform/message_pump.h"
 #include "text/text_accumulator.h"
-
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <chrono>
@@ -205,13 +204,6 @@ void SortTexts(std::vector<std::string>& list)
 }
 
 void SetPumpInterval(std::chrono::milliseconds interval) { pumpInterval = interval; }
-
-void PumpMessages()
-{
-    if (QCoreApplication::instance() != nullptr) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-}
 
 namespace {
 

@@ -26,8 +26,9 @@ struct FolderScanResult {
 
 // Empties fileList and refills it with the full path of every file beneath `path` (of the types whose
 // options are checked), in ascending byte order; shows the list in the log view and the count in status
-// part 1. A null path counts as empty. Runs on the UI thread and keeps the window responsive. Returns the
-// count and the folders that could not be read; a missing path, or one that names a file, is no such folder.
+// part 1. A null path counts as empty. Runs on the UI thread and keeps the window responsive through the message
+// pump the window installs (platform/message_pump.h). Returns the count and the folders that could not be read; a
+// missing path, or one that names a file, is no such folder.
 FolderScanResult ScanDroppedFolder(const char* path, std::vector<std::string>& fileList, WindowOperations& window);
 // The same without the list in the log view (the log view is left alone), for callers that report the files
 // themselves: joining hundreds of thousands of paths into one text would double the memory the list takes.
@@ -41,7 +42,8 @@ FolderScanResult ScanFolderListOnly(const char* path, std::vector<std::string>& 
 // to an ancestor ends and no file is listed twice. sort: the whole list, with what it held before, is in
 // ascending byte order afterwards. An empty folder text, or a folder that cannot be searched, finds nothing; the
 // folders that exist but cannot be read are added to `unreadable` when it is given. Returns the number of
-// entries in the list. Pumps the window's pending events often enough that the window never stalls for long.
+// entries in the list. Runs the installed message pump (platform/message_pump.h) often enough that the window
+// never stalls for long.
 std::size_t FindFiles(const std::string& folder, const std::string& pattern, std::vector<std::string>& list,
                       bool fullPath, bool sort, bool recurse, std::vector<UnreadableFolder>* unreadable = nullptr);
 
@@ -60,9 +62,5 @@ void SortTexts(std::vector<std::string>& list);
 
 // The longest a search goes on without pumping the window's events (10 ms unless set). For tests.
 void SetPumpInterval(std::chrono::milliseconds interval);
-
-// Handles every event waiting for the calling thread, without waiting for new ones. Does nothing when there is
-// no application object.
-void PumpMessages();
 
 }  // namespace quorrin

@@ -1,5 +1,8 @@
 #include "intake/folder_scan.h"
 
+#include "platform/message_pump.h"
+#include "platform/qt/qt_message_pump.h"
+
 #include "tests/support/recording_window.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged_user.h"
@@ -331,7 +334,9 @@ TEST(ScanDroppedFolder, HandlesPendingEventsWhileItSearches)
     QMetaObject::invokeMethod(
         &app, [&handled] { ++handled; }, Qt::QueuedConnection);
     SetPumpInterval(std::chrono::milliseconds(0));
+    InstallQtMessagePump();
     const Scan scan = ScanOf(dir.Text().c_str());
+    SetMessagePump(nullptr);
     SetPumpInterval(std::chrono::milliseconds(10));
     EXPECT_EQ(handled, 1);
     EXPECT_EQ(scan.count, "20");
