@@ -2,25 +2,20 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 
-#include "imaging/guid_text.h"
+#include "imaging/gdip_image_status.h"
 #include "imaging/hglobal_stream.h"
 #include "imaging/image_library.h"
 #include "imaging/wide_text.h"
+
+// The image object's loading, property items and disposal. Its pixel operations are in gdip_image_pixels.cpp and
+// its saves in gdip_image_saving.cpp, so that a program that only reads metadata needs none of the pixel code.
 
 namespace quorrin {
 
 namespace {
 
 std::atomic<std::int32_t> lastStatus{kGpOk};
-
-// Stores a library call's status for LastStatus and tells whether it succeeded.
-bool Record(GpStatus status)
-{
-    lastStatus.store(status);
-    return status == kGpOk;
-}
 
 std::uint32_t LittleEndian32(const std::vector<std::uint8_t>& bytes, std::size_t at)
 {
@@ -31,127 +26,12 @@ std::uint32_t LittleEndian32(const std::vector<std::uint8_t>& bytes, std::size_t
     return value;
 }
 
-// The library's identifier of the PNG format, the one format id the object itself stores.
-constexpr const char* kPngFormatId = "{B96B3CAF-0728-11D3-9D7B-0000F81EF32E}";
-
-// Bytes of one value of an encoder parameter value type; 0 for types without a defined size.
-std::size_t ValueUnit(std::uint32_t type)
-{
-    switch (type) {
-        case kEncoderParameterValueTypeByte:
-        case kEncoderParameterValueTypeASCII:
-        case kEncoderParameterValueTypeUndefined:
-            return 1;
-        case kEncoderParameterValueTypeShort:
-            return 2;
-        case kEncoderParameterValueTypeLong:
-            return 4;
-        case kEncoderParameterValueTypeRational:
-        case kEncoderParameterValueTypeLongRange:
-            return 8;
-        case kEncoderParameterValueTypeRationalRange:
-            return 16;
-        default:
-            return 0;
-    }
-}
-
-// The library's parameter block made from a list: Count, then one entry per item pointing at the item's value
-// bytes. Null (and no block) when the list cannot be passed safely: a count larger than the items, or an item whose
-// bytes are fewer than its number of values needs.
-class ParameterBlock {
-public:
-    explicit ParameterBlock(const EncoderParameterList* list)
-    {
-        if (list == nullptr) {
-            valid_ = true;
-            return;
-        }
-        if (list->count > list->items.size()) {
-            return;
-        }
-        storage_.resize((offsetof(EncoderParameters, Parameter) + list->count * sizeof(EncoderParameter) + 7) / 8);
-        auto* bytes = reinterpret_cast<std::uint8_t*>(storage_.data());
-        std::memcpy(bytes, &list->count, sizeof list->count);
-        for (std::uint32_t i = 0; i < list->count; ++i) {
-            const EncoderParameterRecord& item = list->items[i];
-            const std::size_t unit = ValueUnit(item.valueType);
-            if (item.numberOfValues != 0 && (unit == 0 || item.value.size() / unit < item.numberOfValues)) {
-                return;
-            }
-            EncoderParameter entry{};
-            entry.Guid = TextToGuid(item.guid);
-            entry.NumberOfValues = item.numberOfValues;
-            entry.Type = item.valueType;
-            entry.Value = item.value.empty() ? nullptr : const_cast<std::uint8_t*>(item.value.data());
-            std::memcpy(bytes + offsetof(EncoderParameters, Parameter) + i * sizeof(EncoderParameter), &entry,
-                        sizeof entry);
-        }
-        block_ = reinterpret_cast<const EncoderParameters*>(bytes);
-        valid_ = true;
-    }
-    bool Valid() const { return valid_; }
-    const EncoderParameters* Get() const { return block_; }
-
-private:
-    std::vector<std::uint64_t> storage_;
-    const EncoderParameters* block_ = nullptr;
-    bool valid_ = false;
-};
-
-Guid EncoderFor(const std::string& formatId)
-{
-    return TextToGuid(FindEncoderClsid(formatId.empty() ? kPngFormatId : formatId));
-}
-
 }  // namespace
 
-std::uint32_t GetImageEncoders(std::vector<ImageCodecRecord>& list)
+bool RecordStatus(GpStatus status)
 {
-    std::uint32_t count = 0;
-    std::uint32_t size = 0;
-    if (!Record(GdipGetImageEncodersSize(&count, &size))) {
-        return 0;
-    }
-    list.assign(count, ImageCodecRecord{});
-    std::vector<std::uint64_t> buffer((size + 7) / 8, 0);
-    auto* codecs = reinterpret_cast<ImageCodecInfo*>(buffer.data());
-    Record(GdipGetImageEncoders(count, size, codecs));
-    for (std::uint32_t i = 0; i < count && size >= (i + 1) * sizeof(ImageCodecInfo); ++i) {
-        const ImageCodecInfo& codec = codecs[i];
-        ImageCodecRecord& record = list[i];
-        record.classId = GuidToText(codec.Clsid);
-        record.formatId = GuidToText(codec.FormatID);
-        record.codecName = WideToText(codec.CodecName);
-        record.dllName = WideToText(codec.DllName);
-        record.formatDescription = WideToText(codec.FormatDescription);
-        record.filenameExtension = WideToText(codec.FilenameExtension);
-        record.mimeType = WideToText(codec.MimeType);
-        record.flags = codec.Flags;
-        record.version = codec.Version;
-        record.signatureCount = codec.SigCount;
-        record.signatureSize = codec.SigSize;
-        const std::size_t signatureBytes = std::size_t{codec.SigCount} * codec.SigSize;
-        if (codec.SigPattern != nullptr) {
-            record.signaturePattern.assign(codec.SigPattern, codec.SigPattern + signatureBytes);
-        }
-        if (codec.SigMask != nullptr) {
-            record.signatureMask.assign(codec.SigMask, codec.SigMask + signatureBytes);
-        }
-    }
-    return count;
-}
-
-std::string FindEncoderClsid(const std::string& formatId)
-{
-    std::vector<ImageCodecRecord> encoders;
-    GetImageEncoders(encoders);
-    for (const ImageCodecRecord& encoder : encoders) {
-        if (encoder.formatId == formatId) {
-            return encoder.classId;
-        }
-    }
-    return {};
+    lastStatus.store(status);
+    return status == kGpOk;
 }
 
 GdipImage::GdipImage() : stream_(new HGlobalStream) {}
@@ -171,12 +51,12 @@ bool GdipImage::GetPropertyItem(std::int32_t id, PropertyItemRecord& record)
 {
     const auto propId = static_cast<std::uint32_t>(id);
     std::uint32_t size = 0;
-    if (!Record(GdipGetPropertyItemSize(image_, propId, &size))) {
+    if (!RecordStatus(GdipGetPropertyItemSize(image_, propId, &size))) {
         return false;
     }
     std::vector<std::uint8_t> buffer(size, 0);
     // The fetch's status is only reported: a failed fetch leaves the zero buffer, which reads as an empty item.
-    const bool fetched = Record(GdipGetPropertyItem(image_, propId, size, buffer.data()));
+    const bool fetched = RecordStatus(GdipGetPropertyItem(image_, propId, size, buffer.data()));
     record.id = LittleEndian32(buffer, 0);
     record.length = LittleEndian32(buffer, 4);
     record.type = LittleEndian32(buffer, 8);
@@ -192,7 +72,7 @@ bool GdipImage::Dispose()
     if (image_ == nullptr) {
         return false;
     }
-    const bool disposed = Record(GdipDisposeImage(image_));
+    const bool disposed = RecordStatus(GdipDisposeImage(image_));
     // A picture loaded from memory reads its bytes until it is freed, so the stream goes after it.
     stream_->Release();
     SetNativeImage(nullptr);
@@ -205,194 +85,15 @@ void* GdipImage::Alloc(std::uint32_t size) { return GdipAlloc(size); }
 
 void GdipImage::Free(void* address) { GdipFree(address); }
 
-bool GdipImage::SaveFile(const std::string& path, const std::string& formatId, const EncoderParameterList* parameters)
-{
-    return SaveFileW(TextToWide(path).c_str(), formatId, parameters);
-}
-
-bool GdipImage::SaveFileW(const char16_t* path, const std::string& formatId, const EncoderParameterList* parameters)
-{
-    const Guid clsid = EncoderFor(formatId);
-    const ParameterBlock block(parameters);
-    if (!block.Valid()) {
-        return Record(kGpInvalidParameter);
-    }
-    return Record(GdipSaveImageToFile(image_, path, &clsid, block.Get()));
-}
-
-std::vector<std::uint8_t> GdipImage::SaveBytes(const std::string& formatId, const EncoderParameterList* parameters)
-{
-    const Guid clsid = EncoderFor(formatId);
-    const ParameterBlock block(parameters);
-    if (!block.Valid()) {
-        Record(kGpInvalidParameter);
-        return {};
-    }
-    HGlobalStream temporary;
-    temporary.CreateFromBytes();
-    Record(GdipSaveImageToStream(image_, temporary.GetStream(), &clsid, block.Get()));
-    return temporary.ToBytes();
-}
-
-bool GdipImage::SaveAdd(const EncoderParameterList& parameters)
-{
-    const ParameterBlock block(&parameters);
-    return Record(block.Valid() ? GdipSaveAdd(image_, block.Get()) : kGpInvalidParameter);
-}
-
-bool GdipImage::SaveAddImage(GdipImage& other, const EncoderParameterList& parameters)
-{
-    const ParameterBlock block(&parameters);
-    return Record(block.Valid() ? GdipSaveAddImage(image_, other.GetNativeImage(), block.Get()) : kGpInvalidParameter);
-}
-
-bool GdipImage::GetEncoderParameterList(const std::string& formatId, EncoderParameterList& list)
-{
-    const Guid clsid = TextToGuid(FindEncoderClsid(formatId));
-    std::uint32_t size = 0;
-    if (!Record(GdipGetEncoderParameterListSize(image_, &clsid, &size))) {
-        return false;
-    }
-    std::vector<std::uint64_t> buffer((size + 7) / 8, 0);
-    auto* block = reinterpret_cast<EncoderParameters*>(buffer.data());
-    if (!Record(GdipGetEncoderParameterList(image_, &clsid, size, block))) {
-        return false;
-    }
-    list.count = block->Count;
-    list.items.assign(list.count, EncoderParameterRecord{});
-    for (std::uint32_t i = 0; i < list.count; ++i) {
-        const EncoderParameter* entry = ParameterAt(block, i);
-        EncoderParameterRecord& item = list.items[i];
-        item.guid = GuidToText(entry->Guid);
-        item.numberOfValues = entry->NumberOfValues;
-        item.valueType = entry->Type;
-        if (entry->Value != nullptr) {
-            const auto* values = static_cast<const std::uint8_t*>(entry->Value);
-            item.value.assign(values, values + std::size_t{entry->NumberOfValues} * ValueUnit(entry->Type));
-        }
-    }
-    return LastStatus() == kGpOk;
-}
-
-std::string GdipImage::GetRawFormat()
-{
-    Guid format;
-    return Record(GdipGetImageRawFormat(image_, &format)) ? GuidToText(format) : std::string();
-}
-
-ImageBounds GdipImage::GetBounds(std::int32_t& unit)
-{
-    RectF bounds{};
-    if (!Record(GdipGetImageBounds(image_, &bounds, &unit))) {
-        return {};
-    }
-    return {bounds.X, bounds.Y, bounds.Width, bounds.Height};
-}
-
-ImageSize GdipImage::GetDimension()
-{
-    ImageSize size;
-    if (!Record(GdipGetImageDimension(image_, &size.width, &size.height))) {
-        return {};
-    }
-    return size;
-}
-
-std::int32_t GdipImage::GetImageType()
-{
-    std::int32_t type = 0;
-    return Record(GdipGetImageType(image_, &type)) ? type : 0;
-}
-
-std::int32_t GdipImage::GetWidth()
-{
-    std::uint32_t width = 0;
-    return Record(GdipGetImageWidth(image_, &width)) ? static_cast<std::int32_t>(width) : 0;
-}
-
-std::int32_t GdipImage::GetHeight()
-{
-    std::uint32_t height = 0;
-    return Record(GdipGetImageHeight(image_, &height)) ? static_cast<std::int32_t>(height) : 0;
-}
-
-float GdipImage::GetHorizontalResolution()
-{
-    float resolution = 0;
-    return Record(GdipGetImageHorizontalResolution(image_, &resolution)) ? resolution : 0;
-}
-
-float GdipImage::GetVerticalResolution()
-{
-    float resolution = 0;
-    return Record(GdipGetImageVerticalResolution(image_, &resolution)) ? resolution : 0;
-}
-
-std::int32_t GdipImage::GetFlags()
-{
-    std::uint32_t flags = 0;
-    return Record(GdipGetImageFlags(image_, &flags)) ? static_cast<std::int32_t>(flags) : 0;
-}
-
-std::int32_t GdipImage::GetPixelFormat()
-{
-    PixelFormat format = 0;
-    return Record(GdipGetImagePixelFormat(image_, &format)) ? format : 0;
-}
-
-bool GdipImage::GetFrameDimensions(std::vector<std::string>& dimensions)
-{
-    std::uint32_t count = 0;
-    if (!Record(GdipImageGetFrameDimensionsCount(image_, &count))) {
-        return false;
-    }
-    std::vector<Guid> ids(count);
-    const bool listed = Record(GdipImageGetFrameDimensionsList(image_, ids.data(), count));
-    dimensions.clear();
-    for (const Guid& id : ids) {
-        dimensions.push_back(GuidToText(id));
-    }
-    return listed;
-}
-
-std::uint32_t GdipImage::GetFrameCount(const std::string& dimensionId)
-{
-    const Guid dimension = TextToGuid(dimensionId);
-    std::uint32_t count = 0;
-    return Record(GdipImageGetFrameCount(image_, &dimension, &count)) ? count : 0;
-}
-
-bool GdipImage::SelectActiveFrame(const std::string& dimensionId, std::uint32_t index)
-{
-    const Guid dimension = TextToGuid(dimensionId);
-    return Record(GdipImageSelectActiveFrame(image_, &dimension, index));
-}
-
 std::uint32_t GdipImage::GetPropertyIdList(std::vector<std::uint32_t>& ids)
 {
     std::uint32_t count = 0;
-    if (!Record(GdipGetPropertyCount(image_, &count))) {
+    if (!RecordStatus(GdipGetPropertyCount(image_, &count))) {
         return 0;
     }
     ids.assign(count, 0);
-    Record(GdipGetPropertyIdList(image_, count, ids.data()));
+    RecordStatus(GdipGetPropertyIdList(image_, count, ids.data()));
     return count;
-}
-
-bool GdipImage::Clone(GdipImage& target)
-{
-    GpImage* copy = nullptr;
-    const bool cloned = Record(GdipCloneImage(image_, &copy));
-    target.SetNativeImage(copy);
-    return cloned;
-}
-
-bool GdipImage::GetThumbnail(std::uint32_t width, std::uint32_t height, GdipImage& target)
-{
-    GpImage* thumbnail = nullptr;
-    const bool made = Record(GdipGetImageThumbnail(image_, width, height, &thumbnail, nullptr, nullptr));
-    target.SetNativeImage(thumbnail);
-    return made;
 }
 
 bool GdipImage::GetFrameDelays(std::vector<std::uint32_t>& delays)
@@ -411,48 +112,16 @@ bool GdipImage::GetFrameDelays(std::vector<std::uint32_t>& delays)
 bool GdipImage::SetPropertyItem(const PropertyItemRecord& record)
 {
     if (record.length != record.value.size() || record.type > 0xFFFF) {
-        return Record(kGpInvalidParameter);  // the library would read past the value, or see another type
+        return RecordStatus(kGpInvalidParameter);  // the library would read past the value, or see another type
     }
     const PropertyItem item{record.id, record.length, static_cast<std::uint16_t>(record.type),
                             record.value.empty() ? nullptr : record.value.data()};
-    return Record(GdipSetPropertyItem(image_, &item));
+    return RecordStatus(GdipSetPropertyItem(image_, &item));
 }
 
 bool GdipImage::RemovePropertyItem(std::int32_t id)
 {
-    return Record(GdipRemovePropertyItem(image_, static_cast<std::uint32_t>(id)));
-}
-
-bool GdipImage::RotateFlip(std::int32_t rotateFlipType) { return Record(GdipImageRotateFlip(image_, rotateFlipType)); }
-
-bool GdipImage::GetPalette(PaletteRecord& palette)
-{
-    std::int32_t size = 0;
-    if (!Record(GdipGetImagePaletteSize(image_, &size))) {
-        return false;
-    }
-    std::vector<std::uint32_t> buffer(static_cast<std::size_t>(size) / 4 + 1, 0);
-    auto* library = reinterpret_cast<ColorPalette*>(buffer.data());
-    if (!Record(GdipGetImagePalette(image_, library, size))) {
-        return false;
-    }
-    palette.flags = buffer[0];
-    palette.count = buffer[1];
-    const std::size_t available = static_cast<std::size_t>(size) / 4 - 2;
-    palette.entries.assign(buffer.begin() + 2, buffer.begin() + 2 + std::min<std::size_t>(palette.count, available));
-    return true;
-}
-
-bool GdipImage::SetPalette(const PaletteRecord& palette)
-{
-    if (palette.count > palette.entries.size()) {
-        return Record(kGpInvalidParameter);
-    }
-    std::vector<std::uint32_t> buffer(2 + std::max<std::size_t>(palette.count, 1), 0);
-    buffer[0] = palette.flags;
-    buffer[1] = palette.count;
-    std::copy(palette.entries.begin(), palette.entries.begin() + palette.count, buffer.begin() + 2);
-    return Record(GdipSetImagePalette(image_, reinterpret_cast<const ColorPalette*>(buffer.data())));
+    return RecordStatus(GdipRemovePropertyItem(image_, static_cast<std::uint32_t>(id)));
 }
 
 bool GdipImage::LoadFileW(const char16_t* path, bool useIcm)
@@ -462,7 +131,7 @@ bool GdipImage::LoadFileW(const char16_t* path, bool useIcm)
     }
     GpImage* loaded = nullptr;
     const GpStatus status = useIcm ? GdipLoadImageFromFileICM(path, &loaded) : GdipLoadImageFromFile(path, &loaded);
-    Record(status);
+    RecordStatus(status);
     SetNativeImage(loaded);
     return status == kGpOk;
 }
@@ -474,7 +143,7 @@ bool GdipImage::LoadOpenFile(const std::string& path, const FileDescriptor& file
     }
     GpImage* loaded = nullptr;
     const GpStatus status = LoadImageFromOpenFile(path, file, fileStatus, &loaded);
-    Record(status);
+    RecordStatus(status);
     SetNativeImage(loaded);
     return status == kGpOk;
 }
@@ -488,7 +157,7 @@ bool GdipImage::LoadBytes(const std::vector<std::uint8_t>& data, bool useIcm)
     GpImage* loaded = nullptr;
     const GpStatus status = useIcm ? GdipLoadImageFromStreamICM(stream_->GetStream(), &loaded)
                                    : GdipLoadImageFromStream(stream_->GetStream(), &loaded);
-    Record(status);
+    RecordStatus(status);
     SetNativeImage(loaded);
     return status == kGpOk;
 }

@@ -1,63 +1,26 @@
 #include "imaging/picture_pixels.h"
 
-#include "platform/file_descriptor.h"
-#include "platform/file_system.h"
-
-#include <gif_lib.h>
+#include "imaging/gif_records.h"
 
 #include <QBuffer>
 #include <QHash>
 #include <QImageReader>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <new>
 
 namespace quorrin {
 
 namespace {
 
-// The encoded picture: the bytes of its file (which must still be the file it was loaded from) or of its stream.
-// A file's bytes are owned by `storage`; a stream's are borrowed.
-GpStatus EncodedBytes(const GpImage& picture, QByteArray& storage, QByteArray& bytes)
+// The encoded picture as Qt's readers take it: its bytes, owned by `encoded`, not copied.
+GpStatus EncodedBytes(const GpImage& picture, EncodedPicture& encoded, QByteArray& bytes)
 {
-    if (picture.stream != nullptr) {
-        GlobalMemory* block = nullptr;
-        if (!GetHGlobalFromStream(picture.stream, &block)) {
-            return kGpWin32Error;
-        }
-        const std::size_t size = GlobalSize(block);
-        if (size > kPictureMemoryLimit) {
-            return kGpOutOfMemory;
-        }
-        bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(GlobalLock(block)), static_cast<qsizetype>(size));
-        GlobalUnlock(block);
-        return kGpOk;
+    if (const GpStatus status = ReadEncodedPicture(picture, encoded); status != kGpOk) {
+        return status;
     }
-    const FileDescriptor file = OpenForReading(picture.path);
-    if (!file.IsOpen()) {
-        return errno == ENOENT || errno == ENOTDIR ? kGpFileNotFound
-               : errno == EACCES                   ? kGpAccessDenied
-                                                   : kGpWin32Error;
-    }
-    FileStatus info;
-    if (!StatusOfOpenFile(file, info)) {
-        return kGpWin32Error;
-    }
-    const FileIdentity identity{info.device, info.inode, info.size,
-                                info.lastWriteSeconds * 1000000000 + info.lastWriteNanoseconds};
-    if (identity != picture.identity) {
-        return kGpFileNotFound;  // another file than the one whose metadata was read
-    }
-    if (static_cast<std::uint64_t>(info.size) > kPictureMemoryLimit) {
-        return kGpOutOfMemory;
-    }
-    storage.resize(static_cast<qsizetype>(info.size));
-    if (ReadUpTo(file, storage.data(), static_cast<std::size_t>(storage.size())) != storage.size()) {
-        return kGpWin32Error;
-    }
-    bytes = storage;
+    bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(encoded.bytes.data()),
+                                    static_cast<qsizetype>(encoded.bytes.size()));
     return kGpOk;
 }
 
@@ -85,97 +48,15 @@ Guid DimensionOf(const QByteArray& format, int frameCount)
     return kFrameDimensionPage;
 }
 
-// The colour table of one image of a GIF file, in the file's order, and its transparent entry (-1 for none).
-struct GifPalette {
-    QList<QRgb> colours;
-    int transparent = -1;
-};
-
-struct GifBytes {
-    const QByteArray* bytes;
-    qsizetype offset;
-};
-
-int ReadGifBytes(GifFileType* gif, GifByteType* out, int length)
-{
-    auto* source = static_cast<GifBytes*>(gif->UserData);
-    const auto count = static_cast<int>(std::min<qsizetype>(length, source->bytes->size() - source->offset));
-    std::memcpy(out, source->bytes->constData() + source->offset, static_cast<std::size_t>(count));
-    source->offset += count;
-    return count;
-}
-
-// The palette of every image of the GIF file in `bytes`, read with giflib (Qt gives none: it composes GIF frames in
-// 32 bits). The compressed pixels are skipped, not decoded. Empty when the file cannot be walked to its end.
-std::vector<GifPalette> ReadGifPalettes(const QByteArray& bytes)
-{
-    GifBytes source{&bytes, 0};
-    int error = 0;
-    GifFileType* gif = DGifOpen(&source, &ReadGifBytes, &error);
-    if (gif == nullptr) {
-        return {};
-    }
-    std::vector<GifPalette> palettes;
-    int transparent = -1;  // from the graphic control block before the next image
-    bool complete = false;
-    GifRecordType record = UNDEFINED_RECORD_TYPE;
-    while (DGifGetRecordType(gif, &record) == GIF_OK) {
-        if (record == TERMINATE_RECORD_TYPE) {
-            complete = true;
-            break;
-        }
-        if (record == EXTENSION_RECORD_TYPE) {
-            int code = 0;
-            GifByteType* block = nullptr;
-            if (DGifGetExtension(gif, &code, &block) != GIF_OK) {
-                break;
-            }
-            if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4) {
-                transparent = (block[1] & 0x01) != 0 ? block[4] : -1;
-            }
-            while (block != nullptr && DGifGetExtensionNext(gif, &block) == GIF_OK) {
-            }
-            if (block != nullptr) {
-                break;
-            }
-        } else if (record == IMAGE_DESC_RECORD_TYPE) {
-            if (DGifGetImageDesc(gif) != GIF_OK) {
-                break;
-            }
-            const ColorMapObject* map = gif->Image.ColorMap != nullptr ? gif->Image.ColorMap : gif->SColorMap;
-            GifPalette& palette = palettes.emplace_back();
-            for (int i = 0; map != nullptr && i < map->ColorCount; ++i) {
-                palette.colours.push_back(qRgb(map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue));
-            }
-            palette.transparent = transparent < palette.colours.size() ? transparent : -1;
-            transparent = -1;
-            int codeSize = 0;
-            GifByteType* block = nullptr;
-            if (DGifGetCode(gif, &codeSize, &block) != GIF_OK) {
-                break;
-            }
-            while (block != nullptr && DGifGetCodeNext(gif, &block) == GIF_OK) {
-            }
-            if (block != nullptr) {
-                break;
-            }
-        } else {
-            break;
-        }
-    }
-    DGifCloseFile(gif, &error);
-    return complete ? palettes : std::vector<GifPalette>{};
-}
-
 // A GIF frame as Qt composes it, indexed by the colour table of its image in the file: the table in the file's
 // order, its transparent entry without alpha. Null when a pixel has a colour that table lacks (a frame composed
 // over an earlier one of other colours).
-QImage IndexedByFilePalette(const QImage& composed, const GifPalette& palette)
+QImage IndexedByFilePalette(const QImage& composed, const GifImageRecord& palette)
 {
-    if (palette.colours.isEmpty()) {
+    if (palette.colours.empty()) {
         return {};
     }
-    QList<QRgb> table = palette.colours;
+    QList<QRgb> table(palette.colours.begin(), palette.colours.end());
     QHash<QRgb, int> indexOf;
     for (qsizetype i = table.size() - 1; i >= 0; --i) {
         if (i != palette.transparent) {
@@ -263,11 +144,15 @@ GpStatus Decode(QImageReader& reader, PicturePixels& pixels)
         return kGpUnknownImageFormat;
     }
     const QByteArray format = reader.format();  // the reader forgets it after the last frame
-    std::vector<GifPalette> gifPalettes;
+    std::vector<GifImageRecord> gifPalettes;
     if (const auto* buffer = qobject_cast<const QBuffer*>(reader.device()); format == "gif" && buffer != nullptr) {
-        gifPalettes = ReadGifPalettes(buffer->data());
-        if (static_cast<int>(gifPalettes.size()) != count) {
-            gifPalettes.clear();  // the frames would not match their palettes
+        // Qt gives no palette: it composes GIF frames in 32 bits.
+        const QByteArray& data = buffer->data();
+        GifRecords records = ReadGifRecords(
+            {reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size())});
+        // Unless every image was read the frames would not match their palettes.
+        if (records.complete && static_cast<int>(records.images.size()) == count) {
+            gifPalettes = std::move(records.images);
         }
     }
     std::size_t budget = kPictureMemoryLimit;
@@ -331,9 +216,9 @@ GpStatus WithReader(const GpImage& picture, Read&& read) noexcept
         return kGpUnknownImageFormat;
     }
     try {
-        QByteArray storage;
+        EncodedPicture encoded;
         QByteArray bytes;
-        if (const GpStatus status = EncodedBytes(picture, storage, bytes); status != kGpOk) {
+        if (const GpStatus status = EncodedBytes(picture, encoded, bytes); status != kGpOk) {
             return status;
         }
         QBuffer buffer;
@@ -349,13 +234,26 @@ GpStatus WithReader(const GpImage& picture, Read&& read) noexcept
 
 }  // namespace
 
+namespace {
+
+void FreePixels(PicturePixels* pixels) noexcept { delete pixels; }
+
+}  // namespace
+
+PixelsPointer NewPixels() { return PixelsPointer(new PicturePixels, {&FreePixels}); }
+
+PixelsPointer CopyPixels(const PicturePixels& pixels)
+{
+    return PixelsPointer(new PicturePixels(pixels), {&FreePixels});
+}
+
 GpStatus EnsurePixels(GpImage& picture) noexcept
 {
     if (picture.pixels != nullptr) {
         return kGpOk;
     }
     return WithReader(picture, [&](QImageReader& reader) {
-        auto pixels = std::make_unique<PicturePixels>();
+        PixelsPointer pixels = NewPixels();
         if (const GpStatus status = Decode(reader, *pixels); status != kGpOk) {
             return status;
         }
@@ -371,9 +269,9 @@ GpStatus DecodeEmbeddedThumbnail(const GpImage& picture, QImage& thumbnail) noex
         return kGpOk;  // in a TIFF file the second directory is a page, not a thumbnail
     }
     try {
-        QByteArray storage;
+        EncodedPicture encoded;
         QByteArray bytes;
-        if (const GpStatus status = EncodedBytes(picture, storage, bytes); status != kGpOk) {
+        if (const GpStatus status = EncodedBytes(picture, encoded, bytes); status != kGpOk) {
             return status;
         }
         std::vector<std::uint8_t> embedded;

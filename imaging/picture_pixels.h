@@ -4,7 +4,7 @@
 //
 // Memory: the frames of one picture may take at most kPictureMemoryLimit bytes once decoded (32-bit pixels), and
 // Qt's own allocation limit is set to the same amount. A picture that would need more fails with OutOfMemory
-// before anything is allocated for it; so does an encoded picture file larger than the limit.
+// before anything is allocated for it; so does an encoded picture file larger than the limit (encoded_picture.h).
 
 #include <QImage>
 
@@ -12,12 +12,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "imaging/encoded_picture.h"
 #include "imaging/picture_reader.h"
 
 namespace quorrin {
-
-constexpr std::size_t kPictureMemoryLimitMegabytes = 256;
-constexpr std::size_t kPictureMemoryLimit = kPictureMemoryLimitMegabytes << 20;
 
 struct PicturePixels {
     std::vector<QImage> frames;  // at least one
@@ -30,6 +28,11 @@ struct PicturePixels {
     QImage& Active() { return frames[active]; }
     const QImage& Active() const { return frames[active]; }
 };
+
+// New pixels for a picture, empty or a copy (frames shared until either changes), freed by the pixel code when the
+// picture goes. Throw std::bad_alloc when memory is short.
+PixelsPointer NewPixels();
+PixelsPointer CopyPixels(const PicturePixels& pixels);
 
 // What the header of a decodable picture says, without decoding its pixels.
 struct PictureHeader {

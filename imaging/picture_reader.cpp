@@ -18,8 +18,6 @@
 #include <exiv2/webpimage.hpp>
 
 #include "imaging/bmff_boxes.h"
-#include "imaging/picture_pixels.h"
-#include "imaging/picture_saving.h"
 #include "platform/file_descriptor.h"
 #include "platform/file_system.h"
 
@@ -550,6 +548,9 @@ GpImage::GpImage() = default;
 
 GpImage::~GpImage()
 {
+    // A multi-page save under way is completed (by its deleter) while the rest of the picture is still whole.
+    session.reset();
+    pixels.reset();
     if (stream != nullptr) {
         StreamRelease(stream);
     }

@@ -25,6 +25,16 @@ struct PictureProperty {
 struct PicturePixels;  // decoded frames (picture_pixels.h)
 struct SaveSession;    // a multi-page save under way (picture_saving.h)
 
+// Frees a part that the pixel or the saving code hangs on a picture, with the function that code gave when it made
+// the part: loading, reading and disposing of a picture need none of that code.
+template <typename Part>
+struct PartDeleter {
+    void (*free)(Part*) noexcept = nullptr;
+    void operator()(Part* part) const noexcept { free(part); }
+};
+using PixelsPointer = std::unique_ptr<PicturePixels, PartDeleter<PicturePixels>>;
+using SessionPointer = std::unique_ptr<SaveSession, PartDeleter<SaveSession>>;
+
 // Which file a picture loaded from a file came from, so that its pixels are read from that same file.
 struct FileIdentity {
     std::uint64_t device = 0;
@@ -36,7 +46,7 @@ struct FileIdentity {
 
 struct GpImage {
     GpImage();
-    ~GpImage();  // releases the stream and frees the pixels
+    ~GpImage();  // completes a multi-page save under way, frees the pixels, releases the stream
     GpImage(const GpImage&) = delete;
     GpImage& operator=(const GpImage&) = delete;
 
@@ -55,12 +65,16 @@ struct GpImage {
     FileIdentity identity;
     MemoryStream* stream = nullptr;
 
-    std::unique_ptr<PicturePixels> pixels;  // null until an operation needs them
-    bool frameDelaysAdded = false;          // a GIF's frame-delay property, made once from its decoded frames
-    std::unique_ptr<SaveSession> session;   // a multi-page save begun on this picture
+    PixelsPointer pixels;           // null until an operation needs them
+    bool frameDelaysAdded = false;  // a GIF's frame-delay property, made once from its file's records
+    SessionPointer session;         // a multi-page save begun on this picture
 
     const PictureProperty* Find(std::uint32_t id) const;
 };
+
+// A new empty picture for a caller of the library, counted among the live pictures (LiveImageCount) until
+// GdipDisposeImage frees it; null when memory is short.
+GpImage* NewPicture() noexcept;
 
 // One-time set-up of exiv2: BMFF support on, its log output off, the XMP toolkit initialised. Safe to call from
 // any thread, any number of times.

@@ -64,6 +64,30 @@ GpStatus Deliver(const EncoderDescription& encoder, const std::vector<PicturePro
     return WriteFileReplacing(target.path, encoded);
 }
 
+// Writes the file of a session and frees it.
+GpStatus Complete(const std::unique_ptr<SaveSession> session) noexcept
+{
+    if (session->failure != kGpOk) {
+        return session->failure;
+    }
+    try {
+        std::vector<std::uint8_t> encoded;
+        const GpStatus finished =
+            IsGifSession(*session) ? session->gifFrames.Finish(encoded) : session->pages.Finish(encoded);
+        if (const GpStatus status = finished; status != kGpOk) {
+            return status;
+        }
+        return Deliver(*session->encoder, session->properties, encoded, session->target);
+    } catch (const std::bad_alloc&) {
+        return kGpOutOfMemory;
+    } catch (...) {
+        return kGpGenericError;
+    }
+}
+
+// A session still under way when its picture goes completes its file, as disposing of a picture does.
+void CompleteWhenReleased(SaveSession* session) noexcept { Complete(std::unique_ptr<SaveSession>(session)); }
+
 }  // namespace
 
 SaveSession::~SaveSession()
@@ -107,7 +131,7 @@ GpStatus SavePicture(GpImage& picture, const EncoderDescription& encoder, const 
             if (target.stream != nullptr) {
                 StreamAddRef(target.stream);
             }
-            picture.session = std::move(session);
+            picture.session = SessionPointer(session.release(), {&CompleteWhenReleased});
             return kGpOk;
         }
         std::vector<std::uint8_t> encoded;
@@ -152,23 +176,7 @@ GpStatus FinishSave(GpImage& picture) noexcept
     if (picture.session == nullptr) {
         return kGpOk;
     }
-    const std::unique_ptr<SaveSession> session = std::move(picture.session);
-    if (session->failure != kGpOk) {
-        return session->failure;
-    }
-    try {
-        std::vector<std::uint8_t> encoded;
-        const GpStatus finished =
-            IsGifSession(*session) ? session->gifFrames.Finish(encoded) : session->pages.Finish(encoded);
-        if (const GpStatus status = finished; status != kGpOk) {
-            return status;
-        }
-        return Deliver(*session->encoder, session->properties, encoded, session->target);
-    } catch (const std::bad_alloc&) {
-        return kGpOutOfMemory;
-    } catch (...) {
-        return kGpGenericError;
-    }
+    return Complete(std::unique_ptr<SaveSession>(picture.session.release()));
 }
 
 }  // namespace quorrin

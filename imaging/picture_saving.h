@@ -42,8 +42,8 @@ GpStatus SavePicture(GpImage& picture, const EncoderDescription& encoder, const 
 // kGpWrongState when no session is under way.
 GpStatus ContinueSave(GpImage& picture, GpImage& page, const SaveOptions& options) noexcept;
 
-// Completes a session under way (when the picture is disposed of); does nothing without one. A session in which a
-// page failed writes nothing and gives that page's status.
+// Completes a session under way; does nothing without one. A session in which a page failed writes nothing and gives
+// that page's status. A picture that goes (is disposed of) with a session under way completes it the same way.
 GpStatus FinishSave(GpImage& picture) noexcept;
 
 // Writes bytes as the whole new content of the file at `path`, as described above.

@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 
 #include <exiv2/exiv2.hpp>
 
@@ -302,6 +303,75 @@ TEST(ImageFrames, WalkATwoFrameGifFrameByFrame)
     std::vector<std::uint32_t> untouched = {7};
     EXPECT_FALSE(still.GetFrameDelays(untouched));
     EXPECT_EQ(untouched, std::vector<std::uint32_t>{7});
+}
+
+// The delays, in hundredths of a second, that Qt's reader shows for the frames of a GIF it decodes; empty when it
+// decodes none.
+std::vector<std::uint32_t> DecodedDelays(const std::string& gif)
+{
+    QByteArray bytes(gif.data(), static_cast<qsizetype>(gif.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const int count = std::max(1, reader.imageCount());
+    std::vector<std::uint32_t> delays;
+    QImage frame;
+    while (static_cast<int>(delays.size()) < count && reader.read(&frame)) {
+        delays.push_back(static_cast<std::uint32_t>(reader.nextImageDelay() / 10));
+    }
+    return delays;
+}
+
+// The frame delays of a GIF are read from its records without decoding its pixels, and are those the pixel decoder
+// shows: a frame without a delay of its own keeps the one before (a tenth of a second before any), a delay under two
+// hundredths reads as ten, and a last frame cut short by the end of the file counts when some of it is there.
+TEST(ImageFrames, GifFrameDelaysAreThoseItsFramesShowWith)
+{
+    const std::string header("GIF89a\x02\x00\x01\x00\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF", 19);
+    const std::string image("\x2C\x00\x00\x00\x00\x02\x00\x01\x00\x00\x02\x02\x44\x0A\x00", 15);
+    const auto control = [](std::uint16_t delay) {
+        return std::string("\x21\xF9\x04\x00", 4) + static_cast<char>(delay & 0xFF) + static_cast<char>(delay >> 8) +
+               std::string("\x00\x00", 2);
+    };
+    const std::string shortControl("\x21\xF9\x02\x00\x05\x00", 6);  // too short to hold a delay
+    const std::string comment("\x21\xFE\x02hi\x00", 6);
+    struct Case {
+        const char* name;
+        std::string gif;
+        std::vector<std::uint32_t> delays;
+    };
+    const std::string three = header + control(30) + image + comment + image + control(7) + image + ";";
+    const std::vector<Case> cases = {
+        {"kept by later frames", three, {30, 30, 7}},
+        {"none given", header + image + image + ";", {10, 10}},
+        {"tiny delays", header + control(0) + image + control(1) + image + control(2) + image + ";", {10, 10, 2}},
+        {"largest delay", header + control(65535) + image + ";", {65535}},
+        {"short control block", header + control(40) + image + shortControl + image + ";", {40, 10}},
+        {"no trailer", header + control(5) + image + control(6) + image, {5, 6}},
+        {"last frame cut short", three.substr(0, three.size() - 3), {30, 30, 7}},
+        {"last frame's pixels missing", three.substr(0, three.size() - 4), {30, 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DecodedDelays(c.gif), c.delays);
+        GdipImage picture;
+        ASSERT_TRUE(picture.LoadBytes({c.gif.begin(), c.gif.end()}));
+        std::vector<std::uint32_t> delays;
+        EXPECT_EQ(picture.GetFrameDelays(delays), !c.delays.empty());
+        EXPECT_EQ(delays, c.delays);
+    }
+
+    // Every cut of a file, as the decoder shows it.
+    for (std::size_t size = 20; size < three.size(); ++size) {
+        SCOPED_TRACE(size);
+        const std::string cut = three.substr(0, size);
+        GdipImage picture;
+        if (picture.LoadBytes({cut.begin(), cut.end()})) {
+            std::vector<std::uint32_t> delays;
+            picture.GetFrameDelays(delays);
+            EXPECT_EQ(delays, DecodedDelays(cut));
+        }
+    }
 }
 
 TEST(ImageFrames, AMultiPageSaveWithAFailedPageWritesNothing)
