@@ -2,12 +2,14 @@
 
 #include "platform/directory_search.h"
 #include "platform/message_pump.h"
+#include "platform/path_list.h"
 #include "text/text_accumulator.h"
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <set>
+#include <string_view>
 #include <utility>
 
 namespace quorrin {
@@ -33,9 +35,11 @@ private:
     std::chrono::steady_clock::time_point next_ = std::chrono::steady_clock::now() + pumpInterval;
 };
 
+// List: a std::vector<std::string> (the window's list) or a PathList (the batch tool's, for long lists).
+template <class List>
 struct Search {
     const std::string& pattern;
-    std::vector<std::string>& list;
+    List& list;
     bool fullPath;
     bool recurse;
     // Visit each folder's files and subfolders in the order of their full paths, so that the list comes out
@@ -59,7 +63,8 @@ struct Entry {
 bool IsDotOrDotDot(const std::string& name) { return name == "." || name == ".."; }
 
 // Notes the folder once when its search could not start or ended early on an error.
-void NoteIfUnreadable(Search& search, const std::string& folder, const DirectorySearch& listing)
+template <class List>
+void NoteIfUnreadable(Search<List>& search, const std::string& folder, const DirectorySearch& listing)
 {
     if (!listing.FolderUnreadable()) {
         return;
@@ -73,7 +78,8 @@ void NoteIfUnreadable(Search& search, const std::string& folder, const Directory
 
 // Whether the search of `folder` has started and the folder was not searched before; notes a folder that exists
 // but cannot be read.
-bool Enter(Search& search, const std::string& folder, const DirectorySearch& listing)
+template <class List>
+bool Enter(Search<List>& search, const std::string& folder, const DirectorySearch& listing)
 {
     FolderIdentity identity;
     if (!listing.Identity(identity)) {
@@ -85,14 +91,15 @@ bool Enter(Search& search, const std::string& folder, const DirectorySearch& lis
 
 // One folder (its text ends in "/"). In path order, or else its files first, in the order the file system gives
 // them, then each subfolder in that order. Links to folders count as folders.
-void SearchFolder(Search& search, const std::string& folder)
+template <class List>
+void SearchFolder(Search<List>& search, const std::string& folder)
 {
     std::vector<Entry> entries;
     auto foundFile = [&](std::string& name) {
         if (search.inPathOrder) {
             entries.push_back({std::move(name), false});
         } else {
-            search.list.push_back(search.fullPath ? folder + name : name);
+            AppendPath(search.list, search.fullPath ? std::string_view(folder) : std::string_view(), name);
         }
     };
     auto foundFolder = [&](std::string& name) {
@@ -149,7 +156,7 @@ void SearchFolder(Search& search, const std::string& folder)
         if (found.isFolder) {
             SearchFolder(search, folder + found.key);
         } else {
-            search.list.push_back(folder + found.key);
+            AppendPath(search.list, folder, found.key);
         }
         search.pump.Tick();
     }
@@ -166,10 +173,29 @@ constexpr FileTypeOption kFileTypeOptions[] = {
     {Control::单选框_只处理图片, "*.jpg"},
 };
 
-}  // namespace
+// The order a sort of the whole list after every folder would give: the new paths from `before` on came in order
+// when inPathOrder, and what the list held before is sorted and merged with them.
+void SortAfterSearch(std::vector<std::string>& list, std::size_t before, bool inPathOrder)
+{
+    if (!inPathOrder) {
+        SortTexts(list);
+    } else if (before > 0) {
+        const auto firstNew = list.begin() + static_cast<std::ptrdiff_t>(before);
+        std::sort(list.begin(), firstNew);
+        std::inplace_merge(list.begin(), firstNew, list.end());
+    }
+}
 
-std::size_t FindFiles(const std::string& folder, const std::string& pattern, std::vector<std::string>& list,
-                      bool fullPath, bool sort, bool recurse, std::vector<UnreadableFolder>* unreadable)
+void SortAfterSearch(PathList& list, std::size_t before, bool inPathOrder)
+{
+    if (!inPathOrder || before > 0) {
+        list.Sort();
+    }
+}
+
+template <class List>
+std::size_t FindFilesIn(const std::string& folder, const std::string& pattern, List& list, bool fullPath, bool sort,
+                        bool recurse, std::vector<UnreadableFolder>* unreadable)
 {
     if (!recurse) {
         list.clear();
@@ -179,22 +205,22 @@ std::size_t FindFiles(const std::string& folder, const std::string& pattern, std
     // An empty folder text would turn into "/" and search the whole file system.
     if (!folder.empty()) {
         std::vector<UnreadableFolder> notRead;
-        Search search{pattern,     list, fullPath, recurse,
-                      inPathOrder, {},   {},       unreadable != nullptr ? *unreadable : notRead};
+        Search<List> search{pattern,     list, fullPath, recurse,
+                            inPathOrder, {},   {},       unreadable != nullptr ? *unreadable : notRead};
         SearchFolder(search, folder.back() == '/' ? folder : folder + "/");
     }
-    // The order a sort of the whole list after every folder would give: the new paths came in order, and what
-    // the list held before is sorted and merged with them.
     if (sort) {
-        if (!inPathOrder) {
-            SortTexts(list);
-        } else if (before > 0) {
-            const auto firstNew = list.begin() + static_cast<std::ptrdiff_t>(before);
-            std::sort(list.begin(), firstNew);
-            std::inplace_merge(list.begin(), firstNew, list.end());
-        }
+        SortAfterSearch(list, before, inPathOrder);
     }
     return list.size();
+}
+
+}  // namespace
+
+std::size_t FindFiles(const std::string& folder, const std::string& pattern, std::vector<std::string>& list,
+                      bool fullPath, bool sort, bool recurse, std::vector<UnreadableFolder>* unreadable)
+{
+    return FindFilesIn(folder, pattern, list, fullPath, sort, recurse, unreadable);
 }
 
 void SortTexts(std::vector<std::string>& list)
@@ -207,8 +233,8 @@ void SetPumpInterval(std::chrono::milliseconds interval) { pumpInterval = interv
 
 namespace {
 
-FolderScanResult ScanFolder(const char* path, std::vector<std::string>& fileList, WindowOperations& window,
-                            bool showList)
+template <class List>
+FolderScanResult ScanFolder(const char* path, List& fileList, WindowOperations& window, bool showList)
 {
     const std::string folder = path != nullptr ? path : "";
     FolderScanResult result;
@@ -216,7 +242,7 @@ FolderScanResult ScanFolder(const char* path, std::vector<std::string>& fileList
     for (const FileTypeOption& option : kFileTypeOptions) {
         if (window.IsChecked(option.control)) {
             std::vector<UnreadableFolder> unreadable;
-            FindFiles(folder, option.pattern, fileList, kFullPath, kSorted, kWithSubfolders, &unreadable);
+            FindFilesIn(folder, option.pattern, fileList, kFullPath, kSorted, kWithSubfolders, &unreadable);
             // Each folder once, also when several options searched it.
             for (UnreadableFolder& found : unreadable) {
                 if (std::none_of(result.unreadableFolders.begin(), result.unreadableFolders.end(),
@@ -231,8 +257,9 @@ FolderScanResult ScanFolder(const char* path, std::vector<std::string>& fileList
         // Hundreds of thousands of lines take a while to join too. The list is read by position each time, since
         // an event handled in between must not leave this loop reading past its end.
         ResponsivePump pump;
+        std::string scratch;
         for (std::size_t i = 0; i < fileList.size(); ++i) {
-            text->Append(fileList[i]);
+            text->Append(PathAt(fileList, i, scratch));
             if (i + 1 < fileList.size()) {
                 text->Append("\r\n");
             }
@@ -254,6 +281,11 @@ FolderScanResult ScanDroppedFolder(const char* path, std::vector<std::string>& f
 }
 
 FolderScanResult ScanFolderListOnly(const char* path, std::vector<std::string>& fileList, WindowOperations& window)
+{
+    return ScanFolder(path, fileList, window, false);
+}
+
+FolderScanResult ScanFolderListOnly(const char* path, PathList& fileList, WindowOperations& window)
 {
     return ScanFolder(path, fileList, window, false);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Collects every file beneath a dropped folder into the file list, sorted, and shows the list and its count.
 
+#include "platform/path_list.h"
 #include "window_ops/window_operations.h"
 
 #include <chrono>
@@ -33,6 +34,8 @@ FolderScanResult ScanDroppedFolder(const char* path, std::vector<std::string>& f
 // The same without the list in the log view (the log view is left alone), for callers that report the files
 // themselves: joining hundreds of thousands of paths into one text would double the memory the list takes.
 FolderScanResult ScanFolderListOnly(const char* path, std::vector<std::string>& fileList, WindowOperations& window);
+// The same into a compact list, for the batch tool's long lists (see PathList).
+FolderScanResult ScanFolderListOnly(const char* path, PathList& fileList, WindowOperations& window);
 
 // Adds to `list` every file (anything that is not a directory or a link to one) in `folder` whose name matches
 // `pattern` ("*.*", "*.mp4": ASCII case does not matter), as the folder text with a "/" after it followed by the

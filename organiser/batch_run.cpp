@@ -81,13 +81,15 @@ bool FolderBelow::Holds(const std::string& path)
     return lastAnswer_;
 }
 
-BatchTally RunBatch(BatchJob& job, const std::atomic<bool>& stopRequested)
+namespace {
+
+template <class List>
+BatchTally RunOver(BatchJob& job, const List& files, const std::atomic<bool>& stopRequested)
 {
     WindowOperations& window = job.window;
     BatchTally tally;
-    tally.total = job.files.size();
-    const int count =
-        job.files.size() > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(job.files.size());
+    tally.total = files.size();
+    const int count = files.size() > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(files.size());
     window.SetProgressRange(0, count);
 
     job.monthFolders = window.IsChecked(Control::选择框_按月创建文件夹分类) ? 1 : 0;
@@ -99,7 +101,7 @@ BatchTally RunBatch(BatchJob& job, const std::atomic<bool>& stopRequested)
         job.handlingMode = kHandlingMove;
     }
 
-    if (job.files.empty()) {
+    if (files.empty()) {
         window.ShowMessage("没有要处理的图片，请导入需要处理的图片！", "信息：");
         return tally;
     }
@@ -116,12 +118,13 @@ BatchTally RunBatch(BatchJob& job, const std::atomic<bool>& stopRequested)
     options.knownFolders = &knownFolders;
     FolderBelow saveFolder(job.saveFolder);
     const std::string total = std::to_string(count);
+    std::string scratch;
     for (int i = 1; i <= count; ++i) {
         if (stopRequested.load()) {
             tally.stopped = true;
             return tally;
         }
-        const std::string& source = job.files[static_cast<std::size_t>(i - 1)];
+        const std::string& source = PathAt(files, static_cast<std::size_t>(i - 1), scratch);
         PlacementResult result;
         if (saveFolder.Holds(source)) {
             result.outcome = PlacementOutcome::Skipped;
@@ -140,6 +143,18 @@ BatchTally RunBatch(BatchJob& job, const std::atomic<bool>& stopRequested)
     }
     window.SetStatusText(kStatusPartProgress, "完成");
     return tally;
+}
+
+}  // namespace
+
+BatchTally RunBatch(BatchJob& job, const std::atomic<bool>& stopRequested)
+{
+    return RunOver(job, job.files, stopRequested);
+}
+
+BatchTally RunBatchOverPathList(BatchJob& job, const PathList& files, const std::atomic<bool>& stopRequested)
+{
+    return RunOver(job, files, stopRequested);
 }
 
 }  // namespace quorrin

@@ -3,6 +3,7 @@
 
 #include "imaging/gdip_image.h"
 #include "organiser/file_placement.h"
+#include "platform/path_list.h"
 #include "window_ops/window_operations.h"
 
 #include <atomic>
@@ -53,6 +54,9 @@ struct BatchTally {
 // A file that lies beneath the save folder (the save folder chosen inside the dropped folder, and earlier runs'
 // copies in it) is not filed again: it counts in the progress, stays where it is and is Skipped.
 BatchTally RunBatch(BatchJob& job, const std::atomic<bool>& stopRequested);
+// The same run over `files` in place of job.files (which it leaves alone), for the batch tool's long lists. (Not
+// an overload of RunBatch: the window takes RunBatch as a function pointer.)
+BatchTally RunBatchOverPathList(BatchJob& job, const PathList& files, const std::atomic<bool>& stopRequested);
 
 // Whether paths lie beneath one folder, by what their folders really are (links resolved), also when written
 // in other ways. Meant for sorted lists: one resolution per new folder.

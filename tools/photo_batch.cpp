@@ -256,7 +256,7 @@ int main(int argc, char** argv)
                                    .move = arguments.move,
                                    .progressBar = isatty(STDERR_FILENO) == 1 && !arguments.dryRun});
 
-    std::vector<std::string> fileList;
+    quorrin::PathList fileList;
     const quorrin::FolderScanResult scan = quorrin::ScanFolderListOnly(arguments.source.c_str(), fileList, window);
     for (const quorrin::UnreadableFolder& folder : scan.unreadableFolders) {
         std::fprintf(stderr, "quorrin-photo-batch: cannot read the folder '%s': %s\n", folder.path.c_str(),
@@ -279,7 +279,7 @@ int main(int argc, char** argv)
     quorrin::GdipImage image;
     std::int32_t handlingMode = 0;
     std::int32_t monthFolders = 0;
-    quorrin::BatchJob job{window, std::move(fileList), arguments.save, handlingMode, monthFolders, image};
+    quorrin::BatchJob job{window, {}, arguments.save, handlingMode, monthFolders, image};
     job.dryRun = arguments.dryRun;
     job.fileDone = [&](std::size_t, const std::string& source, const quorrin::PlacementResult& result) {
         if (arguments.dryRun) {
@@ -294,7 +294,7 @@ int main(int argc, char** argv)
             report.Close();
         }
     };
-    const quorrin::BatchTally tally = quorrin::RunBatch(job, stopRequested);
+    const quorrin::BatchTally tally = quorrin::RunBatchOverPathList(job, fileList, stopRequested);
     window.EndProgress();
     if (report.IsOpen() && !report.Close()) {
         reportProblem();

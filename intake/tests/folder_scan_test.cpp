@@ -320,6 +320,70 @@ TEST(FindFiles, ListsATrickyTreeExactlyAsASortOfTheWholeListWould)
     EXPECT_EQ(list, expected);
 }
 
+TEST(ScanFolderListOnly, GivesTheCompactListTheWindowsListForATreeWithOddNames)
+{
+    testing::RunAsUnprivilegedUser([] {
+        TempDir dir;
+        // Names with bytes below and above "/", a line feed, names that begin other names, folders and files side
+        // by side, hidden ones, links to folders (one back to the top), a folder that cannot be read.
+        for (const std::string folder : {"", "a b/", "a-/", "a./", "a.jpg.d/", "é/", ".hidden/", "a-/-/", "closed/"}) {
+            for (const std::string file :
+                 {"a.jpg", "a", "b.MP4", "ab", "é.jpg", "-x", "a.jpg.d0", "line\nfeed.jpg", "\x7F", ".h.mp4"}) {
+                dir.WriteFile(folder + file, "");
+            }
+        }
+        std::filesystem::create_directory_symlink(dir.Path() / "a b", dir.Path() / "a-/link");
+        std::filesystem::create_directory_symlink(dir.Path(), dir.Path() / "a./top");
+        ASSERT_EQ(chmod((dir.Text() + "/closed").c_str(), 0), 0);
+        const std::string file = dir.Text() + "/a.jpg";
+        const std::string missing = dir.Text() + "/missing";
+
+        struct Case {
+            const char* what;
+            std::string path;
+            bool pictures;  // the pictures option checked beside all files: two searches sorted together
+            bool videosOnly;
+            std::size_t count;
+        };
+        const Case cases[] = {
+            {"all files", dir.Text(), false, false, 80},
+            {"a separator at the end", dir.Text() + "/", false, false, 80},
+            {"all files and pictures", dir.Text(), true, false, 80 + 24},
+            {"videos only", dir.Text(), false, true, 16},
+            {"a file", file, false, false, 0},
+            {"a missing folder", missing, false, false, 0},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            auto checkOptions = [&c](RecordingWindow& window) {
+                window.SetChecked(Control::单选框_处理所有文件, !c.videosOnly);
+                window.SetChecked(Control::单选框_只处理视频, c.videosOnly);
+                window.SetChecked(Control::单选框_只处理图片, c.pictures);
+            };
+            RecordingWindow windowsWindow;
+            checkOptions(windowsWindow);
+            std::vector<std::string> expected = {"stale entry"};
+            const FolderScanResult expectedResult = ScanDroppedFolder(c.path.c_str(), expected, windowsWindow);
+            EXPECT_EQ(expected.size(), c.count);
+
+            RecordingWindow toolsWindow;
+            checkOptions(toolsWindow);
+            PathList compact;
+            compact.Append("/stale/", "entry");
+            const FolderScanResult result = ScanFolderListOnly(c.path.c_str(), compact, toolsWindow);
+            std::vector<std::string> listed;
+            for (std::size_t i = 0; i < compact.size(); ++i) {
+                listed.push_back(compact.At(i));
+            }
+            EXPECT_EQ(listed, expected);
+            EXPECT_EQ(result.fileCount, expectedResult.fileCount);
+            EXPECT_EQ(result.unreadableFolders, expectedResult.unreadableFolders);
+            EXPECT_EQ(result.unreadableFolders.size(), c.count > 0 ? 1u : 0u);  // the closed folder
+            EXPECT_EQ(toolsWindow.StatusText(1), windowsWindow.StatusText(1));
+        }
+    });
+}
+
 TEST(ScanDroppedFolder, HandlesPendingEventsWhileItSearches)
 {
     TempDir dir;

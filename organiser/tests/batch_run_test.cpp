@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 namespace quorrin {
@@ -43,6 +44,7 @@ struct Batch {
     std::int32_t monthFolders = 0;
     GdipImage image;
     std::atomic<bool> stop{false};
+    bool compact = false;  // the batch tool's list in place of the window's
 
     Batch() { fs::create_directories(save); }
 
@@ -60,6 +62,16 @@ struct Batch {
     BatchTally Run(WindowOperations& window, std::vector<std::string> files, std::string saveFolder,
                    FileDone fileDone = {})
     {
+        if (compact) {
+            PathList list;
+            for (const std::string& file : files) {
+                const std::size_t nameStart = file.rfind('/') + 1;
+                list.Append(std::string_view(file).substr(0, nameStart), std::string_view(file).substr(nameStart));
+            }
+            BatchJob job{window, {}, std::move(saveFolder), handlingMode, monthFolders, image};
+            job.fileDone = std::move(fileDone);
+            return RunBatchOverPathList(job, list, stop);
+        }
         BatchJob job{window, std::move(files), std::move(saveFolder), handlingMode, monthFolders, image};
         job.fileDone = std::move(fileDone);
         return RunBatch(job, stop);
@@ -80,9 +92,18 @@ std::vector<std::string> ProgressCalls(const RecordingWindow& window)
     return progress;
 }
 
-TEST(RunBatch, FilesEveryEntryInOrderShowingTheCountAndThenDone)
+// The window's list and the batch tool's compact list go through the same run.
+class RunBatchOverEitherList : public ::testing::TestWithParam<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Lists, RunBatchOverEitherList, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "PathList" : "Strings";
+                         });
+
+TEST_P(RunBatchOverEitherList, FilesEveryEntryInOrderShowingTheCountAndThenDone)
 {
     Batch batch;
+    batch.compact = GetParam();
     RecordingWindow window;
 
     batch.Run(window, batch.Pictures(3));
@@ -98,7 +119,7 @@ TEST(RunBatch, FilesEveryEntryInOrderShowingTheCountAndThenDone)
     EXPECT_TRUE(window.Messages().empty());
 }
 
-TEST(RunBatch, TellsTheUserWhenTheListOrTheSaveFolderIsMissingAndFilesNothing)
+TEST_P(RunBatchOverEitherList, TellsTheUserWhenTheListOrTheSaveFolderIsMissingAndFilesNothing)
 {
     struct Case {
         bool withFiles;
@@ -113,6 +134,7 @@ TEST(RunBatch, TellsTheUserWhenTheListOrTheSaveFolderIsMissingAndFilesNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expectedCalls[1]);
         Batch batch;
+        batch.compact = GetParam();
         RecordingWindow window;
         // A year no real picture has, so that filing below an empty save folder would show at the root.
         std::vector<std::string> files;
@@ -189,9 +211,10 @@ TEST(RunBatch, GoesOnAfterAFailedCopy)
     EXPECT_EQ(window.ProgressPosition(), 3);
 }
 
-TEST(RunBatch, EndsAfterTheCurrentFileWhenAStopIsRequested)
+TEST_P(RunBatchOverEitherList, EndsAfterTheCurrentFileWhenAStopIsRequested)
 {
     Batch batch;
+    batch.compact = GetParam();
     StoppingWindow window(batch.stop, 1);
 
     batch.Run(window, batch.Pictures(3));
@@ -221,9 +244,10 @@ TEST(RunBatch, ASecondRunOverTheSameListReplacesOnlyItsOwnCopies)
     EXPECT_EQ(window.LogText(), "");
 }
 
-TEST(RunBatch, CountsEveryOutcomeAndHandsOutEachFilesResult)
+TEST_P(RunBatchOverEitherList, CountsEveryOutcomeAndHandsOutEachFilesResult)
 {
     Batch batch;
+    batch.compact = GetParam();
     RecordingWindow window;
     const std::vector<std::string> pictures = batch.Pictures(3);
     batch.Run(window, {pictures[0]});
