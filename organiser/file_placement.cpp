@@ -28,12 +28,6 @@ bool CopyFileTo(const std::string& source, const std::string& target, bool failI
 
 bool MoveFileTo(const std::string& source, const std::string& target) { return MoveFileNoReplace(source, target); }
 
-const std::string* PlacementPlan::HolderOf(const std::string& target) const
-{
-    const auto found = holders_.find(target);
-    return found == holders_.end() ? nullptr : &found->second;
-}
-
 namespace {
 
 std::error_code LastError() { return {errno, std::generic_category()}; }

@@ -2,12 +2,12 @@
 // Making target folders and putting files into them. Paths are texts in the system code page.
 // None of these operations ever leaves a partial or damaged file behind.
 
+#include "organiser/placement_plan.h"
 #include "platform/file_descriptor.h"
 #include "platform/file_system.h"
 
 #include <string>
 #include <system_error>
-#include <unordered_map>
 
 namespace quorrin {
 
@@ -44,18 +44,6 @@ struct PlacementResult {
 
 // How a file is put into its target folder.
 enum class Placing { Copy, Move };
-
-// The targets that a dry run has handed out so far, each with the source it would hold: a dry run resolves a
-// clash between two files of the same run as the real run would, without making anything.
-class PlacementPlan {
-public:
-    // The source that this run has already given the target to; null when none.
-    const std::string* HolderOf(const std::string& target) const;
-    void Give(const std::string& target, const std::string& source) { holders_[target] = source; }
-
-private:
-    std::unordered_map<std::string, std::string> holders_;
-};
 
 // A source opened once for everything filing does with it: its picture, its times, the comparisons with what holds
 // its target names, and the copy.
