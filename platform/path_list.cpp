@@ -37,7 +37,7 @@ int CompareJoined(std::string_view a, std::string_view b, std::string_view c, st
 void PathList::clear()
 {
     folders_.clear();
-    names_.clear();
+    blocks_.clear();
     nameStarts_.clear();
     runs_.clear();
 }
@@ -50,8 +50,12 @@ void PathList::Append(std::string_view folder, std::string_view name)
         runs_.push_back({nameStarts_.size(), folders_.size(), folder.size()});
         folders_.append(folder);
     }
-    nameStarts_.push_back(names_.size());
-    names_.append(name);
+    // A new block where the name would reach the block's end, so that a start is always inside its block.
+    if (blocks_.empty() || (!blocks_.back().empty() && blocks_.back().size() + name.size() >= kBlockSize)) {
+        blocks_.emplace_back().reserve(std::max(kBlockSize, name.size()));
+    }
+    nameStarts_.push_back((blocks_.size() - 1) * kBlockSize + blocks_.back().size());
+    blocks_.back().append(name);
 }
 
 std::string_view PathList::FolderOf(std::size_t index) const
@@ -64,8 +68,13 @@ std::string_view PathList::FolderOf(std::size_t index) const
 
 std::string_view PathList::NameOf(std::size_t index) const
 {
-    const std::size_t end = index + 1 < nameStarts_.size() ? nameStarts_[index + 1] : names_.size();
-    return std::string_view(names_).substr(nameStarts_[index], end - nameStarts_[index]);
+    const std::size_t start = nameStarts_[index];
+    const std::string& block = blocks_[start / kBlockSize];
+    std::size_t end = block.size();
+    if (index + 1 < nameStarts_.size() && nameStarts_[index + 1] / kBlockSize == start / kBlockSize) {
+        end = nameStarts_[index + 1] % kBlockSize;
+    }
+    return std::string_view(block).substr(start % kBlockSize, end - start % kBlockSize);
 }
 
 void PathList::Get(std::size_t index, std::string& path) const
@@ -91,8 +100,6 @@ void PathList::Sort()
         return CompareJoined(FolderOf(a), NameOf(a), FolderOf(b), NameOf(b)) < 0;
     });
     PathList sorted;
-    sorted.names_.reserve(names_.size());
-    sorted.nameStarts_.reserve(nameStarts_.size());
     for (const std::size_t index : order) {
         sorted.Append(FolderOf(index), NameOf(index));
     }

@@ -1,13 +1,14 @@
 #pragma once
 // A list of paths in little memory, for lists of hundreds of thousands of files: the paths of a folder's files
-// share one copy of the folder text, and the names lie back to back in one buffer. A list of strings costs a
+// share one copy of the folder text, and the names lie back to back in large blocks. A list of strings costs a
 // string object and a heap block per path, more than twice the path's own bytes; this costs the name's bytes and
-// one offset.
+// one offset, and growing it copies nothing.
 //
 // The free functions at the end read and fill a std::vector<std::string> and a PathList alike, so that one
 // body of code serves both.
 
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,9 +42,14 @@ private:
     std::string_view FolderOf(std::size_t index) const;
     std::string_view NameOf(std::size_t index) const;
 
+    // The names back to back in blocks (a longer name has a block of its own), so that the list grows without
+    // copying what it holds. A name lies within one block; its start is the block's number times kBlockSize plus
+    // its place in the block, and it ends where the next name of the block begins, or with the block.
+    static constexpr std::size_t kBlockSize = 256 * 1024;
+
     std::string folders_;
-    std::string names_;
-    std::vector<std::size_t> nameStarts_;  // each name ends where the next begins
+    std::vector<std::string> blocks_;
+    std::deque<std::size_t> nameStarts_;
     std::vector<Run> runs_;
 };
 

@@ -51,6 +51,28 @@ TEST(PathList, GivesBackEachPathAsItsFolderAndNameJoined)
     EXPECT_EQ(Entries(list), std::vector<std::string>{"/c/d"});
 }
 
+TEST(PathList, KeepsLongListsWholeAcrossItsBlocks)
+{
+    // Names of every length up to a few hundred bytes, empty ones, and names longer than a block (which takes
+    // 256 KiB), so that names meet a block's end in every way.
+    PathList list;
+    std::vector<std::string> expected;
+    std::mt19937 random(7);
+    for (int i = 0; i < 6000; ++i) {
+        std::size_t length = random() % 400;
+        if (i % 1000 == 999) {
+            length = 256 * 1024 + i;
+        } else if (i % 7 == 0) {
+            length = 0;
+        }
+        const std::string name(length, static_cast<char>('a' + i % 26));
+        const std::string folder = "/f" + std::to_string(i / 100) + "/";
+        list.Append(folder, name);
+        expected.push_back(folder + name);
+    }
+    EXPECT_EQ(Entries(list), expected);
+}
+
 TEST(PathList, SortsByUnsignedBytesOfTheWholePathWithEqualPathsSideBySide)
 {
     std::mt19937 random(20261215);
