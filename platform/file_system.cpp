@@ -56,7 +56,7 @@ bool WriteAll(int fd, const char* data, std::size_t size)
 // through user memory, and reflinks or server-side copies where the file system offers them); wherever it declines
 // (across file systems, file systems without support, old kernels), reads and writes take over from the offset
 // reached. `expectedSize` is the size the source had when it was opened: once that much is copied the kernel is
-// not asked again, and the read below confirms that the file ends there (or copies what it grew by).
+// not asked again.
 bool CopyContent(int from, int to, std::int64_t expectedSize)
 {
     off_t offset = 0;
@@ -72,8 +72,13 @@ bool CopyContent(int from, int to, std::int64_t expectedSize)
         // below is what confirms the end.
         break;
     }
-    // Usually this read only confirms the end: a small buffer on the stack serves it, and the large one is made
-    // only when there is data left to copy by hand.
+    // Once the kernel has copied the size the source had, the status check after the copy (FillCopy) tells
+    // whether the source still ends there; no read needs to confirm it.
+    if (expectedSize > 0 && offset >= expectedSize) {
+        return true;
+    }
+    // Here the kernel declined (or the file looks empty): reads copy the rest. A small buffer on the stack serves
+    // the read that finds the end, and the large one is made only when there is data left to copy by hand.
     constexpr std::size_t bufferSize = 256 * 1024;
     char confirm[4096];
     std::unique_ptr<char[]> large;
