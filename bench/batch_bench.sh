@@ -13,11 +13,13 @@
 # WITHOUT_EXIF (50), KILOBYTES (300), CAMERA_JPEG (a camera picture whose whole EXIF block, maker notes
 # included, every picture carries; default none: a small block with just the date and model), RUNS (3 timed runs
 # each; the median counts), EXIFTOOL_RUNS (1; 0 leaves exiftool out), BATCH_LIMIT (1.2), RERUN_LIMIT (0.6),
-# DRYRUN_LIMIT (0.3): the targets as multiples of cp -r's wall time; the batch must also be at least 25x faster
-# than exiftool. The script exits with 1 when a target is missed. It also prints the batch's peak memory.
+# DRYRUN_LIMIT (0.3): the targets as multiples of cp -r's wall time (set empty, a limit is not checked); the batch
+# must also be at least 25x faster than exiftool. MEMORY_LIMIT (not checked unless set): the batch's peak memory
+# as a multiple of the bytes of the path list. The script exits with 1 when a target is missed.
 #
 # The case of many small files (files of 1 KB without EXIF, filed by their file times):
-# PICTURES=0 WITHOUT_EXIF=100000 FOLDERS=2000 KILOBYTES=1 EXIFTOOL_RUNS=0 BATCH_LIMIT=1.6 bench/batch_bench.sh
+# PICTURES=0 WITHOUT_EXIF=100000 FOLDERS=2000 KILOBYTES=1 EXIFTOOL_RUNS=0 BATCH_LIMIT=1.6 RERUN_LIMIT= DRYRUN_LIMIT= \
+#   MEMORY_LIMIT=3 bench/batch_bench.sh
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,8 +33,9 @@ camera_jpeg=${CAMERA_JPEG:-}
 runs=${RUNS:-3}
 exiftool_runs=${EXIFTOOL_RUNS:-1}
 batch_limit=${BATCH_LIMIT:-1.2}
-rerun_limit=${RERUN_LIMIT:-0.6}
-dryrun_limit=${DRYRUN_LIMIT:-0.3}
+rerun_limit=${RERUN_LIMIT-0.6}
+dryrun_limit=${DRYRUN_LIMIT-0.3}
+memory_limit=${MEMORY_LIMIT:-}
 
 if ((exiftool_runs > 0)); then
   command -v exiftool >/dev/null || { echo "exiftool is needed (Debian package libimage-exiftool-perl)" >&2; exit 2; }
@@ -143,11 +146,12 @@ echo "batch peak memory: ${peak_kb:-?} KB; the path list: $((path_bytes / 1024))
   "($(ratio "$((${peak_kb:-0} * 1024))" "$path_bytes" 1)x)"
 
 status=0
-check() {  # name, limit: the contender's wall time at most limit times cp -r's
-  local r
+check() {  # name, limit: the contender's wall time at most limit times cp -r's (no limit: only shown)
+  local r target="none"
+  [[ -z $2 ]] || target="at most $2x"
   r=$(ratio "${wall_s[$1]}" "${wall_s[cp]}" 2)
-  echo "$1 / cp -r: ${r}x wall, $(ratio "${cpu_s[$1]}" "${cpu_s[cp]}" 2)x cpu (target at most $2x)"
-  if awk -v r="$r" -v l="$2" 'BEGIN { exit !(r > l) }'; then
+  echo "$1 / cp -r: ${r}x wall, $(ratio "${cpu_s[$1]}" "${cpu_s[cp]}" 2)x cpu (target $target)"
+  if [[ -n $2 ]] && awk -v r="$r" -v l="$2" 'BEGIN { exit !(r > l) }'; then
     echo "MISSED: $1 is more than $2x the time of cp -r"
     status=1
   fi
@@ -156,6 +160,15 @@ check batch "$batch_limit"
 if ((have_tool)); then
   check rerun "$rerun_limit"
   check dryrun "$dryrun_limit"
+fi
+if [[ -n $memory_limit ]]; then
+  if [[ -z $peak_kb ]]; then
+    echo "MISSED: the peak memory could not be measured (/usr/bin/time is needed)"
+    status=1
+  elif awk -v m="$((peak_kb * 1024))" -v p="$path_bytes" -v l="$memory_limit" 'BEGIN { exit !(m > l * p) }'; then
+    echo "MISSED: the batch's peak memory is more than ${memory_limit}x the bytes of the path list"
+    status=1
+  fi
 fi
 if ((exiftool_runs > 0)); then
   ratio_exiftool=$(ratio "${wall_s[exiftool]}" "${wall_s[batch]}" 1)
