@@ -65,8 +65,6 @@ void ReadOnlyMapping::Release() noexcept
     }
 }
 
-bool Rewind(const FileDescriptor& file) { return lseek(file.Get(), 0, SEEK_SET) == 0; }
-
 namespace {
 
 // Reads by readSome(done) (the count of bytes it got, 0 at the end, -1 on an error) until `size` bytes or the end,

@@ -57,9 +57,6 @@ private:
 // a link in its last component when noFollow. Not open on failure, with errno set.
 FileDescriptor OpenForReading(const std::string& path, bool noFollow = false);
 
-// Sets the read position back to the start; false with errno set on failure.
-bool Rewind(const FileDescriptor& file);
-
 // Reads up to size bytes, resuming after interruptions, until size bytes or the end; -1 on a read error.
 std::int64_t ReadUpTo(const FileDescriptor& file, char* data, std::size_t size);
 
