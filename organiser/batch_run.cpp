@@ -1,40 +1,24 @@
 #include "organiser/batch_run.h"
 
 #include "organiser/file_organiser.h"
+#include "organiser/filed_output.h"
 #include "platform/file_system.h"
 
 #include <climits>
+#include <string>
 #include <unordered_set>
 
 namespace quorrin {
-namespace {
-
-constexpr char kSeparator = '/';
-
-std::string WithoutTrailingSeparators(std::string path)
-{
-    while (path.size() > 1 && path.back() == kSeparator) {
-        path.pop_back();
-    }
-    return path;
-}
-
-bool IsBeneath(const std::string& path, const std::string& folder)
-{
-    if (folder.empty() || path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0) {
-        return false;
-    }
-    return folder.back() == kSeparator || path[folder.size()] == kSeparator;
-}
-
-}  // namespace
 
 void BatchTally::Count(PlacementOutcome outcome)
 {
     switch (outcome) {
         case PlacementOutcome::Placed:
+            ++filed;
+            break;
         case PlacementOutcome::PlacedNumbered:
             ++filed;
+            ++filedNumbered;
             break;
         case PlacementOutcome::Renewed:
             ++renewed;
@@ -55,30 +39,65 @@ void BatchTally::Count(PlacementOutcome outcome)
     }
 }
 
-FolderBelow::FolderBelow(const std::string& folder)
-    : real_(folder.empty() ? std::string() : RealPath(folder)), written_(WithoutTrailingSeparators(folder))
+std::string RunSummaryLine(const BatchTally& tally)
+{
+    const auto count = [](std::size_t n) { return std::to_string(n); };
+    const bool nothingDone = tally.filed == 0 && tally.renewed == 0 && tally.foldersOnly == 0;
+    std::string line = "\r\n";
+    if (tally.stopped) {
+        line += "整理已中止，处理了 " + count(tally.handled) + "/" + count(tally.total) + " 个文件";
+    } else if (tally.failed > 0 && nothingDone && tally.alreadyThere == 0) {
+        line += "整理失败，没有一个文件整理成功";
+    } else if (tally.failed > 0) {
+        line += "整理结束，但有 " + count(tally.failed) + " 个文件失败";
+    } else if (nothingDone) {
+        line += "整理结束，没有需要新整理的文件";
+    } else {
+        line += "整理结束";
+    }
+    line += "。共 " + count(tally.total) + " 个文件：已整理 " + count(tally.filed - tally.filedNumbered) +
+            " 个，以编号名整理 " + count(tally.filedNumbered) + " 个，已存在 " + count(tally.alreadyThere) +
+            " 个，已更新 " + count(tally.renewed) + " 个，跳过 " + count(tally.skipped) + " 个";
+    if (tally.skipped > 0) {
+        line += "（保存目录中已整理好的文件）";
+    }
+    line += "，失败 " + count(tally.failed) + " 个";
+    if (tally.foldersOnly > 0) {
+        line += "，只建了文件夹 " + count(tally.foldersOnly) + " 个";
+    }
+    line += "。\r\n";
+    return line;
+}
+
+FiledOutputFinder::FiledOutputFinder(const std::string& saveFolder)
+    : written_(saveFolder), real_(saveFolder.empty() ? std::string() : RealPath(saveFolder))
 {
 }
 
-bool FolderBelow::Holds(const std::string& path)
+bool FiledOutputFinder::Holds(const std::string& path)
 {
-    if (written_.empty()) {
-        return false;
-    }
-    if (IsBeneath(path, written_)) {
+    if (IsFiledOutput(path, written_)) {
         return true;
     }
-    const auto slash = path.rfind(kSeparator);
-    if (slash == std::string::npos || real_.empty()) {
+    const auto slash = path.rfind('/');
+    if (real_.empty() || slash == std::string::npos) {
         return false;
     }
-    const std::string parent = slash == 0 ? std::string(1, kSeparator) : path.substr(0, slash);
+    // The path may reach the save folder another way: its folder is compared with links resolved.
+    const std::string parent = slash == 0 ? std::string("/") : path.substr(0, slash);
     if (parent != lastParent_) {
-        const std::string realParent = RealPath(parent);
-        lastAnswer_ = realParent == real_ || IsBeneath(realParent, real_);
+        lastRealParent_ = RealPath(parent);
         lastParent_ = parent;
     }
-    return lastAnswer_;
+    if (lastRealParent_.empty()) {
+        return false;
+    }
+    std::string resolved = lastRealParent_;
+    if (resolved.back() != '/') {
+        resolved += '/';
+    }
+    resolved.append(path, slash + 1, std::string::npos);
+    return IsFiledOutput(resolved, real_);
 }
 
 namespace {
@@ -116,17 +135,18 @@ BatchTally RunOver(BatchJob& job, const List& files, const std::atomic<bool>& st
     options.plan = job.dryRun ? &plan : nullptr;
     std::unordered_set<std::string> knownFolders;
     options.knownFolders = &knownFolders;
-    FolderBelow saveFolder(job.saveFolder);
+    FiledOutputFinder filedOutput(job.saveFolder);
     const std::string total = std::to_string(count);
     std::string scratch;
     for (int i = 1; i <= count; ++i) {
         if (stopRequested.load()) {
             tally.stopped = true;
+            window.AppendLogText(RunSummaryLine(tally));
             return tally;
         }
         const std::string& source = PathAt(files, static_cast<std::size_t>(i - 1), scratch);
         PlacementResult result;
-        if (saveFolder.Holds(source)) {
+        if (filedOutput.Holds(source)) {
             result.outcome = PlacementOutcome::Skipped;
             result.target = source;
         } else {
@@ -142,6 +162,7 @@ BatchTally RunOver(BatchJob& job, const List& files, const std::atomic<bool>& st
         window.SetStatusText(kStatusPartProgress, std::to_string(i) + "/" + total);
     }
     window.SetStatusText(kStatusPartProgress, "完成");
+    window.AppendLogText(RunSummaryLine(tally));
     return tally;
 }
 

@@ -31,46 +31,55 @@ struct BatchJob {
     FileDone fileDone = {};
 };
 
-// What a run did, file by file counted by outcome.
+// What a run did, file by file counted by outcome. The window's closing line (RunSummaryLine) and the batch tool's
+// summary are made from it.
 struct BatchTally {
-    std::size_t total = 0;         // the entries of the list
-    std::size_t handled = 0;       // the entries the run went through (what the progress shows)
-    std::size_t filed = 0;         // Placed and PlacedNumbered
-    std::size_t renewed = 0;       // Renewed
-    std::size_t alreadyThere = 0;  // AlreadyThere
-    std::size_t skipped = 0;       // Skipped: already beneath the save folder
-    std::size_t failed = 0;        // Failed and Refused, copies and moves alike
-    std::size_t foldersOnly = 0;   // FolderOnly
-    bool stopped = false;          // the stop request ended the run before its last entry
-    bool started = false;          // false when a message ended the run before the first entry
+    std::size_t total = 0;          // the entries of the list
+    std::size_t handled = 0;        // the entries the run went through (what the progress shows)
+    std::size_t filed = 0;          // Placed and PlacedNumbered
+    std::size_t filedNumbered = 0;  // of those, PlacedNumbered: filed as name_2.ext, name_3.ext, ...
+    std::size_t renewed = 0;        // Renewed
+    std::size_t alreadyThere = 0;   // AlreadyThere
+    std::size_t skipped = 0;        // Skipped: the organiser's own copies, already in the save folder
+    std::size_t failed = 0;         // Failed and Refused, copies and moves alike
+    std::size_t foldersOnly = 0;    // FolderOnly
+    bool stopped = false;           // the stop request ended the run before its last entry
+    bool started = false;           // false when a message ended the run before the first entry
 
     void Count(PlacementOutcome outcome);
 };
 
+// The line that ends a run in the log view, in the window's language: how the run ended (with the failures first
+// when there were any, so that a run in which every copy failed cannot pass for a success), then the count of every
+// outcome. Starts and ends with a line break, as the copy-failure lines do.
+std::string RunSummaryLine(const BatchTally& tally);
+
 // The whole run: reads the options, checks the list and the save folder (telling the user in a message box
 // when either is missing), then files each entry in order with progress shown. Stops after the current file
-// once stopRequested is set.
+// once stopRequested is set. A run that went through its list ends with "完成" in the status bar, then its
+// RunSummaryLine in the log view.
 //
-// A file that lies beneath the save folder (the save folder chosen inside the dropped folder, and earlier runs'
-// copies in it) is not filed again: it counts in the progress, stays where it is and is Skipped.
+// The organiser's own copies in the save folder (FiledOutputFinder) are not filed again: they count in the progress,
+// stay where they are and are Skipped. Every other file is filed, also one that lies in the save folder (a folder
+// of new pictures kept inside the library, or the library itself dropped).
 BatchTally RunBatch(BatchJob& job, const std::atomic<bool>& stopRequested);
 // The same run over `files` in place of job.files (which it leaves alone), for the batch tool's long lists. (Not
 // an overload of RunBatch: the window takes RunBatch as a function pointer.)
 BatchTally RunBatchOverPathList(BatchJob& job, const PathList& files, const std::atomic<bool>& stopRequested);
 
-// Whether paths lie beneath one folder, by what their folders really are (links resolved), also when written
-// in other ways. Meant for sorted lists: one resolution per new folder.
-class FolderBelow {
+// Tells the organiser's own copies in one save folder (IsFiledOutput) among the paths of a run, also when the path
+// or the save folder is written another way (through links, with "."  or ".."). Meant for sorted lists: each new
+// folder is resolved once.
+class FiledOutputFinder {
 public:
-    explicit FolderBelow(const std::string& folder);
-    // True when path lies beneath the folder (the folder itself is not beneath it).
+    explicit FiledOutputFinder(const std::string& saveFolder);
     bool Holds(const std::string& path);
 
 private:
-    std::string real_;     // the folder, links resolved; empty when it cannot be resolved
-    std::string written_;  // the folder as given, without trailing separators
+    std::string written_;  // the save folder as given
+    std::string real_;     // the save folder, links resolved; empty when it cannot be resolved
     std::string lastParent_;
-    bool lastAnswer_ = false;
+    std::string lastRealParent_;  // empty when lastParent_ cannot be resolved
 };
 
 }  // namespace quorrin

@@ -30,7 +30,7 @@ enum class PlacementOutcome {
     Renewed,         // a copy found its content already at the target and gave it the source's time and bits
     AlreadyThere,    // its content (or the file itself) was already at the target and was left as it was; a move
                      // leaves the source where it is
-    Skipped,         // the file lies beneath the save folder: it is left where it is
+    Skipped,         // one of the organiser's own copies, already in the save folder: it is left where it is
     Refused,         // nothing done: no save folder, or the name pieces would lead out of the target folder
     Failed,          // the copy or move failed; nothing is left of it at the target
     FolderOnly,      // neither copying nor moving was asked for: only the target folder was made

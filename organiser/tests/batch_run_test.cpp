@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace quorrin {
@@ -112,6 +114,13 @@ TEST_P(RunBatchOverEitherList, FilesEveryEntryInOrderShowingTheCountAndThenDone)
               (std::vector<std::string>{"SetProgressRange 0 3", "SetProgressPosition 1", "SetStatusText 5 1/3",
                                         "SetProgressPosition 2", "SetStatusText 5 2/3", "SetProgressPosition 3",
                                         "SetStatusText 5 3/3", "SetStatusText 5 完成"}));
+    // The last word is the run's summary, after "完成".
+    const std::vector<std::string> calls = window.Calls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2], "SetStatusText 5 完成");
+    EXPECT_EQ(calls.back(),
+              "AppendLogText \r\n整理结束。共 3 个文件：已整理 3 个，以编号名整理 0 个，已存在 0 个，"
+              "已更新 0 个，跳过 0 个，失败 0 个。\r\n");
     EXPECT_EQ(window.ProgressPosition(), 3);
     EXPECT_EQ(batch.Filed(), (std::vector<std::string>{"2019/05/20190501_100000_Cam_A9764F51.JPG",
                                                        "2019/05/20190502_100000_Cam_EED63581.JPG",
@@ -206,7 +215,11 @@ TEST(RunBatch, GoesOnAfterAFailedCopy)
 
     EXPECT_EQ(batch.Filed(), (std::vector<std::string>{"2019/05/20190501_100000_Cam_A9764F51.JPG",
                                                        "2019/05/20190503_100000_Cam_D3B61C31.JPG"}));
-    EXPECT_NE(window.LogText().find("\r\n复制失败提示：" + files[1] + " ----> "), std::string::npos);
+    // The missing file's line, and a summary that leads with the failure.
+    const std::string log = window.LogText();
+    const auto line = log.find("\r\n复制失败提示：" + files[1] + " ----> ");
+    ASSERT_NE(line, std::string::npos) << log;
+    EXPECT_NE(log.find("\r\n整理结束，但有 1 个文件失败。"), std::string::npos) << log;
     EXPECT_EQ(window.StatusText(5), "完成");
     EXPECT_EQ(window.ProgressPosition(), 3);
 }
@@ -241,7 +254,11 @@ TEST(RunBatch, ASecondRunOverTheSameListReplacesOnlyItsOwnCopies)
     EXPECT_EQ(batch.Filed(), expected);
     EXPECT_TRUE(ReadFile(batch.save + "/" + expected[0]) == ReadFile(files[0])) << "content differs";
     EXPECT_TRUE(ReadFile(batch.save + "/" + expected[1]) == ReadFile(files[1])) << "content differs";
-    EXPECT_EQ(window.LogText(), "");
+    EXPECT_EQ(window.LogText(),
+              "\r\n整理结束。共 2 个文件：已整理 1 个，以编号名整理 1 个，已存在 0 个，已更新 0 个，"
+              "跳过 0 个，失败 0 个。\r\n"
+              "\r\n整理结束，没有需要新整理的文件。共 2 个文件：已整理 0 个，以编号名整理 0 个，"
+              "已存在 2 个，已更新 0 个，跳过 0 个，失败 0 个。\r\n");
 }
 
 TEST_P(RunBatchOverEitherList, CountsEveryOutcomeAndHandsOutEachFilesResult)
@@ -255,7 +272,7 @@ TEST_P(RunBatchOverEitherList, CountsEveryOutcomeAndHandsOutEachFilesResult)
     batch.temp.WriteFile("Sorted/2019/05/20190502_100000_Cam_EED63581.JPG", "another");
     std::vector<std::string> files = pictures;
     files.push_back(batch.temp.Text() + "/DCIM/missing.JPG");
-    files.push_back(batch.save + "/2019/05/20190501_100000_Cam_A9764F51.JPG");  // beneath the save folder
+    files.push_back(batch.save + "/2019/05/20190501_100000_Cam_A9764F51.JPG");  // its own copy
 
     std::vector<std::pair<std::size_t, PlacementOutcome>> seen;
     const BatchTally tally = batch.Run(
@@ -269,6 +286,7 @@ TEST_P(RunBatchOverEitherList, CountsEveryOutcomeAndHandsOutEachFilesResult)
     EXPECT_EQ(tally.total, 5u);
     EXPECT_EQ(tally.handled, 5u);
     EXPECT_EQ(tally.filed, 2u);
+    EXPECT_EQ(tally.filedNumbered, 1u);
     EXPECT_EQ(tally.alreadyThere, 1u);
     EXPECT_EQ(tally.renewed, 0u);
     EXPECT_EQ(tally.failed, 1u);
@@ -283,28 +301,55 @@ TEST_P(RunBatchOverEitherList, CountsEveryOutcomeAndHandsOutEachFilesResult)
     EXPECT_EQ(window.ProgressPosition(), 5);
 }
 
-TEST(RunBatch, LeavesFilesBeneathASaveFolderInsideTheDroppedFolderWhereTheyAre)
+// A save folder inside the dropped folder: only the organiser's own copies in it are left where they are, however
+// the save folder and the dropped folder are written (links, ".", ".."). A file of the user's in the save folder is
+// filed, and a folder whose name only begins with the save folder's name is no part of it. A second run adds nothing.
+TEST(RunBatch, SkipsOnlyItsOwnCopiesInASaveFolderInsideTheDroppedFolderHoweverBothAreWritten)
 {
-    Batch batch;
-    RecordingWindow window;
-    const std::vector<std::string> pictures = batch.Pictures(2);
-    // The save folder inside the dropped folder, also when written another way or reached through a link.
-    const std::string inner = batch.temp.Text() + "/DCIM/Sorted";
-    fs::create_directories(inner);
-    fs::create_symlink(inner, batch.temp.Path() / "link");
-    for (const std::string& save : {inner, batch.temp.Text() + "/DCIM/./Sorted/", batch.temp.Text() + "/link"}) {
-        SCOPED_TRACE(save);
-        batch.Run(window, pictures, save);
+    struct Case {
+        const char* save;     // relative to the temporary folder
+        const char* dropped;  // how the paths of the second run begin
+    };
+    const Case cases[] = {
+        {"DCIM/Sorted", "DCIM"},    {"DCIM/./Sorted/", "DCIM"},      {"DCIM/sub/../Sorted", "DCIM"},
+        {"link-to-sorted", "DCIM"}, {"DCIM/Sorted", "link-to-dcim"}, {"DCIM/Sorted", "DCIM/sub/.."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.save) + " from " + c.dropped);
+        Batch batch;
+        RecordingWindow window;
+        const std::string inner = batch.temp.Text() + "/DCIM/Sorted";
+        fs::create_directories(inner);
+        fs::create_directories(batch.temp.Path() / "DCIM/sub");
+        fs::create_symlink(inner, batch.temp.Path() / "link-to-sorted");
+        fs::create_symlink(batch.temp.Path() / "DCIM", batch.temp.Path() / "link-to-dcim");
+        std::vector<std::string> files = batch.Pictures(2);
+        // The user's own picture in the save folder, and one in a folder beside it named like its own copies.
+        files.push_back(
+            testing::WriteExifPicture(batch.temp, "DCIM/Sorted/mine.JPG", {"2018:03:02 10:00:00", "Cam"}, 90));
+        files.push_back(testing::WriteExifPicture(batch.temp, "DCIM/Sorted2/2019/05/20190501_100000_Cam_A9764F51.JPG",
+                                                  {"2019:05:01 10:00:00", "Cam"}, 120));
+        const std::string save = batch.temp.Text() + "/" + c.save;
+
+        const BatchTally first = batch.Run(window, files, save);
+        EXPECT_EQ(first.filed, 4u);
+        EXPECT_EQ(first.skipped, 0u);
         const std::vector<std::string> filed = testing::FilesBelow(inner);
-        ASSERT_EQ(filed.size(), 2u);
-        std::vector<std::string> files = pictures;
-        for (const std::string& name : filed) {
-            files.push_back(inner + "/" + name);
+        EXPECT_EQ(filed, (std::vector<std::string>{"2018/03/20180302_100000_Cam_3C2DAC5E.JPG",
+                                                   "2019/05/20190501_100000_Cam_A9764F51.JPG",
+                                                   "2019/05/20190501_100000_Cam_DF780DC3.JPG",
+                                                   "2019/05/20190502_100000_Cam_EED63581.JPG", "mine.JPG"}));
+
+        // The same folder scanned again: its own copies are among the files now.
+        std::vector<std::string> again;
+        const std::string dropped = batch.temp.Text() + "/" + c.dropped;
+        for (const std::string& name : testing::FilesBelow(batch.temp.Path() / "DCIM")) {
+            again.push_back(dropped + "/" + name);
         }
-        const BatchTally tally = batch.Run(window, files, save);
-        EXPECT_EQ(tally.handled, 4u);
-        EXPECT_EQ(tally.skipped, 2u);
-        EXPECT_EQ(tally.alreadyThere, 2u);
+        const BatchTally second = batch.Run(window, again, save);
+        EXPECT_EQ(second.handled, 8u);
+        EXPECT_EQ(second.skipped, 4u);
+        EXPECT_EQ(second.alreadyThere, 4u);
         EXPECT_EQ(testing::FilesBelow(inner), filed);
         EXPECT_EQ(window.StatusText(5), "完成");
     }
@@ -328,7 +373,63 @@ TEST(RunBatch, MakesATargetFolderAgainThatWentAwayDuringTheRun)
 
     EXPECT_EQ(tally.filed, 2u);
     EXPECT_EQ(batch.Filed(), std::vector<std::string>{"2019/05/20190502_100000_Cam_EED63581.JPG"});
-    EXPECT_EQ(window.LogText(), "");
+    EXPECT_EQ(window.LogText().find("复制失败提示"), std::string::npos) << window.LogText();
+}
+
+TEST(RunSummaryLine, SaysHowTheRunEndedAndCountsEveryOutcome)
+{
+    struct Case {
+        BatchTally tally;
+        const char* line;
+    };
+    const auto tally = [](std::size_t total, std::size_t filed, std::size_t numbered, std::size_t alreadyThere,
+                          std::size_t renewed, std::size_t skipped, std::size_t failed) {
+        BatchTally t;
+        t.total = t.handled = total;
+        t.filed = filed;
+        t.filedNumbered = numbered;
+        t.alreadyThere = alreadyThere;
+        t.renewed = renewed;
+        t.skipped = skipped;
+        t.failed = failed;
+        t.started = true;
+        return t;
+    };
+    BatchTally stopped = tally(5, 2, 0, 0, 0, 0, 0);
+    stopped.handled = 2;
+    stopped.stopped = true;
+    BatchTally foldersOnly = tally(2, 0, 0, 0, 0, 0, 0);
+    foldersOnly.foldersOnly = 2;
+    const Case cases[] = {
+        {tally(7, 3, 1, 1, 1, 2, 0),
+         "整理结束。共 7 个文件：已整理 2 个，以编号名整理 1 个，已存在 1 个，已更新 1 个，跳过 2 "
+         "个（保存目录中已整理好的文件），"
+         "失败 0 个。"},
+        {tally(4, 2, 0, 1, 0, 0, 1),
+         "整理结束，但有 1 个文件失败。共 4 个文件：已整理 2 个，以编号名整理 0 个，已存在 1 个，已更新 0 个，跳过 0 "
+         "个，"
+         "失败 1 个。"},
+        {tally(3, 0, 0, 0, 0, 0, 3),
+         "整理失败，没有一个文件整理成功。共 3 个文件：已整理 0 个，以编号名整理 0 个，已存在 0 个，已更新 0 个，跳过 "
+         "0 个，"
+         "失败 3 个。"},
+        {tally(5, 0, 0, 0, 0, 2, 3),
+         "整理失败，没有一个文件整理成功。共 5 个文件：已整理 0 个，以编号名整理 0 个，已存在 0 个，已更新 0 个，"
+         "跳过 2 个（保存目录中已整理好的文件），失败 3 个。"},
+        {tally(3, 0, 0, 1, 0, 2, 0),
+         "整理结束，没有需要新整理的文件。共 3 个文件：已整理 0 个，以编号名整理 0 个，已存在 1 个，已更新 0 个，"
+         "跳过 2 个（保存目录中已整理好的文件），失败 0 个。"},
+        {stopped,
+         "整理已中止，处理了 2/5 个文件。共 5 个文件：已整理 2 个，以编号名整理 0 个，已存在 0 个，已更新 0 个，跳过 0 "
+         "个，"
+         "失败 0 个。"},
+        {foldersOnly,
+         "整理结束。共 2 个文件：已整理 0 个，以编号名整理 0 个，已存在 0 个，已更新 0 个，跳过 0 个，失败 0 个，"
+         "只建了文件夹 2 个。"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RunSummaryLine(c.tally), "\r\n" + std::string(c.line) + "\r\n");
+    }
 }
 
 }  // namespace
