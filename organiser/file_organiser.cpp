@@ -145,6 +145,18 @@ std::error_code FolderCannotBeMade(const std::string& folder)
     return {};
 }
 
+// The line under a failed copy's line that says what to fix: the system's reason, or why nothing was tried.
+std::string FailureReason(const PlacementResult& result, const std::string& saveFolder)
+{
+    if (result.outcome == PlacementOutcome::Failed) {
+        return "原因：" + (result.error ? result.error.message() : std::string("未知错误"));
+    }
+    if (saveFolder.empty()) {
+        return "原因：没有指定保存目录";
+    }
+    return "原因：照片里的拍摄日期不能用作文件夹名或文件名";
+}
+
 }  // namespace
 
 std::string OrganiseFile(const std::string& sourcePath, const std::string& saveFolder, std::int32_t handlingMode,
@@ -217,7 +229,8 @@ std::string OrganiseFile(const std::string& sourcePath, const std::string& saveF
     const bool dryRun = options.plan != nullptr;
     const auto reportFailedCopy = [&] {
         if (handlingMode == kHandlingCopy && !dryRun) {
-            window.AppendLogText("\r\n复制失败提示：" + sourcePath + " ----> " + result.target + "\r\n");
+            window.AppendLogText("\r\n复制失败提示：" + sourcePath + " ----> " + result.target + "\r\n" +
+                                 FailureReason(result, saveFolder) + "\r\n");
         }
     };
 

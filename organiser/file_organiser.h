@@ -43,8 +43,9 @@ using FileTimeReader =
 // run over the same list) is not copied again: a copy gives it the source's last-write time and permission bits,
 // a move leaves the source where it is (see PlaceFile).
 //
-// A failed copy adds "\r\n复制失败提示：" + source + " ----> " + target + "\r\n" to the log view; a failed
-// move is not reported. An empty saveFolder makes nothing (there is no folder to file below).
+// A failed copy adds "\r\n复制失败提示：" + source + " ----> " + target + "\r\n" to the log view, followed by a
+// line "原因：" + the reason + "\r\n" (the system's error text, or why nothing was tried), so that the user knows
+// what to fix; a failed move is not reported. An empty saveFolder makes nothing (there is no folder to file below).
 //
 // image is loaded with the file and stays loaded afterwards; it must not be used by another thread meanwhile.
 std::string OrganiseFile(const std::string& sourcePath, const std::string& saveFolder, std::int32_t handlingMode,

@@ -215,10 +215,12 @@ TEST(RunBatch, GoesOnAfterAFailedCopy)
 
     EXPECT_EQ(batch.Filed(), (std::vector<std::string>{"2019/05/20190501_100000_Cam_A9764F51.JPG",
                                                        "2019/05/20190503_100000_Cam_D3B61C31.JPG"}));
-    // The missing file's line, and a summary that leads with the failure.
+    // The missing file's line, the system's reason under it, and a summary that leads with the failure.
     const std::string log = window.LogText();
     const auto line = log.find("\r\n复制失败提示：" + files[1] + " ----> ");
     ASSERT_NE(line, std::string::npos) << log;
+    const auto reason = log.find("\r\n原因：" + std::generic_category().message(ENOENT) + "\r\n", line);
+    EXPECT_EQ(reason, log.find("\r\n", line + 2)) << log;
     EXPECT_NE(log.find("\r\n整理结束，但有 1 个文件失败。"), std::string::npos) << log;
     EXPECT_EQ(window.StatusText(5), "完成");
     EXPECT_EQ(window.ProgressPosition(), 3);

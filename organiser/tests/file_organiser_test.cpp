@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <optional>
+#include <system_error>
 #include <unordered_set>
 #include <vector>
 
@@ -60,13 +62,16 @@ struct Filing {
         return OrganiseFile(source, save, mode, month, image, window, times);
     }
     std::vector<std::string> Filed() const { return testing::FilesBelow(save); }
-    std::string CopyFailureLine(const std::string& source, const std::string& target) const
+    // The copy-failure line as it stands, and under it the reason.
+    std::string CopyFailureLine(const std::string& source, const std::string& target, const std::string& reason) const
     {
-        return "\r\n复制失败提示：" + source + " ----> " + target + "\r\n";
+        return "\r\n复制失败提示：" + source + " ----> " + target + "\r\n原因：" + reason + "\r\n";
     }
 };
 
 const ExifFields kExample{"2019:05:04 13:02:11", "Alpha <7>, Mk#2"};
+// The reason given when the picture's date would lead out of the year or month folder.
+constexpr const char* kDateUnusable = "照片里的拍摄日期不能用作文件夹名或文件名";
 const std::string kExampleName = "20190504_130211_Alpha 7 Mk2_C038B450.JPG";
 
 TEST(OrganiseFile, CopiesAPictureUnderItsExifDateAndModelIntoItsMonthFolder)
@@ -190,8 +195,9 @@ TEST(OrganiseFile, LogsTheTargetADateWrittenWithSlashesGives)
 
     filing.Organise(source, kHandlingCopy, 1);
 
-    EXPECT_EQ(filing.window.LogText(), "\r\n复制失败提示：" + source + " ----> " + filing.save +
-                                           "/2019/02/2019/05/04_130211_Alpha_C038B450.JPG\r\n");
+    EXPECT_EQ(
+        filing.window.LogText(),
+        filing.CopyFailureLine(source, filing.save + "/2019/02/2019/05/04_130211_Alpha_C038B450.JPG", kDateUnusable));
     EXPECT_TRUE(fs::is_empty(filing.save));
 }
 
@@ -247,7 +253,7 @@ TEST(OrganiseFile, NeverLetsTheExifDateSteerTheFileOutOfItsFolder)
         const std::string filed = c.filed;
         if (filed.empty()) {
             EXPECT_TRUE(fs::is_empty(filing.save)) << "no folder and no file may be made";
-            EXPECT_EQ(filing.window.LogText(), filing.CopyFailureLine(source, target));
+            EXPECT_EQ(filing.window.LogText(), filing.CopyFailureLine(source, target, kDateUnusable));
         } else {
             EXPECT_EQ(filing.Filed(), std::vector<std::string>{filed});
         }
@@ -292,10 +298,11 @@ TEST(OrganiseFile, LogsTheExactLineForAFailedCopyAndNothingForAFailedMove)
 
     const std::string target = filing.Organise(source, kHandlingCopy, 1);
     EXPECT_EQ(target, filing.save + "/2019/05/" + kExampleName);
-    EXPECT_EQ(filing.window.LogText(), filing.CopyFailureLine(source, target));
+    const std::string line = filing.CopyFailureLine(source, target, std::generic_category().message(ENOTDIR));
+    EXPECT_EQ(filing.window.LogText(), line);
 
     filing.Organise(source, kHandlingMove, 1);
-    EXPECT_EQ(filing.window.LogText(), filing.CopyFailureLine(source, target));
+    EXPECT_EQ(filing.window.LogText(), line);
     EXPECT_TRUE(fs::exists(source));
     EXPECT_EQ(ReadFile(filing.save + "/2019"), "in the way");
 }
@@ -398,26 +405,28 @@ TEST(OrganiseFile, HandsOutWhatHappenedBesideTheTargetPath)
         ExifFields fields;
         std::int32_t mode;
         PlacementOutcome outcome;
-        bool logged;
+        const char* reason;  // null: nothing logged
     };
+    const std::string notAFolder = std::generic_category().message(ENOTDIR);
     const std::vector<Case> cases = {
-        {"filed", "Sorted", kExample, kHandlingCopy, PlacementOutcome::Placed, false},
+        {"filed", "Sorted", kExample, kHandlingCopy, PlacementOutcome::Placed, nullptr},
         {"the date leads out of the year folder",
          "Sorted",
          {"../../x:05:04 13:02:11", "Cam"},
          kHandlingCopy,
          PlacementOutcome::Refused,
-         true},
+         kDateUnusable},
         {"the same, moving",
          "Sorted",
          {"../../x:05:04 13:02:11", "Cam"},
          kHandlingMove,
          PlacementOutcome::Refused,
-         false},
-        {"no save folder", "", kExample, kHandlingCopy, PlacementOutcome::Refused, true},
-        {"neither copying nor moving", "Sorted", kExample, 0, PlacementOutcome::FolderOnly, false},
-        {"the year folder is a file, copying", "Blocked", kExample, kHandlingCopy, PlacementOutcome::Failed, true},
-        {"the year folder is a file, moving", "Blocked", kExample, kHandlingMove, PlacementOutcome::Failed, false},
+         nullptr},
+        {"no save folder", "", kExample, kHandlingCopy, PlacementOutcome::Refused, "没有指定保存目录"},
+        {"neither copying nor moving", "Sorted", kExample, 0, PlacementOutcome::FolderOnly, nullptr},
+        {"the year folder is a file, copying", "Blocked", kExample, kHandlingCopy, PlacementOutcome::Failed,
+         notAFolder.c_str()},
+        {"the year folder is a file, moving", "Blocked", kExample, kHandlingMove, PlacementOutcome::Failed, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -430,9 +439,8 @@ TEST(OrganiseFile, HandsOutWhatHappenedBesideTheTargetPath)
         EXPECT_EQ(result.outcome, c.outcome);
         EXPECT_EQ(result.target, target);
         EXPECT_EQ(result.outcome == PlacementOutcome::Failed, static_cast<bool>(result.error));
-        EXPECT_EQ(filing.window.LogText() == filing.CopyFailureLine(source, target), c.logged)
-            << filing.window.LogText();
-        EXPECT_EQ(filing.window.LogText().empty(), !c.logged);
+        EXPECT_EQ(filing.window.LogText(),
+                  c.reason == nullptr ? std::string() : filing.CopyFailureLine(source, target, c.reason));
         EXPECT_TRUE(fs::exists(source) || c.outcome == PlacementOutcome::Placed);
     }
 }
