@@ -23,6 +23,27 @@ const char* OutcomeWord(PlacementOutcome outcome)
     return "failed";
 }
 
+const char* PlannedOutcomeWord(PlacementOutcome outcome)
+{
+    switch (outcome) {
+        case PlacementOutcome::Placed:
+        case PlacementOutcome::PlacedNumbered:
+            return "would be filed";
+        case PlacementOutcome::Renewed:
+            return "would be renewed";
+        case PlacementOutcome::AlreadyThere:
+            return "is already there";
+        case PlacementOutcome::Skipped:
+            return "would be skipped";
+        case PlacementOutcome::Refused:
+        case PlacementOutcome::Failed:
+            return "would fail";
+        case PlacementOutcome::FolderOnly:
+            return "would get its folder only";
+    }
+    return "would fail";
+}
+
 std::string CsvField(std::string_view text)
 {
     if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
@@ -48,9 +69,10 @@ bool FileReport::Open(const std::string& path)
     return file_ != nullptr && WriteLine("source,target,outcome");
 }
 
-bool FileReport::Write(const std::string& source, const PlacementResult& result)
+bool FileReport::Write(const std::string& source, const PlacementResult& result, bool planned)
 {
-    return WriteLine(CsvField(source) + "," + CsvField(result.target) + "," + OutcomeWord(result.outcome));
+    return WriteLine(CsvField(source) + "," + CsvField(result.target) + "," +
+                     (planned ? PlannedOutcomeWord(result.outcome) : OutcomeWord(result.outcome)));
 }
 
 bool FileReport::WriteLine(const std::string& line)

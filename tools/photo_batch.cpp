@@ -4,7 +4,8 @@
 // SOURCE, a choice of SAVE and a press of the start button. For scripts, benchmarks and large libraries: needs no
 // display. Options: --dry-run, --move, --report FILE, --no-month-folders, --help, --version.
 //
-// Standard output: the number of files found, with --dry-run every file's planned target, then a summary.
+// Standard output: the number of files found, with --dry-run every file's planned target and what would happen to it,
+// then a summary of what was done (or would be).
 // Standard error: a progress bar when it is a terminal, every folder beneath SOURCE that could not be read, every
 // file that could not be filed and every message of the run, each naming its file. Exit status: 0 when every
 // file was filed (or was already there, or skipped), 1 when any failed, a folder could not be read, the report
@@ -45,13 +46,17 @@ constexpr const char* kUsage =
     "--no-month-folders) under the name yyyyMMdd_HHmmss_Model_CRC.ext, from the picture's EXIF date and camera\n"
     "model or else the file's times. SAVE is made when missing. Without --move the files under SOURCE are never\n"
     "changed. A file whose content is already at its target is not copied again; two different files that meet\n"
-    "on one name are both kept, the later as name_2.ext, name_3.ext, ... Files already beneath SAVE are skipped.\n"
+    "on one name are both kept, the later as name_2.ext, name_3.ext, ... SOURCE may hold SAVE or lie in it: the\n"
+    "copies this tool filed into SAVE before are skipped, every other file is filed.\n"
     "\n"
-    "  --dry-run           print every file's target (SOURCE -> TARGET) and the summary; make and change nothing\n"
+    "  --dry-run           print every file's target and what would happen to it (SOURCE -> TARGET (would be\n"
+    "                      filed)) and the summary; make, copy, move and change nothing, but still write the\n"
+    "                      report asked for with --report\n"
     "  --move              move the files instead of copying them; a file is removed from SOURCE only once it is\n"
     "                      whole at its target, and a file whose content is already there stays where it is\n"
     "  --report FILE       write a CSV report: source, target and outcome (filed, renewed, already there,\n"
-    "                      skipped, failed) of every file, row by row as the run goes\n"
+    "                      skipped, failed; in a dry run would be filed, would be renewed, is already there,\n"
+    "                      would be skipped, would fail) of every file, row by row as the run goes\n"
     "  --no-month-folders  file into year folders only\n"
     "  --help              show this text\n"
     "  --version           show the version\n"
@@ -162,15 +167,44 @@ std::string CheckReport(const std::string& report, const std::string& source)
 
 std::string Reason(const std::error_code& error) { return error ? error.message() : std::string("unknown error"); }
 
-// The line that names a file that could not be filed, and why.
-std::string FailureLine(const std::string& source, const quorrin::PlacementResult& result, bool move)
+// The line that names a file that could not be filed (or, in a dry run, would not be), and why.
+std::string FailureLine(const std::string& source, const quorrin::PlacementResult& result, bool move, bool dryRun)
 {
     if (result.outcome == quorrin::PlacementOutcome::Refused) {
         return "quorrin-photo-batch: will not file '" + source + "' as '" + result.target +
                "': its date or name would lead out of the year or month folder";
     }
-    return std::string("quorrin-photo-batch: cannot ") + (move ? "move '" : "copy '") + source + "' to '" +
-           result.target + "': " + Reason(result.error);
+    return std::string("quorrin-photo-batch: ") + (dryRun ? "would fail to " : "cannot ") +
+           (move ? "move '" : "copy '") + source + "' to '" + result.target + "': " + Reason(result.error);
+}
+
+// The summary that ends every run, made from its tally; a dry run's speaks of what would happen.
+std::string Summary(const quorrin::BatchTally& tally, const Arguments& arguments, double seconds)
+{
+    const auto count = [](std::size_t n) { return std::to_string(n); };
+    char time[32];
+    std::snprintf(time, sizeof time, "%.1f", seconds);
+    const std::string skipReason = " (copies filed into " + arguments.save + " by an earlier run)";
+    std::string text;
+    if (arguments.dryRun) {
+        text = "Dry run: nothing was made, copied, moved or changed";
+        text += arguments.report.empty() ? "\n" : " but the report " + arguments.report + "\n";
+        text += "Would file " + count(tally.filed) + ", would fail " + count(tally.failed) + ", in " + time + " s\n";
+        text += "Would renew " + count(tally.renewed) + ", already there " + count(tally.alreadyThere) +
+                ", would skip " + count(tally.skipped) + skipReason + "\n";
+        if (tally.filedNumbered > 0) {
+            text +=
+                "Would file under a numbered name: " + count(tally.filedNumbered) + " (another file holds the name)\n";
+        }
+        return text;
+    }
+    text = "Filed " + count(tally.filed) + ", failed " + count(tally.failed) + ", in " + time + " s\n";
+    text += "Renewed " + count(tally.renewed) + ", already there " + count(tally.alreadyThere) + ", skipped " +
+            count(tally.skipped) + skipReason + "\n";
+    if (tally.filedNumbered > 0) {
+        text += "Filed under a numbered name: " + count(tally.filedNumbered) + " (another file held the name)\n";
+    }
+    return text;
 }
 
 }  // namespace
@@ -283,13 +317,14 @@ int main(int argc, char** argv)
     job.dryRun = arguments.dryRun;
     job.fileDone = [&](std::size_t, const std::string& source, const quorrin::PlacementResult& result) {
         if (arguments.dryRun) {
-            std::printf("%s -> %s (%s)\n", source.c_str(), result.target.c_str(), quorrin::OutcomeWord(result.outcome));
+            std::printf("%s -> %s (%s)\n", source.c_str(), result.target.c_str(),
+                        quorrin::PlannedOutcomeWord(result.outcome));
         }
         if (result.outcome == quorrin::PlacementOutcome::Failed ||
             result.outcome == quorrin::PlacementOutcome::Refused) {
-            window.Note(FailureLine(source, result, arguments.move));
+            window.Note(FailureLine(source, result, arguments.move, arguments.dryRun));
         }
-        if (report.IsOpen() && !report.Write(source, result)) {
+        if (report.IsOpen() && !report.Write(source, result, arguments.dryRun)) {
             reportProblem();
             report.Close();
         }
@@ -301,12 +336,7 @@ int main(int argc, char** argv)
     }
 
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (arguments.dryRun) {
-        std::printf("Dry run: nothing was made, copied, moved or changed\n");
-    }
-    std::printf("Filed %zu, failed %zu, in %.1f s\n", tally.filed, tally.failed, seconds);
-    std::printf("Renewed %zu, already there %zu, skipped %zu (already beneath %s)\n", tally.renewed, tally.alreadyThere,
-                tally.skipped, arguments.save.c_str());
+    std::fputs(Summary(tally, arguments, seconds).c_str(), stdout);
     if (!scan.unreadableFolders.empty()) {
         std::printf("Not read: %zu folders\n", scan.unreadableFolders.size());
     }

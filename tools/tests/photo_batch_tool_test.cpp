@@ -175,6 +175,9 @@ TEST(PhotoBatchTool, ShowsItsUsageAndVersion)
     for (const char* option : {"--dry-run", "--move", "--report FILE", "--no-month-folders", "--version"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
+    EXPECT_NE(help.out.find("but still write the\n                      report asked for with --report"),
+              std::string::npos)
+        << help.out;
     const Outcome version = RunTool(dir, {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("quorrin-photo-batch 1.", 0), 0u) << version.out;
@@ -235,12 +238,22 @@ TEST(PhotoBatchTool, ADryRunMakesNothingAndPlansTheTargetsThatTheRealRunThenMake
     EXPECT_EQ(after, before);
     EXPECT_FALSE(fs::exists(tree.save + "/2020"));
     const std::vector<std::string> planned = {
-        tree.picture + " -> " + tree.save + "/2019/05/20190504_130211_C038B450_2.JPG (filed)",
-        tree.video + " -> " + tree.save + "/2020/02/20200228_184005_B90AFBD.mp4 (filed)",
-        twin + " -> " + tree.save + "/2020/02/20200228_184005_B90AFBD_2.mp4 (filed)",
+        tree.picture + " -> " + tree.save + "/2019/05/20190504_130211_C038B450_2.JPG (would be filed)",
+        tree.video + " -> " + tree.save + "/2020/02/20200228_184005_B90AFBD.mp4 (would be filed)",
+        twin + " -> " + tree.save + "/2020/02/20200228_184005_B90AFBD_2.mp4 (would be filed)",
     };
     EXPECT_EQ(PlanLines(dry.out), planned);
-    EXPECT_NE(dry.out.find("Filed 3, failed 0"), std::string::npos) << dry.out;
+    // A dry run speaks of what would happen, never in the words of a real run, and still writes its report.
+    EXPECT_NE(dry.out.find("Dry run: nothing was made, copied, moved or changed but the report " + report),
+              std::string::npos)
+        << dry.out;
+    EXPECT_NE(dry.out.find("Would file 3, would fail 0"), std::string::npos) << dry.out;
+    EXPECT_NE(dry.out.find("Would file under a numbered name: 2"), std::string::npos) << dry.out;
+    EXPECT_EQ(dry.out.find("Filed"), std::string::npos) << dry.out;
+    EXPECT_EQ(ReadFile(report), "source,target,outcome\r\n" + tree.picture + "," + tree.save +
+                                    "/2019/05/20190504_130211_C038B450_2.JPG,would be filed\r\n" + tree.video + "," +
+                                    tree.save + "/2020/02/20200228_184005_B90AFBD.mp4,would be filed\r\n" + twin + "," +
+                                    tree.save + "/2020/02/20200228_184005_B90AFBD_2.mp4,would be filed\r\n");
 
     const Outcome real = RunTool(tree.dir, {tree.source, tree.save});
     EXPECT_EQ(real.status, 0) << real.err;
@@ -252,8 +265,12 @@ TEST(PhotoBatchTool, ADryRunMakesNothingAndPlansTheTargetsThatTheRealRunThenMake
     // Planned again over the filled save folder: everything is already there.
     const Outcome again = RunTool(tree.dir, {"--dry-run", tree.source, tree.save});
     EXPECT_EQ(PlanLines(again.out).size(), 3u);
-    EXPECT_NE(again.out.find("Filed 0, failed 0"), std::string::npos) << again.out;
-    EXPECT_NE(again.out.find("already there 3"), std::string::npos) << again.out;
+    EXPECT_NE(
+        again.out.find(tree.video + " -> " + tree.save + "/2020/02/20200228_184005_B90AFBD.mp4 (is already there)"),
+        std::string::npos)
+        << again.out;
+    EXPECT_NE(again.out.find("Would file 0, would fail 0"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find("Would renew 0, already there 3"), std::string::npos) << again.out;
 }
 
 TEST(PhotoBatchTool, ARunOverItsOwnOutputCopiesNothingAndPutsBackChangedTimesAndBits)
@@ -333,19 +350,63 @@ TEST(PhotoBatchTool, ReportsEveryFileWithRfc4180Quoting)
     EXPECT_EQ(std::count(text.begin(), text.end(), ','), 2 + 2 * 4 + 1) << text;  // a,b holds one more
 }
 
-TEST(PhotoBatchTool, SkipsTheFilesAlreadyBeneathASaveFolderInsideTheSource)
+// Where the dropped folder and the save folder hold each other, only the tool's own copies in the save folder are
+// skipped, and the summary says why; every other file is filed, and a second run adds nothing.
+TEST(PhotoBatchTool, FilesEveryFileButItsOwnCopiesWhereSourceAndSaveHoldEachOther)
 {
-    SourceTree tree;
-    const std::string save = tree.source + "/Sorted";
-    ASSERT_EQ(RunTool(tree.dir, {tree.source, save}).status, 0);
-    const auto filed = Tree(save);
-    ASSERT_EQ(filed.size(), 2u);
+    struct Case {
+        const char* what;
+        const char* source;  // relative to the temporary folder
+        const char* save;
+        std::size_t found;
+        std::size_t filed;
+        std::size_t alreadyThere;
+        std::size_t skipped;
+    };
+    const Case cases[] = {
+        // The tool's earlier copy is skipped, the picture it came from is already there; the user's own file in
+        // the save folder and the one in "Sorted2" beside it are filed.
+        {"save folder inside the source", "lib", "lib/Sorted", 4, 2, 1, 1},
+        {"the same through links", "link-to-lib", "link-to-sorted", 4, 2, 1, 1},
+        {"an import folder inside the library", "Pictures/Import", "Pictures", 1, 1, 0, 0},
+        {"the library itself", "Pictures", "Pictures", 4, 3, 0, 1},
+        {"a year folder of the library", "Pictures/2019", "Pictures", 2, 1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const auto file = [&](const std::string& relative, const std::string& content, int year, int month) {
+            SetLastWrite(dir.WriteFile(relative, content), year, month, 4, 13, 2, 11);
+        };
+        file("lib/DCIM/IMG_0001.JPG", "one", 2019, 5);
+        file("lib/Sorted/2019/05/20190504_130211_C038B450.JPG", "one", 2019, 5);  // filed from IMG_0001.JPG
+        file("lib/Sorted/mine.jpg", "mine", 2018, 3);
+        file("lib/Sorted2/2019/05/20190504_130211_C038B450.JPG", "beside", 2019, 5);
+        fs::create_directory_symlink(dir.Path() / "lib", dir.Path() / "link-to-lib");
+        fs::create_directory_symlink(dir.Path() / "lib/Sorted", dir.Path() / "link-to-sorted");
+        file("Pictures/Import/IMG_0002.JPG", "two", 2020, 2);
+        file("Pictures/loose.mp4", "loose", 2018, 3);
+        file("Pictures/2019/05/20190504_130211_C038B450.JPG", "filed before", 2019, 5);
+        file("Pictures/2019/beach.jpg", "beach", 2019, 7);
+        const std::string source = dir.Text() + "/" + c.source;
+        const std::string save = dir.Text() + "/" + c.save;
+        const std::string realSave = fs::canonical(save).string();
 
-    const Outcome again = RunTool(tree.dir, {tree.source, save});
-    EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_NE(again.out.find("Found 4 files"), std::string::npos) << again.out;
-    EXPECT_NE(again.out.find("already there 2, skipped 2"), std::string::npos) << again.out;
-    EXPECT_EQ(Tree(save), filed);
+        const Outcome first = RunTool(dir, {source, save});
+        EXPECT_EQ(first.status, 0) << first.err;
+        EXPECT_NE(first.out.find("Found " + std::to_string(c.found) + " files"), std::string::npos) << first.out;
+        EXPECT_NE(first.out.find("Filed " + std::to_string(c.filed) + ", failed 0"), std::string::npos) << first.out;
+        EXPECT_NE(first.out.find("already there " + std::to_string(c.alreadyThere) + ", skipped " +
+                                 std::to_string(c.skipped) + " (copies filed into " + save + " by an earlier run)"),
+                  std::string::npos)
+            << first.out;
+        const auto filed = Tree(realSave);
+
+        const Outcome second = RunTool(dir, {source, save});
+        EXPECT_EQ(second.status, 0) << second.err;
+        EXPECT_NE(second.out.find("Filed 0, failed 0"), std::string::npos) << second.out;
+        EXPECT_EQ(Tree(realSave), filed);
+    }
 }
 
 TEST(PhotoBatchTool, SaysSoWhenTheSourceHoldsNoFiles)
