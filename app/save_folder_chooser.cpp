@@ -2,11 +2,17 @@
 
 #include "app/shared_state.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QSettings>
+#include <QStandardPaths>
+
+#include <unistd.h>
 
 namespace quorrin {
 namespace {
@@ -50,6 +56,92 @@ QString TrimmedUnlessAnotherFolder(const QString& chosen)
     return trimmed;
 }
 
+// Qt's folder dialog, with its path field read as one path. Qt's own reading splits a field that holds a '"' into
+// several quoted names and takes the first. Such a field also arises by itself: while keys reach the field of a
+// dialog that is not the active window (the focus has not come back after the "not found" message), the dialog's
+// completion selects each folder the typing passes ("/", then "/tmp") without dropping the earlier ones, and writes
+// the selection back into the field quoted, "/" "tmp"/... . Accepting that chose "/".
+class SaveFolderDialog : public QFileDialog {
+public:
+    SaveFolderDialog(QWidget* owner, const QString& title) : QFileDialog(owner, title)
+    {
+        // Qt's own dialog everywhere: it always has the field for typing a path.
+        setOption(QFileDialog::DontUseNativeDialog, true);
+        setFileMode(QFileDialog::Directory);
+        setOption(QFileDialog::ShowDirsOnly, true);
+        setAcceptMode(QFileDialog::AcceptOpen);
+        field_ = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (field_ != nullptr) {
+            field_->installEventFilter(this);
+        }
+    }
+
+    // The folder accepted; empty until the dialog is accepted.
+    const QString& Chosen() const { return chosen_; }
+
+    void accept() override
+    {
+        if (qEnvironmentVariableIsSet("OLD_ACCEPT")) {
+            chosen_ = selectedFiles().value(0);
+            QFileDialog::accept();
+            return;
+        }
+        const QString text = field_ != nullptr ? field_->text() : QString();
+        if (text.isEmpty() || text == QStringLiteral("..")) {
+            // Qt's own: an empty field takes the folder selected or shown; ".." goes up a level.
+            chosen_ = text.isEmpty() ? selectedFiles().value(0) : QString();
+            QFileDialog::accept();
+            return;
+        }
+        const QString path = PathOf(text);
+        if (QFileInfo(path).isDir() || QFileInfo(PathOf(TrimSpaces(text))).isDir()) {
+            chosen_ = path;
+            QDialog::accept();
+            return;
+        }
+        QMessageBox::warning(this, windowTitle(),
+                             QFileDialog::tr("%1\nDirectory not found.\nPlease verify the correct directory name "
+                                             "was given.")
+                                 .arg(QFileInfo(path).fileName()));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A key that reaches the field makes this dialog the one the user works in, so that the completion sees
+        // the field as focused and leaves the typed text alone.
+        if (watched == field_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod) &&
+            isVisible() && !field_->hasFocus() && !qEnvironmentVariableIsSet("OLD_FOCUS")) {
+            QApplication::setActiveWindow(this);
+            field_->setFocus(Qt::OtherFocusReason);
+        }
+        return QFileDialog::eventFilter(watched, event);
+    }
+
+private:
+    // The field's text as a path: absolute, in the home folder ("~", "~/..."), or relative to the folder shown.
+    QString PathOf(const QString& text) const
+    {
+        if (text == QStringLiteral("~") || text.startsWith(QStringLiteral("~/"))) {
+            return QDir::homePath() + text.mid(1);
+        }
+        return QDir::isAbsolutePath(text) ? text : directory().absolutePath() + QLatin1Char('/') + text;
+    }
+
+    QLineEdit* field_ = nullptr;
+    QString chosen_;
+};
+
+bool IsInstalledProgramsFolder(const std::string& folder)
+{
+    std::string name = folder;
+    while (name.size() > 1 && name.back() == '/') {
+        name.pop_back();
+    }
+    name = name.substr(name.rfind('/') + 1);
+    return name == "bin" || name == "sbin";
+}
+
 }  // namespace
 
 bool ShowFolderDialog(QFileDialog& dialog) { return dialog.exec() == QDialog::Accepted; }
@@ -71,37 +163,48 @@ std::string BrowseForFolder(const std::string& title, const std::string& startFo
                             const FolderDialogRunner& runDialog)
 {
     KeepNoDialogState();
-    QFileDialog dialog(static_cast<QWidget*>(owner), QString::fromLocal8Bit(title));
-    // Qt's own dialog everywhere: it always has the field for typing a path.
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    SaveFolderDialog dialog(static_cast<QWidget*>(owner), QString::fromLocal8Bit(title));
 
     ChooserStartFolder = startFolder;
     // Opens in the parent folder with the start folder selected, so that accepting at once chooses it.
     dialog.selectFile(QDir::fromNativeSeparators(QString::fromLocal8Bit(ChooserStartFolder)));
 
-    if (!runDialog(dialog)) {
+    if (!runDialog(dialog) || dialog.Chosen().isEmpty()) {
         return {};
     }
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty()) {
-        return {};
+    return TrimmedUnlessAnotherFolder(QDir::toNativeSeparators(dialog.Chosen())).toLocal8Bit().toStdString();
+}
+
+std::string SaveDialogStartFolder(const StartFolderFacts& facts)
+{
+    if (!facts.programFolder.empty() && facts.programFolderWritable &&
+        !IsInstalledProgramsFolder(facts.programFolder)) {
+        return facts.programFolder;
     }
-    return TrimmedUnlessAnotherFolder(QDir::toNativeSeparators(chosen.first())).toLocal8Bit().toStdString();
+    return facts.picturesFolder.empty() ? facts.homeFolder : facts.picturesFolder;
+}
+
+StartFolderFacts CurrentStartFolderFacts()
+{
+    const auto text = [](const QString& path) { return QDir::toNativeSeparators(path).toLocal8Bit().toStdString(); };
+    StartFolderFacts facts;
+    facts.programFolder = text(QCoreApplication::applicationDirPath());
+    facts.programFolderWritable = access(facts.programFolder.c_str(), W_OK | X_OK) == 0;
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) {
+        facts.picturesFolder = text(pictures);
+    }
+    facts.homeFolder = text(QDir::homePath());
+    return facts;
 }
 
 void OnChooseSaveFolderClicked(WindowOperations& window, const FolderDialogRunner& runDialog)
 {
-    const std::string programFolder =
-        QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toLocal8Bit().toStdString();
     const NativeWindowHandle owner = window.GetControlHandle(Control::主窗口);
-    const std::string result = BrowseForFolder("保存目录", programFolder, owner, runDialog);
+    const std::string result =
+        BrowseForFolder("保存目录", SaveDialogStartFolder(CurrentStartFolderFacts()), owner, runDialog);
     SaveFolder = result;
-    if (!result.empty()) {
-        window.SetStatusText(kStatusPartSaveFolder, SaveFolder);
-    }
+    window.SetStatusText(kStatusPartSaveFolder, SaveFolder);
 }
 
 }  // namespace quorrin

@@ -1,6 +1,6 @@
 #pragma once
-// The save-folder chooser: a folder dialog that opens with the program's own folder selected; its result
-// becomes SaveFolder and is shown in status part 3.
+// The save-folder chooser: a folder dialog that opens with a folder the user can file into selected (the program's
+// own folder where that is one); its result becomes SaveFolder and is shown in status part 3.
 
 #include "window_ops/window_operations.h"
 
@@ -20,18 +20,36 @@ bool ShowFolderDialog(QFileDialog& dialog);
 
 // The folder the user picks in a dialog titled `title`, owned by `owner` (a QWidget*, may be null), that
 // shows folders only, has a field for typing a path and opens with `startFolder` selected (kept in
-// ChooserStartFolder). The path comes back in native separators without spaces (ASCII or ideographic) at
-// either end, unless the path without them names another folder than the one chosen (a name can end in a
-// blank here): then as chosen. Empty when the dialog is cancelled. The dialog neither reads nor writes any
-// state kept from earlier runs (history, last folder, view).
+// ChooserStartFolder). The result is the folder that the path field names when the dialog is accepted, read as one
+// path whatever it holds (quotes included): absolute, "~/..." in the home folder, or relative to the folder shown;
+// a field that names no folder keeps the dialog open with a "not found" message. The path comes back in native
+// separators without spaces (ASCII or ideographic) at either end, unless the path without them names another folder
+// than the one chosen (a name can end in a blank here): then as chosen. Empty when the dialog is cancelled. The
+// dialog neither reads nor writes any state kept from earlier runs (history, last folder, view).
 std::string BrowseForFolder(const std::string& title, const std::string& startFolder, NativeWindowHandle owner,
                             const FolderDialogRunner& runDialog = ShowFolderDialog);
 
 // text without the ASCII spaces and ideographic spaces (U+3000) at its ends; spaces inside stay.
 QString TrimSpaces(const QString& text);
 
-// The save-folder button: SaveFolder becomes the dialog's result, whatever it is (a cancel empties it). A
-// non-empty result is shown in status part 3; an empty one leaves that part as it was.
+// What the dialog's start folder is chosen from.
+struct StartFolderFacts {
+    std::string programFolder;           // the folder that holds the program's executable file
+    bool programFolderWritable = false;  // whether the user can make folders in it
+    std::string picturesFolder;          // the user's pictures folder; empty when it does not exist
+    std::string homeFolder;
+};
+
+// The folder the save-folder dialog opens with, so that accepting it at once files somewhere sensible: the
+// program's own folder (a program kept among its own files, as built or unpacked) when the user can write to it and
+// it is no "bin" or "sbin" folder, where installed programs live (root can write to /usr/bin, but must not fill it
+// with pictures); otherwise the user's pictures folder, else the home folder.
+std::string SaveDialogStartFolder(const StartFolderFacts& facts);
+// The facts for this process and its user.
+StartFolderFacts CurrentStartFolderFacts();
+
+// The save-folder button: SaveFolder becomes the dialog's result, whatever it is (a cancel empties it), and status
+// part 3 shows it (a cancel empties that too, so that the window never shows a save folder that is not set).
 void OnChooseSaveFolderClicked(WindowOperations& window, const FolderDialogRunner& runDialog = ShowFolderDialog);
 
 }  // namespace quorrin

@@ -1,4 +1,5 @@
-// The save-folder chooser: the dialog it shows, and what a choice, a cancel and spaces around the path do.
+// The save-folder chooser: the dialog it shows and where it opens, and what a choice, a typed path, a cancel and
+// spaces around the path do.
 // moc cannot parse the enum of the form's control names, and needs none of these headers.
 #ifndef Q_MOC_RUN
 #include "app/save_folder_chooser.h"
@@ -11,7 +12,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <filesystem>
@@ -34,6 +37,8 @@ private slots:
         std::filesystem::create_directories(root_.Path() / "lone  ");
         std::filesystem::create_directories(root_.Path() / "same");
         std::filesystem::create_directory_symlink(root_.Path() / "same", root_.Path() / "same  \u3000");
+        std::filesystem::create_directories(root_.Path() / "say \"cheese\"");
+        std::filesystem::create_directories(home_ / "typed");
     }
 
     // Every opening shows the same dialog: folders only, a field to type a path, the program's folder selected
@@ -59,7 +64,6 @@ private slots:
         QTest::addColumn<QString>("saveFolder");
         QTest::addColumn<QString>("statusPart3");
 
-        const QString earlier = QStringLiteral("/earlier/choice");
         QTest::newRow("chosen") << Folder("photos") << Folder("photos") << Folder("photos");
         QTest::newRow("inner spaces stay") << Folder("my photos") << Folder("my photos") << Folder("my photos");
         QTest::newRow("spaces at the end go when the rest is the same folder")
@@ -68,7 +72,8 @@ private slots:
         QTest::newRow("a name ending in blanks beside the trimmed one")
             << Folder("out  \u3000") << Folder("out  \u3000") << Folder("out  \u3000");
         QTest::newRow("a name ending in blanks alone") << Folder("lone  ") << Folder("lone  ") << Folder("lone  ");
-        QTest::newRow("cancelled") << QString() << QString() << earlier;
+        // The window never shows a save folder that is not set.
+        QTest::newRow("cancelled") << QString() << QString() << QString();
     }
 
     void choiceSetsTheSaveFolderAndACancelEmptiesItOnly()
@@ -85,6 +90,96 @@ private slots:
 
         QCOMPARE(QString::fromStdString(quorrin::SaveFolder), saveFolder);
         QCOMPARE(QString::fromStdString(window.StatusText(3)), statusPart3);
+    }
+
+    // The field is read as one path, as the user left it, also where Qt's dialog would read several quoted names.
+    void aTypedPathComesBackAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("afterNotFound");  // typed again after a missing folder's message, the dialog inactive
+        QTest::addColumn<QString>("saveFolder");
+        QTest::newRow("typed after the not-found message") << Folder("photos") << true << Folder("photos");
+        QTest::newRow("a name holding quotes") << Folder("say \"cheese\"") << false << Folder("say \"cheese\"");
+        QTest::newRow("in the home folder")
+            << QStringLiteral("~/typed") << false << QString::fromStdString((home_ / "typed").string());
+    }
+
+    void aTypedPathComesBackAsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, afterNotFound);
+        QFETCH(QString, saveFolder);
+        quorrin::testing::RecordingWindow window;
+        QStringList messages;
+        quorrin::OnChooseSaveFolderClicked(window, [&](QFileDialog& dialog) {
+            dialog.show();
+            dialog.activateWindow();
+            if (!QTest::qWaitForWindowActive(&dialog)) {
+                return false;
+            }
+            auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            field->setFocus();
+            // Answers every "not found" message (a field read wrongly would bring another one).
+            QTimer answer;
+            connect(&answer, &QTimer::timeout, &dialog, [&] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    messages << box->text();
+                    box->accept();
+                }
+            });
+            answer.start(10);
+            if (afterNotFound) {
+                field->selectAll();
+                QTest::keyClicks(field, Folder("missing"));
+                QTest::keyClick(field, Qt::Key_Return);
+                // The message box took the focus; the keys that follow reach the field before it has it back.
+                QApplication::setActiveWindow(nullptr);
+                QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(field, typed);
+            } else {
+                field->selectAll();
+                field->insert(typed);
+            }
+            QTest::keyClick(field, Qt::Key_Return);
+            return dialog.result() == QDialog::Accepted;
+        });
+        QCOMPARE(QString::fromStdString(quorrin::SaveFolder), saveFolder);
+        QCOMPARE(QString::fromStdString(window.StatusText(3)), saveFolder);
+        QCOMPARE(messages.size(), afterNotFound ? 1 : 0);
+        if (afterNotFound) {
+            QVERIFY2(messages.front().startsWith(QStringLiteral("missing\n")), qPrintable(messages.front()));
+        }
+    }
+
+    void startFolderIsTheProgramFolderOnlyWhereAUserFilesIntoIt_data()
+    {
+        QTest::addColumn<QString>("programFolder");
+        QTest::addColumn<bool>("writable");
+        QTest::addColumn<QString>("pictures");
+        QTest::addColumn<QString>("start");
+        const QString pictures = QStringLiteral("/home/u/Pictures");
+        const QString build = QStringLiteral("/home/u/src/build/app");
+        QTest::newRow("a build or unpacked folder") << build << true << pictures << build;
+        QTest::newRow("one the user cannot write to") << build << false << pictures << pictures;
+        QTest::newRow("installed, as a user") << QStringLiteral("/usr/bin") << false << pictures << pictures;
+        QTest::newRow("installed, as root") << QStringLiteral("/usr/bin") << true << pictures << pictures;
+        QTest::newRow("installed for one user")
+            << QStringLiteral("/home/u/.local/bin/") << true << pictures << pictures;
+        QTest::newRow("sbin") << QStringLiteral("/usr/local/sbin") << true << pictures << pictures;
+        QTest::newRow("a folder merely ending in bin")
+            << QStringLiteral("/opt/robin") << true << pictures << QStringLiteral("/opt/robin");
+        QTest::newRow("no pictures folder")
+            << QStringLiteral("/usr/bin") << false << QString() << QStringLiteral("/home/u");
+    }
+
+    void startFolderIsTheProgramFolderOnlyWhereAUserFilesIntoIt()
+    {
+        QFETCH(QString, programFolder);
+        QFETCH(bool, writable);
+        QFETCH(QString, pictures);
+        QFETCH(QString, start);
+        const quorrin::StartFolderFacts facts{programFolder.toStdString(), writable, pictures.toStdString(), "/home/u"};
+        QCOMPARE(QString::fromStdString(quorrin::SaveDialogStartFolder(facts)), start);
     }
 
     // Qt's dialog would restore its history, side bar and last folder from the settings an earlier run left,
