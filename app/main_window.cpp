@@ -74,7 +74,12 @@ QsciScintilla* LogView(QWidget* parent)
     auto* view = new QsciScintilla(parent);
     view->setUtf8(true);  // the texts it is given are UTF-8 bytes
     view->setFocusPolicy(Qt::StrongFocus);
-    view->SendScintilla(QsciScintillaBase::SCI_SETHSCROLLBAR, 0UL);
+    // A long line (a copy failure names two full paths) scrolls sideways. The horizontal bar shows only while a line
+    // is wider than the view, so the view starts with its vertical bar alone. (Wrapping would cost seconds for a
+    // list of a few hundred thousand files.)
+    view->SendScintilla(QsciScintillaBase::SCI_SETHSCROLLBAR, 1UL);
+    view->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1UL);
+    view->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1UL);
     view->SendScintilla(QsciScintillaBase::SCI_SETVSCROLLBAR, 1UL);
     view->SendScintilla(QsciScintillaBase::SCI_SETMARGINWIDTHN, 1UL, 0L);
     return view;
@@ -193,7 +198,11 @@ Result MainWindow::AskUiThread(Operation operation)
 
 void MainWindow::SetLogText(const std::string& text)
 {
-    OnUiThread([this, text] { 代码编辑框1->SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, text.c_str()); });
+    OnUiThread([this, text] {
+        代码编辑框1->SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, text.c_str());
+        // The width followed the longest line so far and never narrows by itself: a new text starts it afresh.
+        代码编辑框1->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1UL);
+    });
 }
 
 void MainWindow::AppendLogText(const std::string& text)

@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -224,9 +225,21 @@ private slots:
         QCOMPARE(view->marginWidth(1), 0);
         QVERIFY(!view->isReadOnly());
         QVERIFY(view->isUtf8());
-        QCOMPARE(view->SendScintilla(QsciScintillaBase::SCI_GETHSCROLLBAR), 0L);
         QCOMPARE(view->SendScintilla(QsciScintillaBase::SCI_GETVSCROLLBAR), 1L);
+        QVERIFY(!view->horizontalScrollBar()->isVisible());
         QCOMPARE(quorrin::LogViewHandle, window_->GetControlHandle(Control::代码编辑框1));
+    }
+
+    // A line wider than the view (a copy failure names two full paths) can be scrolled to its end.
+    void aLongLineScrollsSideways()
+    {
+        QsciScintilla* view = window_->代码编辑框1;
+        window_->SetLogText("/photos/a.jpg\r\n");
+        window_->AppendLogText("\r\n复制失败提示：/" + std::string(300, 'x') + ".jpg ----> /sorted/2019/05/x.jpg\r\n");
+        QTRY_VERIFY(view->horizontalScrollBar()->isVisible());
+        QVERIFY(view->horizontalScrollBar()->maximum() > 0);
+        window_->SetLogText("把需要处理的文件夹拖放到这里来！Come on！");
+        QTRY_VERIFY(!view->horizontalScrollBar()->isVisible());
     }
 
     void appendedTextsGoBeforeTheListInTheOrderAdded()
