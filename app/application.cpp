@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/command_line.h"
 #include "app/dialog_translations.h"
 #include "app/main_window.h"
 #include "app/shared_state.h"
@@ -7,15 +8,41 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 namespace quorrin {
 
-int RunApplication()
+int RunApplication(int argc, char** argv)
 {
+    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    const CommandLine commandLine = ReadCommandLine(arguments);
+    switch (commandLine.request) {
+        case StartRequest::Help:
+            std::fputs(UsageText().c_str(), stdout);
+            return 0;
+        case StartRequest::Version:
+            std::printf("quorrin-photo %s\n", QUORRIN_VERSION);
+            return 0;
+        case StartRequest::Unknown:
+            std::fprintf(stderr, "quorrin-photo: unknown argument %s\n\n%s", commandLine.unknown.c_str(),
+                         UsageText().c_str());
+            return 2;
+        case StartRequest::Window:
+            break;
+    }
+    if (!DisplayAvailable(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))) {
+        std::fputs(NoDisplayText().c_str(), stderr);
+        return 1;
+    }
+
     // The toolkit sees the program's name only: no argument reaches it.
-    int argc = 1;
+    int toolkitArgc = 1;
     char programName[] = "quorrin-photo";
-    char* argv[] = {programName, nullptr};
-    QApplication application(argc, argv);
+    char* toolkitArgv[] = {programName, nullptr};
+    QApplication application(toolkitArgc, toolkitArgv);
     // Ties the windows to the installed menu entry (the task bar's icon and name on Wayland).
     QGuiApplication::setDesktopFileName(QStringLiteral(QUORRIN_APP_ID));
     InstallDialogTranslations(DialogLocale(QLocale::system()));

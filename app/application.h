@@ -5,10 +5,11 @@
 
 namespace quorrin {
 
-// Brings up the window platform, creates the shared objects, registers the exit clean-up, starts the image
-// library, shows the main window and runs the message loop until that window is closed. Returns 0 then.
-// Command-line arguments are not used.
-int RunApplication();
+// Answers --help and --version (printing to standard output, returning 0) and refuses any other argument (usage on
+// standard error, 2) without a display. Otherwise, without a display it says so in one line and returns 1; with
+// one it brings up the window platform, creates the shared objects, registers the exit clean-up, starts the image
+// library, shows the main window and runs the message loop until that window is closed, and returns 0 then.
+int RunApplication(int argc, char** argv);
 
 // RunApplication within an application object that already exists, with the window's events handed to
 // `routines`: everything after bringing up the window platform. Closing the main window ends the message loop;

@@ -1,4 +1,4 @@
 // quorrin-photo: files photos and videos into a folder tree by date. Start-up only; see app/application.h.
 #include "app/application.h"
 
-int main() { return quorrin::RunApplication(); }
+int main(int argc, char** argv) { return quorrin::RunApplication(argc, argv); }
