@@ -160,13 +160,12 @@ private slots:
         std::sort(expected.begin(), expected.end());
         QCOMPARE(FilesBelow(saveFolder), expected);
         // The summary after the list's count, "共 n 个文件：".
-        const QString summary =
-            QStringLiteral("个文件：已整理 %1 个，以编号名整理 0 个，已存在 %2 个，已更新 0 个，跳过 %3 个")
-                .arg(filed.size())
-                .arg(alreadyThere)
-                .arg(skipped) +
-            (skipped > 0 ? QStringLiteral("（保存目录中已整理好的文件）") : QString()) +
-            QStringLiteral("，失败 0 个。\r\n");
+        const QString summary = QStringLiteral(
+                                    "个文件：已整理 %1 个，以编号名整理 0 个，已存在 %2 个，已更新 0 个，"
+                                    "跳过已整理好的 %3 个，失败 0 个。\r\n")
+                                    .arg(filed.size())
+                                    .arg(alreadyThere)
+                                    .arg(skipped);
         QVERIFY2(LogText().startsWith(QStringLiteral("\r\n整理结束。共 ")), qPrintable(LogText().left(200)));
         QVERIFY2(LogText().contains(summary), qPrintable(LogText().left(200)));
 
