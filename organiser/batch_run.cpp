@@ -56,8 +56,8 @@ std::string RunSummaryLine(const BatchTally& tally)
         line += "整理结束";
     }
     line += "。共 " + count(tally.total) + " 个文件：已整理 " + count(tally.filed - tally.filedNumbered) +
-            " 个，以编号名整理 " + count(tally.filedNumbered) + " 个，已存在 " + count(tally.alreadyThere) +
-            " 个，已更新 " + count(tally.renewed) + " 个，跳过已整理好的 " + count(tally.skipped) + " 个，失败 " +
+            " 个，编号命名 " + count(tally.filedNumbered) + " 个，已存在 " + count(tally.alreadyThere) +
+            " 个，已更新 " + count(tally.renewed) + " 个，跳过已整理的 " + count(tally.skipped) + " 个，失败 " +
             count(tally.failed) + " 个";
     if (tally.foldersOnly > 0) {
         line += "，只建了文件夹 " + count(tally.foldersOnly) + " 个";

@@ -161,8 +161,8 @@ private slots:
         QCOMPARE(FilesBelow(saveFolder), expected);
         // The summary after the list's count, "共 n 个文件：".
         const QString summary = QStringLiteral(
-                                    "个文件：已整理 %1 个，以编号名整理 0 个，已存在 %2 个，已更新 0 个，"
-                                    "跳过已整理好的 %3 个，失败 0 个。\r\n")
+                                    "个文件：已整理 %1 个，编号命名 0 个，已存在 %2 个，已更新 0 个，"
+                                    "跳过已整理的 %3 个，失败 0 个。\r\n")
                                     .arg(filed.size())
                                     .arg(alreadyThere)
                                     .arg(skipped);

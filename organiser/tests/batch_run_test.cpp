@@ -119,8 +119,8 @@ TEST_P(RunBatchOverEitherList, FilesEveryEntryInOrderShowingTheCountAndThenDone)
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls[calls.size() - 2], "SetStatusText 5 完成");
     EXPECT_EQ(calls.back(),
-              "AppendLogText \r\n整理结束。共 3 个文件：已整理 3 个，以编号名整理 0 个，已存在 0 个，"
-              "已更新 0 个，跳过已整理好的 0 个，失败 0 个。\r\n");
+              "AppendLogText \r\n整理结束。共 3 个文件：已整理 3 个，编号命名 0 个，已存在 0 个，"
+              "已更新 0 个，跳过已整理的 0 个，失败 0 个。\r\n");
     EXPECT_EQ(window.ProgressPosition(), 3);
     EXPECT_EQ(batch.Filed(), (std::vector<std::string>{"2019/05/20190501_100000_Cam_A9764F51.JPG",
                                                        "2019/05/20190502_100000_Cam_EED63581.JPG",
@@ -257,10 +257,10 @@ TEST(RunBatch, ASecondRunOverTheSameListReplacesOnlyItsOwnCopies)
     EXPECT_TRUE(ReadFile(batch.save + "/" + expected[0]) == ReadFile(files[0])) << "content differs";
     EXPECT_TRUE(ReadFile(batch.save + "/" + expected[1]) == ReadFile(files[1])) << "content differs";
     EXPECT_EQ(window.LogText(),
-              "\r\n整理结束。共 2 个文件：已整理 1 个，以编号名整理 1 个，已存在 0 个，已更新 0 个，"
-              "跳过已整理好的 0 个，失败 0 个。\r\n"
-              "\r\n整理结束，没有需要新整理的文件。共 2 个文件：已整理 0 个，以编号名整理 0 个，"
-              "已存在 2 个，已更新 0 个，跳过已整理好的 0 个，失败 0 个。\r\n");
+              "\r\n整理结束。共 2 个文件：已整理 1 个，编号命名 1 个，已存在 0 个，已更新 0 个，"
+              "跳过已整理的 0 个，失败 0 个。\r\n"
+              "\r\n整理结束，没有需要新整理的文件。共 2 个文件：已整理 0 个，编号命名 0 个，"
+              "已存在 2 个，已更新 0 个，跳过已整理的 0 个，失败 0 个。\r\n");
 }
 
 TEST_P(RunBatchOverEitherList, CountsEveryOutcomeAndHandsOutEachFilesResult)
@@ -406,25 +406,25 @@ TEST(RunSummaryLine, SaysHowTheRunEndedAndCountsEveryOutcome)
     const Case cases[] = {
         {tally(7, 3, 1, 1, 1, 2, 0),
          "整理结束。"
-         "共 7 个文件：已整理 2 个，以编号名整理 1 个，已存在 1 个，已更新 1 个，跳过已整理好的 2 个，失败 0 个。"},
+         "共 7 个文件：已整理 2 个，编号命名 1 个，已存在 1 个，已更新 1 个，跳过已整理的 2 个，失败 0 个。"},
         {tally(4, 2, 0, 1, 0, 0, 1),
          "整理结束，但有 1 个文件失败。"
-         "共 4 个文件：已整理 2 个，以编号名整理 0 个，已存在 1 个，已更新 0 个，跳过已整理好的 0 个，失败 1 个。"},
+         "共 4 个文件：已整理 2 个，编号命名 0 个，已存在 1 个，已更新 0 个，跳过已整理的 0 个，失败 1 个。"},
         {tally(3, 0, 0, 0, 0, 0, 3),
          "整理失败，没有一个文件整理成功。"
-         "共 3 个文件：已整理 0 个，以编号名整理 0 个，已存在 0 个，已更新 0 个，跳过已整理好的 0 个，失败 3 个。"},
+         "共 3 个文件：已整理 0 个，编号命名 0 个，已存在 0 个，已更新 0 个，跳过已整理的 0 个，失败 3 个。"},
         {tally(5, 0, 0, 0, 0, 2, 3),
          "整理失败，没有一个文件整理成功。"
-         "共 5 个文件：已整理 0 个，以编号名整理 0 个，已存在 0 个，已更新 0 个，跳过已整理好的 2 个，失败 3 个。"},
+         "共 5 个文件：已整理 0 个，编号命名 0 个，已存在 0 个，已更新 0 个，跳过已整理的 2 个，失败 3 个。"},
         {tally(3, 0, 0, 1, 0, 2, 0),
          "整理结束，没有需要新整理的文件。"
-         "共 3 个文件：已整理 0 个，以编号名整理 0 个，已存在 1 个，已更新 0 个，跳过已整理好的 2 个，失败 0 个。"},
+         "共 3 个文件：已整理 0 个，编号命名 0 个，已存在 1 个，已更新 0 个，跳过已整理的 2 个，失败 0 个。"},
         {stopped,
          "整理已中止，处理了 2/5 个文件。"
-         "共 5 个文件：已整理 2 个，以编号名整理 0 个，已存在 0 个，已更新 0 个，跳过已整理好的 0 个，失败 0 个。"},
+         "共 5 个文件：已整理 2 个，编号命名 0 个，已存在 0 个，已更新 0 个，跳过已整理的 0 个，失败 0 个。"},
         {foldersOnly,
          "整理结束。"
-         "共 2 个文件：已整理 0 个，以编号名整理 0 个，已存在 0 个，已更新 0 个，跳过已整理好的 0 个，失败 0 个，"
+         "共 2 个文件：已整理 0 个，编号命名 0 个，已存在 0 个，已更新 0 个，跳过已整理的 0 个，失败 0 个，"
          "只建了文件夹 2 个。"},
     };
     for (const Case& c : cases) {
