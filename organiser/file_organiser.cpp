@@ -6,6 +6,7 @@
 #include "organiser/name_text.h"
 #include "text/code_page.h"
 
+#include <cerrno>
 #include <charconv>
 #include <filesystem>
 #include <string_view>
@@ -254,10 +255,13 @@ std::string OrganiseFile(const std::string& sourcePath, const std::string& saveF
             return result.target;
         }
     }
+    std::error_code folderError;  // why the target folder could not be made
     const auto makeFolder = [&] {
         if (!IsExistingDirectory(folder) && !EnsureDirectoryPath(folder)) {
+            folderError = {errno, std::generic_category()};
             return;
         }
+        folderError.clear();
         if (options.knownFolders != nullptr) {
             options.knownFolders->insert(folder);
         }
@@ -277,6 +281,11 @@ std::string OrganiseFile(const std::string& sourcePath, const std::string& saveF
         options.knownFolders->erase(folder);
         makeFolder();
         result = PlaceFile(sourcePath, folder, stem, extension, placing, options.plan, opened ? &source : nullptr);
+    }
+    if (result.outcome == PlacementOutcome::Failed && folderError &&
+        result.error == std::errc::no_such_file_or_directory) {
+        // The copy found no folder to go into: its reason is why the folder could not be made.
+        result.error = folderError;
     }
     if (result.outcome == PlacementOutcome::Failed) {
         reportFailedCopy();

@@ -575,7 +575,8 @@ bool MakeSureDirectoryPathExists(const std::string& path)
         std::string level(wanted.substr(0, end));
         if (mkdir(level.c_str(), 0777) == 0) {
             made.push_back(std::move(level));
-        } else if (!PathIsDirectory(level)) {
+        } else if (const int error = errno; !PathIsDirectory(level)) {
+            errno = error;  // why it could not be made, not what the look at it found
             return undo();
         }
     }

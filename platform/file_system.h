@@ -67,7 +67,7 @@ bool PathIsDirectory(const std::string& path);
 
 // Makes every directory named before the last separator of `path`, from the top down; "a/b/" makes a and a/b,
 // "a/b" only a. True when they all exist afterwards. When a level cannot be made, the levels this call made
-// are removed again, so a failure creates nothing.
+// are removed again, so a failure creates nothing, and errno tells why that level could not be made.
 bool MakeSureDirectoryPathExists(const std::string& path);
 
 // How hard a copy works to survive a crash of the whole machine (not only of this process).

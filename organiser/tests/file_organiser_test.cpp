@@ -3,6 +3,7 @@
 #include "organiser/tests/exif_picture.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged_user.h"
 
 #include <gtest/gtest.h>
 
@@ -265,6 +266,25 @@ TEST(OrganiseFile, NeverLetsTheExifDateSteerTheFileOutOfItsFolder)
         EXPECT_EQ(top, (std::vector<std::string>{"DCIM", "Sorted"}));
         EXPECT_FALSE(fs::exists(filing.temp.Path() / "tmp"));
     }
+}
+
+// The reason under a failed copy is what stopped it: a year folder in which the month folder may not be made gives
+// "Permission denied", not the missing folder that the copy then met.
+TEST(OrganiseFile, GivesWhyTheTargetFolderCouldNotBeMadeAsTheReason)
+{
+    testing::RunAsUnprivilegedUser([] {
+        Filing filing;
+        const std::string source = filing.Picture("IMG_0001.JPG", kExample);
+        const fs::path year = filing.save + "/2019";
+        fs::create_directories(year);
+        fs::permissions(year, fs::perms::owner_read | fs::perms::owner_exec);
+
+        const std::string target = filing.Organise(source);
+
+        EXPECT_EQ(filing.window.LogText(),
+                  filing.CopyFailureLine(source, target, std::generic_category().message(EACCES)));
+        fs::permissions(year, fs::perms::owner_all);
+    });
 }
 
 TEST(OrganiseFile, TakesNoEmptyExtensionFromATrailingDot)
