@@ -103,6 +103,13 @@ TEST(PhotoBatchTool, ReportsEachFailedCopyAndExitsWithFailure)
     SourceTree tree;
     // A file where the 2020 folder should go: the video cannot be filed, the picture still is.
     tree.dir.WriteFile("sorted/2020", "not a folder");
+    // A dry run tells the same in words of what would happen.
+    const Outcome dry = RunTool(tree.dir, {"--dry-run", tree.source, tree.save});
+    EXPECT_EQ(dry.status, 1);
+    EXPECT_NE(dry.err.find("would fail to copy '" + tree.video + "' to '" + tree.save + "/2020/02/"), std::string::npos)
+        << dry.err;
+    EXPECT_NE(dry.out.find("Would file 1, would fail 1"), std::string::npos) << dry.out;
+
     const Outcome outcome = RunTool(tree.dir, {tree.source, tree.save});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_NE(outcome.err.find("cannot copy '" + tree.video + "' to '" + tree.save + "/2020/02/"), std::string::npos)
