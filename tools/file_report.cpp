@@ -2,46 +2,35 @@
 
 namespace quorrin {
 
-const char* OutcomeWord(PlacementOutcome outcome)
+const char* OutcomeWord(PlacementOutcome outcome, bool planned)
 {
+    struct Words {
+        const char* done;
+        const char* planned;
+    };
+    Words words{"failed", "would fail"};
     switch (outcome) {
         case PlacementOutcome::Placed:
         case PlacementOutcome::PlacedNumbered:
-            return "filed";
+            words = {"filed", "would be filed"};
+            break;
         case PlacementOutcome::Renewed:
-            return "renewed";
+            words = {"renewed", "would be renewed"};
+            break;
         case PlacementOutcome::AlreadyThere:
-            return "already there";
+            words = {"already there", "is already there"};
+            break;
         case PlacementOutcome::Skipped:
-            return "skipped";
+            words = {"skipped", "would be skipped"};
+            break;
         case PlacementOutcome::Refused:
         case PlacementOutcome::Failed:
-            return "failed";
+            break;
         case PlacementOutcome::FolderOnly:
-            return "folder only";
+            words = {"folder only", "would get its folder only"};
+            break;
     }
-    return "failed";
-}
-
-const char* PlannedOutcomeWord(PlacementOutcome outcome)
-{
-    switch (outcome) {
-        case PlacementOutcome::Placed:
-        case PlacementOutcome::PlacedNumbered:
-            return "would be filed";
-        case PlacementOutcome::Renewed:
-            return "would be renewed";
-        case PlacementOutcome::AlreadyThere:
-            return "is already there";
-        case PlacementOutcome::Skipped:
-            return "would be skipped";
-        case PlacementOutcome::Refused:
-        case PlacementOutcome::Failed:
-            return "would fail";
-        case PlacementOutcome::FolderOnly:
-            return "would get its folder only";
-    }
-    return "would fail";
+    return planned ? words.planned : words.done;
 }
 
 std::string CsvField(std::string_view text)
@@ -71,8 +60,7 @@ bool FileReport::Open(const std::string& path)
 
 bool FileReport::Write(const std::string& source, const PlacementResult& result, bool planned)
 {
-    return WriteLine(CsvField(source) + "," + CsvField(result.target) + "," +
-                     (planned ? PlannedOutcomeWord(result.outcome) : OutcomeWord(result.outcome)));
+    return WriteLine(CsvField(source) + "," + CsvField(result.target) + "," + OutcomeWord(result.outcome, planned));
 }
 
 bool FileReport::WriteLine(const std::string& line)

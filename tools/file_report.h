@@ -13,11 +13,10 @@
 namespace quorrin {
 
 // The outcome as the report names it: "filed", "renewed", "already there", "skipped", "failed" ("folder only" for a
-// run that neither copies nor moves).
-const char* OutcomeWord(PlacementOutcome outcome);
-// What a dry run found would happen, as its lines and its report name it: "would be filed", "would be renewed",
-// "is already there", "would be skipped", "would fail" ("would get its folder only").
-const char* PlannedOutcomeWord(PlacementOutcome outcome);
+// run that neither copies nor moves). `planned`: what a dry run found would happen, as its lines and its report name
+// it: "would be filed", "would be renewed", "is already there", "would be skipped", "would fail" ("would get its
+// folder only").
+const char* OutcomeWord(PlacementOutcome outcome, bool planned = false);
 
 // One field of a CSV row, quoted where RFC 4180 needs it.
 std::string CsvField(std::string_view text);
@@ -32,7 +31,7 @@ public:
     // Creates the file (emptying one that is there) and writes the header; false with errno set on failure.
     bool Open(const std::string& path);
     bool IsOpen() const { return file_ != nullptr; }
-    // False with errno set when the row could not be written. `planned`: the row of a dry run (PlannedOutcomeWord).
+    // False with errno set when the row could not be written. `planned`: the row of a dry run (see OutcomeWord).
     bool Write(const std::string& source, const PlacementResult& result, bool planned = false);
     // False with errno set when the last rows could not be written.
     bool Close();

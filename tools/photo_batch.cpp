@@ -318,7 +318,7 @@ int main(int argc, char** argv)
     job.fileDone = [&](std::size_t, const std::string& source, const quorrin::PlacementResult& result) {
         if (arguments.dryRun) {
             std::printf("%s -> %s (%s)\n", source.c_str(), result.target.c_str(),
-                        quorrin::PlannedOutcomeWord(result.outcome));
+                        quorrin::OutcomeWord(result.outcome, true));
         }
         if (result.outcome == quorrin::PlacementOutcome::Failed ||
             result.outcome == quorrin::PlacementOutcome::Refused) {

@@ -112,13 +112,10 @@ private slots:
         quorrin::testing::RecordingWindow window;
         QStringList messages;
         quorrin::OnChooseSaveFolderClicked(window, [&](QFileDialog& dialog) {
-            dialog.show();
-            dialog.activateWindow();
-            if (!QTest::qWaitForWindowActive(&dialog)) {
+            QLineEdit* field = Show(dialog);
+            if (field == nullptr) {
                 return false;
             }
-            auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            field->setFocus();
             // Answers every "not found" message (a field read wrongly would bring another one).
             QTimer answer;
             connect(&answer, &QTimer::timeout, &dialog, [&] {
@@ -129,7 +126,6 @@ private slots:
             });
             answer.start(10);
             if (afterNotFound) {
-                field->selectAll();
                 QTest::keyClicks(field, Folder("missing"));
                 QTest::keyClick(field, Qt::Key_Return);
                 // The message box took the focus; the keys that follow reach the field before it has it back.
@@ -137,7 +133,6 @@ private slots:
                 QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
                 QTest::keyClicks(field, typed);
             } else {
-                field->selectAll();
                 field->insert(typed);
             }
             QTest::keyClick(field, Qt::Key_Return);
@@ -265,17 +260,28 @@ private:
         QCOMPARE(QString::fromStdString(quorrin::ChooserStartFolder), QDir::toNativeSeparators(programFolder));
     }
 
-    // Types a path into the dialog's path field, as a user does, and accepts.
-    static bool Choose(QFileDialog& dialog, const QString& path)
+    // Shows the dialog as the active window with its path field focused and its text selected, ready for typing;
+    // null when the dialog does not become active.
+    static QLineEdit* Show(QFileDialog& dialog)
     {
         dialog.show();
         dialog.activateWindow();
         if (!QTest::qWaitForWindowActive(&dialog)) {
-            return false;
+            return nullptr;
         }
         auto* pathField = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         pathField->setFocus();
         pathField->selectAll();
+        return pathField;
+    }
+
+    // Types a path into the dialog's path field, as a user does, and accepts.
+    static bool Choose(QFileDialog& dialog, const QString& path)
+    {
+        QLineEdit* pathField = Show(dialog);
+        if (pathField == nullptr) {
+            return false;
+        }
         pathField->insert(path);  // as typed (keyClicks cannot type an ideographic space)
         QTest::keyClick(pathField, Qt::Key_Return);
         return dialog.result() == QDialog::Accepted;
