@@ -15,6 +15,10 @@ namespace quorrin {
 // hexadecimal digits without leading zeros. A file lying directly in the save folder, deeper than a month folder,
 // or in a folder whose name merely begins with the save folder's name ("Sorted2" beside "Sorted") is none.
 //
+// Only names made from a well-formed date are recognised (every file time, and the EXIF dates cameras write as
+// they should). A copy filed under a date of another shape (a blank EXIF date of spaces and colons files into a
+// folder "-  -") is not, and a run over a folder that holds it files it again beside itself, one more each run.
+//
 // Both texts must be written the same way (for example both with their links resolved): a path that reaches the
 // save folder through a link or with ".." is not recognised here, the caller compares the resolved texts as well.
 // Trailing separators of saveFolder are ignored; an empty saveFolder holds nothing.
