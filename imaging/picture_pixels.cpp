@@ -139,11 +139,14 @@ void CompleteColourTable(QImage& frame)
 
 GpStatus Decode(QImageReader& reader, PicturePixels& pixels)
 {
-    const int count = std::max(1, reader.imageCount());  // before anything else moves the TIFF reader on
+    // canRead() and format() first: once Qt's ICO reader has counted its images it no longer recognises the file.
+    // None of the three moves the TIFF reader on from its first page. (The reader forgets the format after the last
+    // frame, too.)
     if (!reader.canRead()) {
         return kGpUnknownImageFormat;
     }
-    const QByteArray format = reader.format();  // the reader forgets it after the last frame
+    const QByteArray format = reader.format();
+    const int count = std::max(1, reader.imageCount());
     std::vector<GifImageRecord> gifPalettes;
     if (const auto* buffer = qobject_cast<const QBuffer*>(reader.device()); format == "gif" && buffer != nullptr) {
         // Qt gives no palette: it composes GIF frames in 32 bits.
@@ -188,8 +191,8 @@ GpStatus Decode(QImageReader& reader, PicturePixels& pixels)
         budget -= used;
         pixels.frames.push_back(std::move(frame));
         pixels.delays.push_back(std::max(0, reader.nextImageDelay()));
-        // GIF frames come one after the other from read(); TIFF pages need a jump to the next one.
-        if (static_cast<int>(pixels.frames.size()) < count && format == "tiff") {
+        // GIF frames come one after the other from read(); TIFF pages and icon images need a jump to the next one.
+        if (static_cast<int>(pixels.frames.size()) < count && (format == "tiff" || format == "ico")) {
             reader.jumpToNextImage();
         }
     }
@@ -306,16 +309,17 @@ GpStatus ReadHeader(const GpImage& picture, PictureHeader& header) noexcept
         return kGpOk;
     }
     return WithReader(picture, [&](QImageReader& reader) {
-        header.frameCount = std::max(1, reader.imageCount());  // before anything else moves the TIFF reader on
-        if (!reader.canRead()) {
+        if (!reader.canRead()) {  // before imageCount(), as in Decode
             return kGpUnknownImageFormat;
         }
+        const QByteArray format = reader.format();
+        header.frameCount = std::max(1, reader.imageCount());
         const QSize size = reader.size();
         header.width = size.width();
         header.height = size.height();
         // Qt's GIF reader tells no format ahead; every GIF frame is an indexed picture.
-        header.format = reader.format() == "gif" ? QImage::Format_Indexed8 : reader.imageFormat();
-        header.dimension = DimensionOf(reader.format(), header.frameCount);
+        header.format = format == "gif" ? QImage::Format_Indexed8 : reader.imageFormat();
+        header.dimension = DimensionOf(format, header.frameCount);
         return size.isValid() ? kGpOk : ReaderFailure(reader.error());
     });
 }

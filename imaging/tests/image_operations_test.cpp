@@ -426,6 +426,40 @@ TEST(ImageQueries, ResolutionIsTheFilesOwnElseTheDefault)
     EXPECT_NE(image.GetFlags() & static_cast<std::int32_t>(kImageFlagsHasRealDPI), 0);
 }
 
+// Icons of one size, of several, and with a PNG file among their images: every image decodes, each a page.
+TEST(ImageDecode, IconsOfEveryKindGiveEveryImage)
+{
+    const QImage small = Pattern(16, 16);
+    const QImage middle = Pattern(32, 32, 3);
+    const QImage large = Pattern(256, 256, 5);
+    const struct {
+        const char* what;
+        std::vector<testing::IconImage> images;
+    } cases[] = {
+        {"one size", {{small}}},
+        {"three sizes", {{small}, {middle}, {large}}},
+        {"a PNG image", {{large, true}}},
+        {"bitmaps and a PNG image", {{small}, {middle}, {large, true}}},
+    };
+    const std::string page = GuidToText(kFrameDimensionPage);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GdipImage image;
+        ASSERT_TRUE(image.LoadBytes(Bytes(testing::IconFile(c.images))));
+        EXPECT_EQ(image.GetRawFormat(), GuidToText(kImageFormatIcon));
+        EXPECT_EQ(image.GetPixelFormat(), kPixelFormat32bppARGB);
+        EXPECT_EQ(GdipImage::LastStatus(), kGpOk);
+        ASSERT_EQ(image.GetFrameCount(page), c.images.size());
+        for (std::uint32_t i = 0; i < c.images.size(); ++i) {
+            ASSERT_TRUE(image.SelectActiveFrame(page, i));
+            EXPECT_EQ(image.GetWidth(), c.images[i].image.width());
+            const std::vector<std::uint8_t> png = image.SaveBytes();
+            ASSERT_EQ(GdipImage::LastStatus(), kGpOk);
+            EXPECT_EQ(Frames({png.begin(), png.end()}).at(0), c.images[i].image) << "image " << i;
+        }
+    }
+}
+
 TEST(ImageBadInput, FailsWithAStatus)
 {
     TempDir dir;

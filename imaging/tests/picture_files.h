@@ -1,8 +1,11 @@
 #pragma once
-// Test files for the image object: ISO base media files with chosen brands, a Canon raw file, and a count of
-// the process's open files (JPEG files with chosen EXIF entries come from the shared test pictures).
+// Test files for the image object: ISO base media files with chosen brands, a Canon raw file, icons, and a count
+// of the process's open files (JPEG files with chosen EXIF entries come from the shared test pictures).
 
 #include <exiv2/exiv2.hpp>
+
+#include <QBuffer>
+#include <QImage>
 
 #include <cstdint>
 #include <filesystem>
@@ -115,6 +118,74 @@ inline std::string CanonRawFile(const std::vector<ExifEntry>& imageDirectory,
                     previewUuid + std::string("\0\0\0\0\0\0\0\x01\x00\x05\xAD\xFDPRVW", 16) + std::string(16, '\0'));
     }
     return file + Box("mdat", std::string(2048, '\0'));
+}
+
+// An icon file holding the images in order, each stored as a 32-bit bitmap (the bitmap's header, its pixels bottom
+// row first, and an all-opaque mask) or, where `asPng` says so, as a PNG file. Sides up to 256 pixels.
+struct IconImage {
+    QImage image;
+    bool asPng = false;
+};
+inline std::string IconFile(const std::vector<IconImage>& images)
+{
+    const auto put16 = [](std::string& out, std::uint32_t value) {
+        out += static_cast<char>(value & 0xFF);
+        out += static_cast<char>((value >> 8) & 0xFF);
+    };
+    const auto put32 = [&](std::string& out, std::uint32_t value) {
+        put16(out, value & 0xFFFF);
+        put16(out, value >> 16);
+    };
+    std::vector<std::string> stored;
+    for (const IconImage& entry : images) {
+        const QImage image = entry.image.convertToFormat(QImage::Format_ARGB32);
+        std::string bytes;
+        if (entry.asPng) {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            bytes = png.toStdString();
+        } else {
+            const auto width = static_cast<std::uint32_t>(image.width());
+            const auto height = static_cast<std::uint32_t>(image.height());
+            const std::uint32_t maskRow = (width + 31) / 32 * 4;
+            put32(bytes, 40);
+            put32(bytes, width);
+            put32(bytes, 2 * height);  // the pixels and the mask
+            put16(bytes, 1);
+            put16(bytes, 32);
+            put32(bytes, 0);
+            put32(bytes, width * height * 4 + maskRow * height);
+            bytes += std::string(16, '\0');
+            for (int y = image.height() - 1; y >= 0; --y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    put32(bytes, image.pixel(x, y));  // blue, green, red, alpha
+                }
+            }
+            bytes += std::string(std::size_t{maskRow} * height, '\0');
+        }
+        stored.push_back(std::move(bytes));
+    }
+    std::string file;
+    put16(file, 0);
+    put16(file, 1);  // an icon, not a cursor
+    put16(file, static_cast<std::uint32_t>(images.size()));
+    std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(images.size());
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        file += static_cast<char>(images[i].image.width() & 0xFF);  // 256 is written 0
+        file += static_cast<char>(images[i].image.height() & 0xFF);
+        file += std::string(2, '\0');
+        put16(file, 1);
+        put16(file, 32);
+        put32(file, static_cast<std::uint32_t>(stored[i].size()));
+        put32(file, offset);
+        offset += static_cast<std::uint32_t>(stored[i].size());
+    }
+    for (const std::string& bytes : stored) {
+        file += bytes;
+    }
+    return file;
 }
 
 // Number of files this process has open.
