@@ -1,6 +1,7 @@
 #include "imaging/picture_pixels.h"
 
 #include "imaging/gif_records.h"
+#include "imaging/png_decoding.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <new>
+#include <span>
 
 namespace quorrin {
 
@@ -137,6 +139,20 @@ void CompleteColourTable(QImage& frame)
     }
 }
 
+// The reader's next frame. A 16-bit PNG with a transparent colour, which Qt's reader gets wrong, is decoded with
+// libpng instead (png_decoding.h).
+GpStatus ReadFrame(QImageReader& reader, const QByteArray& format, QImage& frame)
+{
+    if (const auto* buffer = qobject_cast<const QBuffer*>(reader.device()); format == "png" && buffer != nullptr) {
+        const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(buffer->data().constData()),
+                                                  static_cast<std::size_t>(buffer->data().size()));
+        if (HasSixteenBitTransparentColour(bytes)) {
+            return DecodeSixteenBitPng(bytes, kPictureMemoryLimit, frame);
+        }
+    }
+    return reader.read(&frame) ? kGpOk : ReaderFailure(reader.error());
+}
+
 GpStatus Decode(QImageReader& reader, PicturePixels& pixels)
 {
     // canRead() and format() first: once Qt's ICO reader has counted its images it no longer recognises the file.
@@ -165,9 +181,9 @@ GpStatus Decode(QImageReader& reader, PicturePixels& pixels)
             return kGpOutOfMemory;
         }
         QImage frame;
-        if (!reader.read(&frame)) {
+        if (const GpStatus status = ReadFrame(reader, format, frame); status != kGpOk) {
             if (pixels.frames.empty()) {
-                return ReaderFailure(reader.error());
+                return status;
             }
             break;  // a damaged later frame: keep the ones before it
         }

@@ -10,6 +10,7 @@ packages=(
   libexiv2-dev                      # picture metadata
   qt6-image-formats-plugins         # Qt's TIFF and WebP readers (pixels of loaded pictures)
   libtiff-dev libgif-dev            # the TIFF and GIF encoders
+  libpng-dev                        # 16-bit PNG pictures with a transparent colour, which Qt's reader gets wrong
   zlib1g-dev                        # crc32
   libgtest-dev libgmock-dev         # unit tests
   libbenchmark-dev                  # benchmarks

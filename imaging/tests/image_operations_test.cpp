@@ -5,8 +5,11 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <zlib.h>
+
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -457,6 +460,113 @@ TEST(ImageDecode, IconsOfEveryKindGiveEveryImage)
             ASSERT_EQ(GdipImage::LastStatus(), kGpOk);
             EXPECT_EQ(Frames({png.begin(), png.end()}).at(0), c.images[i].image) << "image " << i;
         }
+    }
+}
+
+// A PNG file of 16-bit samples: gamma, background colour, transparent colour (the chunks of the PNG test suite's
+// tbbn2c16 and tbgn2c16) and the pixels, which give each pixel's samples (one for grey, three for RGB).
+std::string SixteenBitPng(int width, int height, bool rgb, const std::vector<std::uint16_t>& transparent,
+                          const std::function<std::vector<std::uint16_t>(int, int)>& samples)
+{
+    const auto put32 = [](std::string& out, std::uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            out += static_cast<char>((value >> shift) & 0xFF);
+        }
+    };
+    const auto words = [](const std::vector<std::uint16_t>& values) {
+        std::string out;
+        for (const std::uint16_t value : values) {
+            out += static_cast<char>(value >> 8);
+            out += static_cast<char>(value & 0xFF);
+        }
+        return out;
+    };
+    const auto chunk = [&](const char* type, const std::string& data) {
+        std::string out;
+        put32(out, static_cast<std::uint32_t>(data.size()));
+        const std::string body = type + data;
+        out += body;
+        put32(out, static_cast<std::uint32_t>(
+                       crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+        return out;
+    };
+    std::string header;
+    put32(header, static_cast<std::uint32_t>(width));
+    put32(header, static_cast<std::uint32_t>(height));
+    header += std::string{16, static_cast<char>(rgb ? 2 : 0), 0, 0, 0};
+    std::string rows;
+    for (int y = 0; y < height; ++y) {
+        rows += '\0';  // no filter
+        for (int x = 0; x < width; ++x) {
+            rows += words(samples(x, y));
+        }
+    }
+    uLongf size = compressBound(static_cast<uLong>(rows.size()));
+    std::string compressed(size, '\0');
+    compress(reinterpret_cast<Bytef*>(compressed.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
+             static_cast<uLong>(rows.size()));
+    compressed.resize(size);
+    std::string gamma;
+    put32(gamma, 100000);
+    return "\x89PNG\r\n\x1A\n" + chunk("IHDR", header) + chunk("gAMA", gamma) +
+           chunk("bKGD", words(std::vector<std::uint16_t>(rgb ? 3 : 1, 0))) + chunk("tRNS", words(transparent)) +
+           chunk("IDAT", compressed) + chunk("IEND", "");
+}
+
+// libpng's reading, which the expectations follow: a pixel is transparent exactly where its samples are the
+// transparent colour, all 16 bits of each; opaque everywhere else.
+TEST(ImageDecode, SixteenBitPngWithATransparentColourIsTransparentOrOpaque)
+{
+    const std::vector<std::uint16_t> clearRgb = {0x1234, 0x5678, 0x9ABC};
+    const auto rgb = [&](int x, int y) -> std::vector<std::uint16_t> {
+        if ((x + y) % 3 == 0) {
+            return clearRgb;
+        }
+        if ((x + y) % 3 == 1) {  // differs from the transparent colour in the low byte of one sample only
+            return {0x1234, 0x5678, static_cast<std::uint16_t>(0x9A00 + x)};
+        }
+        return {static_cast<std::uint16_t>(x * 2048), static_cast<std::uint16_t>(y * 2048),
+                static_cast<std::uint16_t>((x ^ y) * 1111)};
+    };
+    const auto grey = [](int x, int y) -> std::vector<std::uint16_t> {
+        return {static_cast<std::uint16_t>((x * y) % 5 == 0 ? 0x4242 : (x * 32 + y) * 61)};
+    };
+    const struct {
+        const char* what;
+        bool rgb;
+        std::vector<std::uint16_t> transparent;
+        std::function<std::vector<std::uint16_t>(int, int)> samples;
+    } cases[] = {
+        {"RGB", true, clearRgb, rgb},
+        {"grey", false, {0x4242}, grey},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GdipImage image;
+        ASSERT_TRUE(image.LoadBytes(Bytes(SixteenBitPng(32, 32, c.rgb, c.transparent, c.samples))));
+        ASSERT_TRUE(image.SelectActiveFrame(GuidToText(kFrameDimensionPage), 0));
+        EXPECT_EQ(image.GetPixelFormat(), kPixelFormat64bppARGB);
+        const QImage frame = image.GetNativeImage()->pixels->Active().convertToFormat(QImage::Format_RGBA64);
+        ASSERT_EQ(frame.size(), QSize(32, 32));
+        int wrong = 0;
+        int transparentPixels = 0;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                std::vector<std::uint16_t> samples = c.samples(x, y);
+                const bool clear = samples == c.transparent;
+                transparentPixels += clear ? 1 : 0;
+                if (!c.rgb) {
+                    samples.assign(3, samples[0]);
+                }
+                const QRgba64 pixel = frame.pixelColor(x, y).rgba64();
+                if (pixel.red() != samples[0] || pixel.green() != samples[1] || pixel.blue() != samples[2] ||
+                    pixel.alpha() != (clear ? 0 : 0xFFFF)) {
+                    ++wrong;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "of 1024 pixels";
+        EXPECT_GT(transparentPixels, 100);
     }
 }
 
