@@ -505,14 +505,9 @@ bool DescribesEncodedData(const PictureProperty& property)
     }
 }
 
-GpStatus WriteWithExiv2(const std::vector<PictureProperty>& properties, std::vector<std::uint8_t>& encoded)
+// Adds the properties that an encoded picture's EXIF block can carry to `exif`.
+void AddProperties(const std::vector<PictureProperty>& properties, Exiv2::ExifData& exif)
 {
-    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(encoded.data(), static_cast<long>(encoded.size()));
-    if (image.get() == nullptr) {
-        return kGpUnknownImageFormat;
-    }
-    image->readMetadata();
-    Exiv2::ExifData& exif = image->exifData();
     for (const PictureProperty& property : properties) {
         // 0x5000-0x5FFF: the library's own properties (frame delays and the like), not EXIF tags.
         if (DescribesEncodedData(property) || (property.id >= 0x5000 && property.id <= 0x5FFF) || property.type < 1 ||
@@ -527,6 +522,16 @@ GpStatus WriteWithExiv2(const std::vector<PictureProperty>& properties, std::vec
         }
         exif.add(key, value.get());
     }
+}
+
+GpStatus WriteWithExiv2(const std::vector<PictureProperty>& properties, std::vector<std::uint8_t>& encoded)
+{
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(encoded.data(), static_cast<long>(encoded.size()));
+    if (image.get() == nullptr) {
+        return kGpUnknownImageFormat;
+    }
+    image->readMetadata();
+    AddProperties(properties, image->exifData());
     image->writeMetadata();
     Exiv2::BasicIo& io = image->io();
     const long size = io.size();
@@ -539,6 +544,20 @@ GpStatus WriteWithExiv2(const std::vector<PictureProperty>& properties, std::vec
         return kGpGenericError;
     }
     encoded.swap(written);
+    return kGpOk;
+}
+
+GpStatus EncodeWithExiv2(const std::vector<PictureProperty>& properties, std::vector<std::uint8_t>& block)
+{
+    Exiv2::ExifData exif;
+    AddProperties(properties, exif);
+    block.clear();
+    if (exif.empty()) {
+        return kGpOk;
+    }
+    Exiv2::Blob blob;
+    Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
+    block.assign(blob.begin(), blob.end());
     return kGpOk;
 }
 
@@ -669,6 +688,12 @@ GpStatus WriteProperties(const std::vector<PictureProperty>& properties, std::ve
 {
     PrepareImageReader();
     return Guarded([&] { return WriteWithExiv2(properties, encoded); });
+}
+
+GpStatus EncodeExifBlock(const std::vector<PictureProperty>& properties, std::vector<std::uint8_t>& block) noexcept
+{
+    PrepareImageReader();
+    return Guarded([&] { return EncodeWithExiv2(properties, block); });
 }
 
 }  // namespace quorrin

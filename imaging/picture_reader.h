@@ -101,5 +101,8 @@ GpStatus ReadEmbeddedThumbnail(const std::uint8_t* data, std::size_t size,
 // block it has. Tags that describe the encoded data itself (sizes, offsets, compression, directory pointers) are
 // left to the encoder. Never throws.
 GpStatus WriteProperties(const std::vector<PictureProperty>& properties, std::vector<std::uint8_t>& encoded) noexcept;
+// The same properties as a TIFF structure of their own (little-endian), as a PNG picture's eXIf chunk holds them;
+// empty when none of them goes into an EXIF block. Never throws.
+GpStatus EncodeExifBlock(const std::vector<PictureProperty>& properties, std::vector<std::uint8_t>& block) noexcept;
 
 }  // namespace quorrin

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "imaging/picture_pixels.h"
+#include "imaging/png_chunks.h"
 #include "platform/file_system.h"
 
 namespace quorrin {
@@ -50,11 +51,26 @@ bool CarriesProperties(const EncoderDescription& encoder)
     return encoder.clsid == kJpegEncoderClsid || encoder.clsid == kTiffEncoderClsid;
 }
 
+// A PNG picture's properties go into an eXIf chunk: exiv2 would write them as a text chunk of hexadecimal digits.
+GpStatus PutIntoPng(const std::vector<PictureProperty>& properties, std::vector<std::uint8_t>& encoded)
+{
+    std::vector<std::uint8_t> block;
+    if (const GpStatus status = EncodeExifBlock(properties, block); status != kGpOk) {
+        return status;
+    }
+    return block.empty() || PutPngChunk("eXIf", block, encoded) ? kGpOk : kGpGenericError;
+}
+
 GpStatus Deliver(const EncoderDescription& encoder, const std::vector<PictureProperty>& properties,
                  std::vector<std::uint8_t>& encoded, const SaveTarget& target)
 {
     if (CarriesProperties(encoder) && !properties.empty()) {
         if (const GpStatus status = WriteProperties(properties, encoded); status != kGpOk) {
+            return status;
+        }
+    }
+    if (encoder.clsid == kPngEncoderClsid && !properties.empty()) {
+        if (const GpStatus status = PutIntoPng(properties, encoded); status != kGpOk) {
             return status;
         }
     }

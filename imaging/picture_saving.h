@@ -4,7 +4,8 @@
 //
 // A file is never left half-written: the bytes go to a new file beside the target, which replaces the target
 // only once it is complete (ReplaceFileWhole); any failure leaves an existing target untouched. Saved JPEG and TIFF
-// pictures carry the picture's property items.
+// pictures carry the picture's property items in their EXIF block, PNG pictures in an eXIf chunk; BMP and GIF files
+// have no place for them.
 
 #include <string>
 #include <vector>

@@ -1,7 +1,9 @@
 #include "imaging/png_chunks.h"
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstring>
-#include <string_view>
 
 namespace quorrin {
 
@@ -15,6 +17,13 @@ constexpr std::uint32_t kMostChunkData = 0x7FFFFFFF;
 std::uint32_t BigEndian32(const std::uint8_t* at)
 {
     return (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) | (std::uint32_t{at[2]} << 8) | at[3];
+}
+
+void PutBigEndian32(std::uint32_t value, std::vector<std::uint8_t>& out)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(static_cast<std::uint8_t>(value >> shift));
+    }
 }
 
 struct Chunk {
@@ -48,6 +57,7 @@ public:
         at_ = chunk.End();
         return true;
     }
+    std::size_t Position() const { return at_; }
 
 private:
     std::span<const std::uint8_t> bytes_;
@@ -75,6 +85,40 @@ bool HasSixteenBitTransparentColour(std::span<const std::uint8_t> bytes)
         }
     }
     return false;
+}
+
+bool PutPngChunk(std::string_view type, std::span<const std::uint8_t> data, std::vector<std::uint8_t>& png)
+{
+    if (type.size() != 4 || data.size() > kMostChunkData) {
+        return false;
+    }
+    ChunkWalk walk(png);
+    Chunk header;
+    if (!walk.Next(header) || header.type != "IHDR") {
+        return false;
+    }
+    std::vector<std::uint8_t> out(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(header.End()));
+    out.reserve(png.size() + kChunkOverhead + data.size());
+    PutBigEndian32(static_cast<std::uint32_t>(data.size()), out);
+    const std::size_t typeAt = out.size();
+    out.insert(out.end(), type.begin(), type.end());
+    out.insert(out.end(), data.begin(), data.end());
+    const auto crc = crc32(crc32(0L, Z_NULL, 0), out.data() + typeAt, static_cast<uInt>(out.size() - typeAt));
+    PutBigEndian32(static_cast<std::uint32_t>(crc), out);
+    Chunk chunk;
+    bool ended = false;
+    while (walk.Next(chunk)) {
+        if (chunk.type != type) {
+            out.insert(out.end(), png.begin() + static_cast<std::ptrdiff_t>(chunk.start),
+                       png.begin() + static_cast<std::ptrdiff_t>(chunk.End()));
+        }
+        ended = chunk.type == "IEND";
+    }
+    if (!ended || walk.Position() != png.size()) {
+        return false;  // damaged: better no chunk than a file cut short
+    }
+    png.swap(out);
+    return true;
 }
 
 }  // namespace quorrin

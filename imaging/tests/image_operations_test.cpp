@@ -289,14 +289,14 @@ TEST(ImageSave, BuildsAMultiPageTiffPageByPage)
     EXPECT_EQ(testing::Listing(dir.Path()), (std::set<std::string>{"1.png", "2.bmp", "3.gif", "pages.tif"}));
 }
 
-TEST(ImageSave, JpegAndTiffKeepTheDateAndModel)
+TEST(ImageSave, JpegTiffAndPngKeepTheDateAndModel)
 {
     TempDir dir;
     const std::string date("2019:05:01 10:20:30\0", 20);
     const std::string model("NIKON D70\0", 10);
     const std::string source = testing::WriteJpeg(
         dir, "shot.jpg", {{"Exif.Photo.DateTimeOriginal", date}, {"Exif.Image.Model", model}}, Exiv2::bigEndian);
-    for (const std::string& format : {kJpeg, kTiff}) {
+    for (const std::string& format : {kJpeg, kTiff, kPng}) {
         SCOPED_TRACE(format);
         GdipImage image;
         ASSERT_TRUE(image.LoadFile(source));
@@ -310,6 +310,13 @@ TEST(ImageSave, JpegAndTiffKeepTheDateAndModel)
         EXPECT_EQ(std::string(record.value.begin(), record.value.end()), date);
         ASSERT_TRUE(again.GetPropertyItem(272, record));
         EXPECT_EQ(std::string(record.value.begin(), record.value.end()), model);
+        if (format == kPng) {
+            // In the PNG chunk made for EXIF, before the pixels: not as hexadecimal text, which exiv2 would write.
+            const std::string saved = testing::ReadFile(target);
+            EXPECT_LT(saved.find("eXIf"), saved.find("IDAT"));
+            EXPECT_EQ(saved.find("Raw profile type exif"), std::string::npos);
+            EXPECT_EQ(Frames(saved).at(0).size(), QSize(16, 16));
+        }
     }
 }
 
