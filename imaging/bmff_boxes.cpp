@@ -148,6 +148,24 @@ bool NamesStillPicture(const std::vector<BoxType>& brands)
     });
 }
 
+const char* StillPictureName(const std::vector<BoxType>& brands)
+{
+    // A HEIC file also names the generic HEIF brands, and a CR3 file "isom": the more particular names come first.
+    static constexpr struct {
+        const char* brand;
+        const char* name;
+    } kNames[] = {{"crx ", "CR3"},  {"avif", "AVIF"}, {"avis", "AVIF"}, {"jxl ", "JPEG XL"}, {"heic", "HEIC"},
+                  {"heix", "HEIC"}, {"heim", "HEIC"}, {"heis", "HEIC"}, {"mif1", "HEIF"},    {"msf1", "HEIF"}};
+    for (const auto& entry : kNames) {
+        for (const BoxType& brand : brands) {
+            if (std::memcmp(brand.data(), entry.brand, 4) == 0) {
+                return entry.name;
+            }
+        }
+    }
+    return "";
+}
+
 bool ReadCanonRawTiffBlocks(const ReadOnlyFile& file, CanonRawTiffBlocks& blocks)
 {
     // Walk the top-level boxes by their headers alone until the movie box.

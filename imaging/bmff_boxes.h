@@ -41,6 +41,9 @@ std::vector<BoxType> ReadBrands(const ReadOnlyFile& file);
 // Whether a brand list names a still-picture format: HEIF/HEIC ("heic", "heix", "heim", "heis", "mif1",
 // "msf1"), AVIF ("avif"), Canon CR3 ("crx ") or JPEG XL ("jxl "). Video brands ("isom", "mp42", "qt  "...) do not.
 bool NamesStillPicture(const std::vector<BoxType>& brands);
+// The still-picture format a brand list names, for people: "CR3", "AVIF", "JPEG XL", "HEIC" (the HEVC brands) or
+// "HEIF" (the generic ones), the first of these that any brand names; empty when none does.
+const char* StillPictureName(const std::vector<BoxType>& brands);
 
 // The two TIFF structures of a Canon CR3 file, inside the Canon box of its movie box: CMT1 holds the first image
 // directory, CMT2 the EXIF sub-directory (as the first directory of its own TIFF structure). False when the file

@@ -85,6 +85,12 @@ void* GdipImage::Alloc(std::uint32_t size) { return GdipAlloc(size); }
 
 void GdipImage::Free(void* address) { GdipFree(address); }
 
+std::string GdipImage::GetFormatName()
+{
+    const char* name = "";
+    return RecordStatus(GetImageFormatName(image_, &name)) ? name : "";
+}
+
 std::uint32_t GdipImage::GetPropertyIdList(std::vector<std::uint32_t>& ids)
 {
     std::uint32_t count = 0;

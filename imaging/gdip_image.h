@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "imaging/pixel_decoding.h"
+
 namespace quorrin {
 
 struct GpImage;  // the image library's picture (opaque)
@@ -129,6 +131,11 @@ public:
     std::int32_t GetFlags();
     std::int32_t GetPixelFormat();
     bool IsLoaded() const { return image_ != nullptr; }
+    // Not the platform library's: the kind of file the picture was read from, for people ("JPEG", "WebP", "HEIC",
+    // "CR3", "ICO"...; empty for a picture made in memory and without a picture), and whether its pixels can be
+    // decoded here (MetadataOnly without a picture). Neither decodes anything.
+    std::string GetFormatName();
+    PixelDecoding GetPixelDecoding();
 
     // Frames: the dimension ids (array replaced; untouched on failure), a dimension's frame count, the selection.
     bool GetFrameDimensions(std::vector<std::string>& dimensions);

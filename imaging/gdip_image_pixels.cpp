@@ -76,6 +76,12 @@ std::int32_t GdipImage::GetPixelFormat()
     return RecordStatus(GdipGetImagePixelFormat(image_, &format)) ? format : 0;
 }
 
+PixelDecoding GdipImage::GetPixelDecoding()
+{
+    PixelDecoding decoding = PixelDecoding::MetadataOnly;
+    return RecordStatus(GetImagePixelDecoding(image_, &decoding)) ? decoding : PixelDecoding::MetadataOnly;
+}
+
 bool GdipImage::GetFrameDimensions(std::vector<std::string>& dimensions)
 {
     std::uint32_t count = 0;

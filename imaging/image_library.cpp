@@ -223,6 +223,15 @@ GpImage* NewPicture() noexcept
     return picture;
 }
 
+GpStatus GetImageFormatName(GpImage* image, const char** name)
+{
+    if (image == nullptr || name == nullptr) {
+        return kGpInvalidParameter;
+    }
+    *name = image->formatName;
+    return kGpOk;
+}
+
 GpStatus GdipGetPropertyCount(GpImage* image, std::uint32_t* count)
 {
     if (image == nullptr || count == nullptr) {

@@ -28,6 +28,7 @@
 
 #include "imaging/global_memory.h"
 #include "imaging/image_codes.h"
+#include "imaging/pixel_decoding.h"
 
 namespace quorrin {
 
@@ -173,6 +174,11 @@ GpStatus GdipImageGetFrameDimensionsList(GpImage* image, Guid* dimensions, std::
 GpStatus GdipImageGetFrameCount(GpImage* image, const Guid* dimension, std::uint32_t* count);
 // Decodes the picture; later operations act on the selected frame.
 GpStatus GdipImageSelectActiveFrame(GpImage* image, const Guid* dimension, std::uint32_t index);
+
+// Beyond the platform library: the kind of file a picture was read from, for people ("JPEG", "WebP", "HEIC", "ICO";
+// empty for a picture made in memory), and whether its pixels can be decoded here. Neither decodes anything.
+GpStatus GetImageFormatName(GpImage* image, const char** name);
+GpStatus GetImagePixelDecoding(GpImage* image, PixelDecoding* decoding);
 
 GpStatus GdipGetPropertyCount(GpImage* image, std::uint32_t* count);
 GpStatus GdipGetPropertyIdList(GpImage* image, std::uint32_t count, std::uint32_t* list);

@@ -215,6 +215,15 @@ GpStatus GdipGetImageFlags(GpImage* image, std::uint32_t* flags)
     return kGpOk;
 }
 
+GpStatus GetImagePixelDecoding(GpImage* image, PixelDecoding* decoding)
+{
+    if (image == nullptr || decoding == nullptr) {
+        return kGpInvalidParameter;
+    }
+    *decoding = PixelDecodingOf(*image);
+    return kGpOk;
+}
+
 GpStatus GdipImageGetFrameDimensionsCount(GpImage* image, std::uint32_t* count)
 {
     if (image == nullptr || count == nullptr) {
@@ -301,6 +310,7 @@ GpStatus GdipCloneImage(GpImage* image, GpImage** clone)
         copy->properties = image->properties;
         copy->rawFormat = image->rawFormat;
         copy->decodable = image->decodable;
+        copy->formatName = image->formatName;
         copy->metadataWidth = image->metadataWidth;
         copy->metadataHeight = image->metadataHeight;
         copy->path = image->path;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <new>
 #include <span>
+#include <string_view>
 
 namespace quorrin {
 
@@ -338,6 +339,30 @@ GpStatus ReadHeader(const GpImage& picture, PictureHeader& header) noexcept
         header.dimension = DimensionOf(format, header.frameCount);
         return size.isValid() ? kGpOk : ReaderFailure(reader.error());
     });
+}
+
+PixelDecoding PixelDecodingOf(const GpImage& picture)
+{
+    if (picture.pixels != nullptr) {
+        return PixelDecoding::Possible;
+    }
+    if (!picture.decodable) {
+        return PixelDecoding::MetadataOnly;
+    }
+    // Qt's readers by the names it lists them under; BMP, GIF, JPEG, PNG and ICO come with Qt itself, TIFF and WebP
+    // with its image-format plugins.
+    static const struct {
+        std::string_view name;
+        const char* reader;
+    } kReaders[] = {{"JPEG", "jpeg"}, {"PNG", "png"}, {"GIF", "gif"},  {"BMP", "bmp"},
+                    {"TIFF", "tiff"}, {"ICO", "ico"}, {"WebP", "webp"}};
+    for (const auto& entry : kReaders) {
+        if (entry.name == picture.formatName) {
+            return QImageReader::supportedImageFormats().contains(entry.reader) ? PixelDecoding::Possible
+                                                                                : PixelDecoding::ReaderMissing;
+        }
+    }
+    return PixelDecoding::Possible;
 }
 
 PixelFormat PixelFormatOf(QImage::Format format)

@@ -14,6 +14,7 @@
 
 #include "imaging/encoded_picture.h"
 #include "imaging/picture_reader.h"
+#include "imaging/pixel_decoding.h"
 
 namespace quorrin {
 
@@ -55,6 +56,10 @@ GpStatus DecodeEmbeddedThumbnail(const GpImage& picture, QImage& thumbnail) noex
 
 // The header of a decodable picture (from its decoded frames when there are any).
 GpStatus ReadHeader(const GpImage& picture, PictureHeader& header) noexcept;
+
+// Whether the picture's pixels can be decoded: decoded already, or a decodable format whose Qt image reader is
+// installed. Decodes nothing.
+PixelDecoding PixelDecodingOf(const GpImage& picture);
 
 // The library's pixel-format code for a Qt image format; 0 when it has none.
 PixelFormat PixelFormatOf(QImage::Format format);

@@ -270,34 +270,40 @@ private:
     ReadOnlyMapping mapping_;
 };
 
-// The format identifier of exiv2's picture types, and whether the pixel decoder reads the type. TIFF-based
-// camera raws that exiv2 types as TIFF decode as the TIFF picture of their first directory.
+// The format identifier and name of exiv2's picture types, and whether the pixel decoder reads the type.
+// TIFF-based camera raws that exiv2 types as TIFF decode as the TIFF picture of their first directory.
 void NoteFormat(int type, GpImage& picture)
 {
-    picture.decodable = true;
-    switch (type) {
-        case Exiv2::ImageType::jpeg:
-            picture.rawFormat = kImageFormatJPEG;
-            break;
-        case Exiv2::ImageType::png:
-            picture.rawFormat = kImageFormatPNG;
-            break;
-        case Exiv2::ImageType::gif:
-            picture.rawFormat = kImageFormatGIF;
-            break;
-        case Exiv2::ImageType::bmp:
-            picture.rawFormat = kImageFormatBMP;
-            break;
-        case Exiv2::ImageType::tiff:
-            picture.rawFormat = kImageFormatTIFF;
-            break;
-        case Exiv2::ImageType::webp:
-            picture.rawFormat = kImageFormatUndefined;  // the library documents no identifier for WebP
-            break;
-        default:
-            picture.rawFormat = kImageFormatUndefined;  // raws, JPEG 2000, HEIF/AVIF/CR3/JPEG XL: metadata only
-            picture.decodable = false;
-            break;
+    static constexpr struct {
+        int type;
+        Guid format;
+        bool decodable;
+        const char* name;
+    } kFormats[] = {
+        {Exiv2::ImageType::jpeg, kImageFormatJPEG, true, "JPEG"},
+        {Exiv2::ImageType::png, kImageFormatPNG, true, "PNG"},
+        {Exiv2::ImageType::gif, kImageFormatGIF, true, "GIF"},
+        {Exiv2::ImageType::bmp, kImageFormatBMP, true, "BMP"},
+        {Exiv2::ImageType::tiff, kImageFormatTIFF, true, "TIFF"},
+        {Exiv2::ImageType::webp, kImageFormatUndefined, true, "WebP"},  // the library documents no id for WebP
+        // Loaded for their metadata only.
+        {Exiv2::ImageType::cr2, kImageFormatUndefined, false, "CR2"},
+        {Exiv2::ImageType::crw, kImageFormatUndefined, false, "CRW"},
+        {Exiv2::ImageType::mrw, kImageFormatUndefined, false, "MRW"},
+        {Exiv2::ImageType::orf, kImageFormatUndefined, false, "ORF"},
+        {Exiv2::ImageType::raf, kImageFormatUndefined, false, "RAF"},
+        {Exiv2::ImageType::rw2, kImageFormatUndefined, false, "RW2"},
+        {Exiv2::ImageType::jp2, kImageFormatUndefined, false, "JPEG 2000"},
+    };
+    picture.rawFormat = kImageFormatUndefined;  // HEIF/AVIF/CR3/JPEG XL, named from their brands
+    picture.decodable = false;
+    picture.formatName = "";
+    for (const auto& entry : kFormats) {
+        if (entry.type == type) {
+            picture.rawFormat = entry.format;
+            picture.decodable = entry.decodable;
+            picture.formatName = entry.name;
+        }
     }
 }
 
@@ -369,20 +375,25 @@ bool MayBeStillPicture(const std::uint8_t* head, std::size_t size)
 GpStatus RecogniseBySignature(const std::uint8_t* head, std::size_t size, GpImage& picture)
 {
     using namespace std::string_view_literals;
-    static const std::pair<Signature, Guid> signatures[] = {
-        {{0, "GIF87a"sv}, kImageFormatGIF},
-        {{0, "GIF89a"sv}, kImageFormatGIF},
-        {{0, "\x89PNG\r\n\x1A\n"sv}, kImageFormatPNG},
-        {{0, "BM"sv}, kImageFormatBMP},
-        {{0, "\xFF\xD8\xFF"sv}, kImageFormatJPEG},
-        {{0, "II\x2A\0"sv}, kImageFormatTIFF},
-        {{0, "MM\0\x2A"sv}, kImageFormatTIFF},
-        {{0, "\0\0\x01\0"sv}, kImageFormatIcon},
+    static const struct {
+        Signature signature;
+        Guid format;
+        const char* name;
+    } signatures[] = {
+        {{0, "GIF87a"sv}, kImageFormatGIF, "GIF"},
+        {{0, "GIF89a"sv}, kImageFormatGIF, "GIF"},
+        {{0, "\x89PNG\r\n\x1A\n"sv}, kImageFormatPNG, "PNG"},
+        {{0, "BM"sv}, kImageFormatBMP, "BMP"},
+        {{0, "\xFF\xD8\xFF"sv}, kImageFormatJPEG, "JPEG"},
+        {{0, "II\x2A\0"sv}, kImageFormatTIFF, "TIFF"},
+        {{0, "MM\0\x2A"sv}, kImageFormatTIFF, "TIFF"},
+        {{0, "\0\0\x01\0"sv}, kImageFormatIcon, "ICO"},
     };
-    for (const auto& [signature, format] : signatures) {
+    for (const auto& [signature, format, name] : signatures) {
         if (HasSignature(head, size, signature)) {
             picture.rawFormat = format;
             picture.decodable = true;
+            picture.formatName = name;
             return kGpOk;
         }
     }
@@ -398,8 +409,10 @@ GpStatus ReadWithExiv2(Exiv2::BasicIo::AutoPtr io, const PictureSource& source, 
     if (!IsStillPictureType(image->imageType())) {
         return kGpUnknownImageFormat;
     }
+    const char* bmffName = "";
     if (image->imageType() == Exiv2::ImageType::bmff) {
         const std::vector<BoxType> brands = ReadBrands(source.Open());
+        bmffName = StillPictureName(brands);
         if (!NamesStillPicture(brands)) {
             return kGpUnknownImageFormat;  // MP4, 3GP and other videos in the same container
         }
@@ -412,6 +425,9 @@ GpStatus ReadWithExiv2(Exiv2::BasicIo::AutoPtr io, const PictureSource& source, 
     AddDirectory(image->exifData(), Directory().exif, seen, picture.properties);
     AddDirectory(image->exifData(), Directory().image, seen, picture.properties);
     NoteFormat(image->imageType(), picture);
+    if (image->imageType() == Exiv2::ImageType::bmff) {
+        picture.formatName = bmffName;
+    }
     picture.metadataWidth = static_cast<std::uint32_t>(std::max(0, image->pixelWidth()));
     picture.metadataHeight = static_cast<std::uint32_t>(std::max(0, image->pixelHeight()));
     return kGpOk;
@@ -461,6 +477,7 @@ GpStatus ReadMetadata(Exiv2::BasicIo::AutoPtr io, const PictureSource& source, G
     }
     picture.rawFormat = kImageFormatUndefined;
     picture.decodable = false;
+    picture.formatName = "CR3";
     return kGpOk;
 }
 

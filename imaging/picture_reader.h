@@ -55,6 +55,8 @@ struct GpImage {
     // The picture's format; whether the pixel decoder may read it (else it is loaded for its metadata only).
     Guid rawFormat = kImageFormatUndefined;
     bool decodable = false;
+    // The kind of file, for people ("JPEG", "WebP", "HEIC", "CR3", "ICO"...): more than the format id tells.
+    const char* formatName = "";
     // Size as the metadata gives it (0 when it does not).
     std::uint32_t metadataWidth = 0;
     std::uint32_t metadataHeight = 0;

@@ -436,6 +436,43 @@ TEST(ImageQueries, ResolutionIsTheFilesOwnElseTheDefault)
     EXPECT_NE(image.GetFlags() & static_cast<std::int32_t>(kImageFlagsHasRealDPI), 0);
 }
 
+TEST(ImageQueries, NameTheKindOfFileAndWhetherItsPixelsDecode)
+{
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* name;
+        PixelDecoding decoding;
+    } cases[] = {
+        {"JPEG", Encode(Pattern(), "JPEG"), "JPEG", PixelDecoding::Possible},
+        {"PNG", Encode(Pattern(), "PNG"), "PNG", PixelDecoding::Possible},
+        {"tiny PNG", Encode(Pattern(1, 1), "PNG"), "PNG", PixelDecoding::Possible},
+        {"GIF", Gif(Pattern()), "GIF", PixelDecoding::Possible},
+        {"BMP", Encode(Pattern(), "BMP"), "BMP", PixelDecoding::Possible},
+        {"TIFF", Encode(Pattern(), "TIFF"), "TIFF", PixelDecoding::Possible},
+        {"WebP", testing::WebpFile({}), "WebP", PixelDecoding::Possible},
+        {"icon", testing::IconFile({{Pattern(16, 16)}}), "ICO", PixelDecoding::Possible},
+        {"HEIC", testing::StillPictureFile("heic", {"mif1", "heic"}), "HEIC", PixelDecoding::MetadataOnly},
+        {"HEIF", testing::StillPictureFile("mif1", {"mif1"}), "HEIF", PixelDecoding::MetadataOnly},
+        {"AVIF", testing::StillPictureFile("avif", {"mif1", "avif"}), "AVIF", PixelDecoding::MetadataOnly},
+        {"CR3", testing::CanonRawFile({{"Exif.Image.Model", std::string("EOS\0", 4)}}, {}, false), "CR3",
+         PixelDecoding::MetadataOnly},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GdipImage image;
+        ASSERT_TRUE(image.LoadBytes(Bytes(c.bytes)));
+        EXPECT_EQ(image.GetFormatName(), c.name);
+        EXPECT_EQ(image.GetPixelDecoding(), c.decoding);
+        GdipImage clone;
+        ASSERT_TRUE(image.Clone(clone));
+        EXPECT_EQ(clone.GetFormatName(), c.name);
+    }
+    GdipImage empty;
+    EXPECT_EQ(empty.GetFormatName(), "");
+    EXPECT_EQ(empty.GetPixelDecoding(), PixelDecoding::MetadataOnly);
+}
+
 // Icons of one size, of several, and with a PNG file among their images: every image decodes, each a page.
 TEST(ImageDecode, IconsOfEveryKindGiveEveryImage)
 {
