@@ -4,21 +4,23 @@
 //   info FILE                                      what the image object reports about a picture
 //   encoders                                       the installed encoders
 //   params FORMAT                                  an encoder's parameters
-//   convert IN OUT [--format FORMAT] [--quality N] load IN and save it as OUT (PNG unless FORMAT says otherwise)
+//   convert IN OUT [--format FORMAT] [--quality N] load IN and save it as OUT
 //   rotate IN OUT CODE                             rotate and flip by a rotate-flip code 0-7, save as OUT
 //   thumbnail IN OUT WIDTH HEIGHT                  the picture scaled to WIDTH x HEIGHT, saved as OUT
 //   pages OUT IN...                                one multi-page TIFF of the pictures
 //   frames FILE                                    each frame dimension, its frame count, and GIF frame delays
-//   set-property IN OUT ID TYPE VALUE              a property item set, saved as OUT (same format as IN)
+//   set-property IN OUT ID TYPE VALUE              a property item set, saved as OUT
 //   remove-property IN OUT ID                      a property item removed, saved as OUT
 //
-// FORMAT is a format id ("{B96B3CAE-0728-11D3-9D7B-0000F81EF32E}") or one of bmp, jpeg, gif, tiff, png. Exit
-// status: 0 success, 1 an operation failed (its status and the file on standard error), 2 wrong arguments.
+// OUT is written in the format its extension names (convert's --format overrides it); a picture of several frames
+// gives its first, and standard error says so. Exit status: 0 success, 1 an
+// operation failed (standard error names the file at fault, says what happened and gives the library's status), 2
+// wrong arguments.
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +28,9 @@
 #include "imaging/gdip_image.h"
 #include "imaging/guid_text.h"
 #include "imaging/image_codes.h"
+#include "imaging/library_warnings.h"
+#include "tools/counted.h"
+#include "tools/picture_texts.h"
 
 namespace {
 
@@ -36,101 +41,221 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
-    "usage: quorrin-photo-image info FILE\n"
+    "usage: quorrin-photo-image [--verbose] info FILE\n"
     "       quorrin-photo-image encoders\n"
     "       quorrin-photo-image params FORMAT\n"
-    "       quorrin-photo-image convert IN OUT [--format FORMAT] [--quality N]\n"
-    "       quorrin-photo-image rotate IN OUT CODE\n"
-    "       quorrin-photo-image thumbnail IN OUT WIDTH HEIGHT\n"
-    "       quorrin-photo-image pages OUT IN...\n"
-    "       quorrin-photo-image frames FILE\n"
-    "       quorrin-photo-image set-property IN OUT ID TYPE VALUE\n"
-    "       quorrin-photo-image remove-property IN OUT ID\n"
+    "       quorrin-photo-image [--verbose] convert IN OUT [--format FORMAT] [--quality N]\n"
+    "       quorrin-photo-image [--verbose] rotate IN OUT CODE\n"
+    "       quorrin-photo-image [--verbose] thumbnail IN OUT WIDTH HEIGHT\n"
+    "       quorrin-photo-image [--verbose] pages OUT IN...\n"
+    "       quorrin-photo-image [--verbose] frames FILE\n"
+    "       quorrin-photo-image [--verbose] set-property IN OUT ID TYPE VALUE\n"
+    "       quorrin-photo-image [--verbose] remove-property IN OUT ID\n"
+    "       quorrin-photo-image --help | --version\n"
     "\n"
-    "info      format, type, size, resolution, pixel format, flags, frames and property ids of a picture\n"
+    "info      format, type, size, resolution, pixel format, flags, frames and property ids of a picture; exits\n"
+    "          with 1 when its pixels cannot be decoded\n"
     "encoders  the installed encoders: class id, format id, name, file name extensions, MIME type\n"
     "params    the parameters an encoder takes, with the values it accepts\n"
-    "convert   loads IN and saves it as OUT with the encoder for FORMAT (PNG when omitted); --quality N (0-100)\n"
-    "          is the JPEG quality\n"
+    "convert   loads IN and saves it as OUT; --format FORMAT writes that format whatever OUT is named, --quality N\n"
+    "          (0-100) is the JPEG quality\n"
     "rotate    rotates clockwise by CODE quarter turns (0-3), flipping horizontally after for 4-7\n"
-    "thumbnail the picture scaled to WIDTH x HEIGHT pixels\n"
-    "pages     one multi-page TIFF OUT of the pictures IN..., one page each\n"
+    "thumbnail the picture scaled to WIDTH x HEIGHT pixels (1-65535 each)\n"
+    "pages     one multi-page TIFF OUT (named .tif or .tiff) of the pictures IN..., one page each\n"
     "frames    each frame dimension with its frame count, and the frame delays of a GIF (1/100 s)\n"
     "set-property, remove-property\n"
-    "          edit property ID (a tag number) and save as OUT in IN's format: TYPE is the field type (2 ASCII,\n"
-    "          1 byte, 3 short, 4 long, 7 undefined, 9 signed long); an ASCII VALUE is text (a NUL is added),\n"
-    "          numbers are a comma-separated decimal list\n"
+    "          edit property ID (a tag number) and save as OUT: TYPE is the field type (2 ASCII, 1 byte,\n"
+    "          3 short, 4 long, 7 undefined, 9 signed long); an ASCII VALUE is text (a NUL is added), numbers are a\n"
+    "          comma-separated decimal list\n"
     "\n"
-    "Saved pictures (other than convert's) go out in the input's format, PNG when it has none of its own.\n"
-    "FORMAT is a format id such as {B96B3CAE-0728-11D3-9D7B-0000F81EF32E} or one of bmp, jpeg, gif, tiff, png.\n"
-    "Exit status: 0 done, 1 an operation failed (its status and the file on standard error), 2 wrong arguments.\n";
+    "OUT is written in the format its extension names: .jpg or .jpeg, .png, .gif, .tif or .tiff, .bmp (in any\n"
+    "case); a picture of several frames gives its first, and standard error says so. JPEG, TIFF and PNG keep the\n"
+    "picture's properties; BMP and GIF cannot hold them: set-property refuses them, and the other commands say on\n"
+    "standard error that they were left out.\n"
+    "FORMAT is one of bmp, jpeg, jpg, gif, tiff, tif, png (in any case) or a format id such as\n"
+    "{B96B3CAE-0728-11D3-9D7B-0000F81EF32E}.\n"
+    "--verbose shows the warnings of the image libraries (libtiff, libpng) on standard error.\n"
+    "Exit status: 0 done, 1 an operation failed (the file, what happened and the status on standard error),\n"
+    "2 wrong arguments.\n";
 
-int Usage(const char* problem)
+int UsageError(const std::string& problem)
 {
-    std::fprintf(stderr, "quorrin-photo-image: %s\n\n%s", problem, kUsage);
+    std::fprintf(stderr, "quorrin-photo-image: %s; see --help\n", problem.c_str());
     return kExitUsage;
 }
 
-int Failed(const std::string& file)
+// Says on standard error which file failed, what happened in words and the library's status; the failure's exit
+// status.
+int Failed(const std::string& file, GpStatus status, const FailureContext& context)
 {
-    std::fprintf(stderr, "quorrin-photo-image: %s: %s\n", file.c_str(), StatusName(GdipImage::LastStatus()));
+    std::fprintf(stderr, "quorrin-photo-image: %s: %s (%s)\n", file.c_str(), FailureWords(status, context).c_str(),
+                 StatusName(status));
     return kExitFailed;
 }
 
-bool WantsHelp(const std::vector<std::string>& arguments)
+void Note(const std::string& file, const std::string& text)
 {
-    for (const std::string& argument : arguments) {
-        if (argument == "--help" || argument == "-h") {
-            return true;
-        }
-    }
-    return false;
+    std::fprintf(stderr, "quorrin-photo-image: %s: %s\n", file.c_str(), text.c_str());
 }
 
-// The format id for a short name or a format id; empty for anything else.
-std::string FormatId(const std::string& name)
+// A decimal number within [least, most]; false for anything else.
+bool Number(const std::string& text, std::uint64_t least, std::uint64_t most, std::uint64_t& value)
 {
-    const struct {
-        const char* name;
-        Guid format;
-    } names[] = {{"bmp", kImageFormatBMP}, {"jpeg", kImageFormatJPEG}, {"jpg", kImageFormatJPEG},
-                 {"gif", kImageFormatGIF}, {"tiff", kImageFormatTIFF}, {"tif", kImageFormatTIFF},
-                 {"png", kImageFormatPNG}};
-    for (const auto& entry : names) {
-        if (name == entry.name) {
-            return GuidToText(entry.format);
-        }
+    if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
     }
-    return TextToGuid(name) == Guid{} ? std::string() : name;
+    value = std::strtoull(text.c_str(), nullptr, 10);
+    return value >= least && value <= most;
 }
 
-std::string FormatName(const std::string& formatId)
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+// The format OUT's extension names; null (said on standard error) for a name without a known one.
+const OutputFormat* OutputFormatOf(const std::string& out, int& status, const char* otherwise = "")
 {
-    const struct {
-        Guid format;
-        const char* name;
-    } names[] = {{kImageFormatBMP, "BMP"},      {kImageFormatJPEG, "JPEG"},
-                 {kImageFormatGIF, "GIF"},      {kImageFormatTIFF, "TIFF"},
-                 {kImageFormatPNG, "PNG"},      {kImageFormatIcon, "Icon"},
-                 {kImageFormatEXIF, "EXIF"},    {kFrameDimensionPage, "page"},
-                 {kFrameDimensionTime, "time"}, {kFrameDimensionResolution, "resolution"}};
-    for (const auto& entry : names) {
-        if (TextToGuid(formatId) == entry.format) {
-            return entry.name;
-        }
+    const OutputFormat* format = FormatOfFileName(out);
+    if (format == nullptr) {
+        status = UsageError("cannot tell which format to write " + Quoted(out) + ": name it " + KnownExtensions() +
+                            otherwise);
     }
-    return "undefined";
+    return format;
 }
+
+// A picture read from a file named on the command line; every failure is said on standard error, naming the file.
+class Picture {
+public:
+    explicit Picture(std::string path) : path_(std::move(path)) {}
+
+    const std::string& Path() const { return path_; }
+    GdipImage& Image() { return image_; }
+    std::uint32_t Frames() const { return frames_; }
+    const std::string& Dimension() const { return dimension_; }
+
+    bool Load()
+    {
+        if (!image_.LoadFile(path_)) {
+            Failed(path_, GdipImage::LastStatus(), {FailureStage::Load});
+            return false;
+        }
+        return true;
+    }
+
+    // Finds the frame dimension and the number of frames.
+    bool CountFrames()
+    {
+        std::vector<std::string> dimensions;
+        if (!image_.GetFrameDimensions(dimensions) || dimensions.empty()) {
+            return DecodeFailed(GdipImage::LastStatus());
+        }
+        dimension_ = dimensions.front();
+        frames_ = image_.GetFrameCount(dimension_);
+        return frames_ != 0 || DecodeFailed(GdipImage::LastStatus());
+    }
+
+    // Decodes frame `index` and makes it the one the operations act on.
+    bool Select(std::uint32_t index)
+    {
+        return image_.SelectActiveFrame(dimension_, index) || DecodeFailed(GdipImage::LastStatus(), index);
+    }
+
+    // Says that decoding (or changing) the pixels of frame `index` failed with `status`; false.
+    bool DecodeFailed(GpStatus status, std::uint32_t index = 0)
+    {
+        const std::string name =
+            frames_ > 1 ? path_ + " (frame " + std::to_string(index + 1) + " of " + std::to_string(frames_) + ")"
+                        : path_;
+        Failed(name, status, {FailureStage::Decode, image_.GetFormatName(), image_.GetPixelDecoding()});
+        return false;
+    }
+
+    // Whether the picture has EXIF properties (the library's own, 0x5000-0x5FFF, are not).
+    bool HasProperties()
+    {
+        std::vector<std::uint32_t> ids;
+        image_.GetPropertyIdList(ids);
+        for (const std::uint32_t id : ids) {
+            if (id < 0x5000 || id > 0x5FFF) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::string path_;
+    GdipImage image_;
+    std::string dimension_ = GuidToText(kFrameDimensionPage);
+    std::uint32_t frames_ = 1;
+};
+
+EncoderParameterList SaveFlag(std::uint32_t flag)
+{
+    EncoderParameterRecord record{GuidToText(kEncoderSaveFlag), 1, kEncoderParameterValueTypeLong,
+                                  std::vector<std::uint8_t>(4)};
+    std::memcpy(record.value.data(), &flag, 4);
+    return {1, {record}};
+}
+
+struct Output {
+    std::string path;
+    const OutputFormat* format = nullptr;
+    EncoderParameterList parameters;  // the encoder's own (the JPEG quality)
+};
+
+int SaveFailed(const Output& output)
+{
+    return Failed(output.path, GdipImage::LastStatus(), {FailureStage::Save, output.format->name});
+}
+
+// Writes the picture's first frame to OUT (said on standard error when it has more), after `change` (a rotation, which
+// says its own failure).
+int Write(Picture& picture, const Output& output, const std::function<bool(Picture&)>& change = {})
+{
+    if (!picture.CountFrames()) {
+        return kExitFailed;
+    }
+    GdipImage& image = picture.Image();
+    const std::string formatId = GuidToText(output.format->format);
+    const std::uint32_t frames = 1;
+    const EncoderParameterList* own = output.parameters.items.empty() ? nullptr : &output.parameters;
+    if (!picture.Select(0) || (change && !change(picture))) {
+        return kExitFailed;
+    }
+    if (!image.SaveFile(output.path, formatId, own)) {
+        return SaveFailed(output);
+    }
+    if (frames < picture.Frames()) {
+        Note(output.path, "only the first of " + Counted(picture.Frames(), "frame", "frames") +
+                              " was written: " + output.format->name + " keeps one frame here");
+    }
+    if (!output.format->holdsProperties && picture.HasProperties()) {
+        Note(output.path,
+             std::string("the picture's properties were left out: ") + output.format->name + " files cannot hold them");
+    }
+    return kExitDone;
+}
+
+// "PNG", or for a format id without a name of its own (WebP's, HEIC's) the kind of file the reader recognised.
+std::string FormatLabel(GdipImage& image, const std::string& formatId)
+{
+    const Guid format = TextToGuid(formatId);
+    const std::string kind = image.GetFormatName();
+    return format == kImageFormatUndefined && !kind.empty() ? kind : FormatIdName(format);
+}
+
+std::string Named(const std::string& name) { return name.empty() ? "" : " (" + name + ")"; }
 
 int Info(const std::string& file)
 {
-    GdipImage image;
-    if (!image.LoadFile(file)) {
-        return Failed(file);
+    Picture picture(file);
+    if (!picture.Load()) {
+        return kExitFailed;
     }
+    GdipImage& image = picture.Image();
     const std::string format = image.GetRawFormat();
-    std::printf("raw format: %s (%s)\n", format.c_str(), FormatName(format).c_str());
-    std::printf("image type: %d\n", image.GetImageType());
+    std::printf("raw format: %s (%s)\n", format.c_str(), FormatLabel(image, format).c_str());
+    const std::int32_t type = image.GetImageType();
+    std::printf("image type: %d%s\n", type, Named(ImageTypeName(type)).c_str());
     const std::int32_t width = image.GetWidth();
     const std::int32_t height = image.GetHeight();
     if (width != 0 || GdipImage::LastStatus() == kGpOk) {
@@ -144,16 +269,19 @@ int Info(const std::string& file)
     std::printf("resolution: %g x %g dpi\n", static_cast<double>(image.GetHorizontalResolution()),
                 static_cast<double>(image.GetVerticalResolution()));
     const std::int32_t pixelFormat = image.GetPixelFormat();
-    if (GdipImage::LastStatus() == kGpOk) {
-        std::printf("pixel format: 0x%08X\n", static_cast<unsigned>(pixelFormat));
+    const GpStatus pixelStatus = GdipImage::LastStatus();
+    if (pixelStatus == kGpOk) {
+        std::printf("pixel format: 0x%08X%s\n", static_cast<unsigned>(pixelFormat),
+                    Named(PixelFormatName(pixelFormat)).c_str());
     } else {
-        std::printf("pixel format: unknown (%s)\n", StatusName(GdipImage::LastStatus()));
+        std::printf("pixel format: unknown (%s)\n", StatusName(pixelStatus));
     }
-    std::printf("flags: 0x%08X\n", static_cast<unsigned>(image.GetFlags()));
+    const auto flags = static_cast<std::uint32_t>(image.GetFlags());
+    std::printf("flags: 0x%08X (%s)\n", flags, ImageFlagNames(flags).c_str());
     std::vector<std::string> dimensions;
     if (image.GetFrameDimensions(dimensions)) {
         for (const std::string& dimension : dimensions) {
-            std::printf("frames: %s (%s) %u\n", dimension.c_str(), FormatName(dimension).c_str(),
+            std::printf("frames: %s (%s) %u\n", dimension.c_str(), FormatIdName(TextToGuid(dimension)).c_str(),
                         image.GetFrameCount(dimension));
         }
     }
@@ -164,14 +292,22 @@ int Info(const std::string& file)
         std::printf(" %u", id);
     }
     std::printf("\n");
-    return kExitDone;
+    std::fflush(stdout);
+    // What the image object shows of a picture whose pixels cannot be read is not all it would show of a picture.
+    if (pixelStatus != kGpOk) {
+        picture.DecodeFailed(pixelStatus);
+        return kExitFailed;
+    }
+    return picture.CountFrames() && picture.Select(0) ? kExitDone : kExitFailed;
 }
 
 int Encoders()
 {
     std::vector<ImageCodecRecord> encoders;
     if (GetImageEncoders(encoders) == 0) {
-        return Failed("encoders");
+        std::fprintf(stderr, "quorrin-photo-image: the image library lists no encoders (%s)\n",
+                     StatusName(GdipImage::LastStatus()));
+        return kExitFailed;
     }
     for (const ImageCodecRecord& encoder : encoders) {
         std::printf("%s %s %s %s %s\n", encoder.classId.c_str(), encoder.formatId.c_str(), encoder.codecName.c_str(),
@@ -199,23 +335,27 @@ std::vector<std::uint8_t> OnePixel()
 
 int Parameters(const std::string& name)
 {
-    const std::string formatId = FormatId(name);
-    if (formatId.empty()) {
-        return Usage(("unknown format: " + name).c_str());
+    const OutputFormat* format = FormatNamed(name);
+    if (format == nullptr) {
+        return UsageError("unknown format: " + Quoted(name));
     }
     GdipImage image;
     image.LoadBytes(OnePixel());
     EncoderParameterList list;
-    if (!image.GetEncoderParameterList(formatId, list)) {
-        return Failed(name);
+    if (!image.GetEncoderParameterList(GuidToText(format->format), list)) {
+        std::fprintf(stderr, "quorrin-photo-image: the %s encoder lists no parameters (%s)\n", format->name,
+                     StatusName(GdipImage::LastStatus()));
+        return kExitFailed;
     }
     for (const EncoderParameterRecord& item : list.items) {
-        std::printf("%s type %u values %u:", item.guid.c_str(), item.valueType, item.numberOfValues);
+        const Guid category = TextToGuid(item.guid);
+        std::printf("%s%s type %u%s values %u:", item.guid.c_str(), Named(ParameterCategoryName(category)).c_str(),
+                    item.valueType, Named(ValueTypeName(item.valueType)).c_str(), item.numberOfValues);
         const std::size_t unit = item.valueType == kEncoderParameterValueTypeShort ? 2 : 4;
         for (std::size_t at = 0; at + unit <= item.value.size(); at += unit) {
             std::uint32_t value = 0;
             std::memcpy(&value, &item.value[at], unit);
-            std::printf(" %u", value);
+            std::printf(" %u%s", value, Named(EncoderValueName(category, value)).c_str());
         }
         std::printf("\n");
     }
@@ -225,163 +365,183 @@ int Parameters(const std::string& name)
     return kExitDone;
 }
 
+// Arguments that begin with "--" are options; the commands other than convert take none.
+bool HasOption(const std::vector<std::string>& arguments, int& status)
+{
+    for (const std::string& argument : arguments) {
+        if (argument.rfind("--", 0) == 0) {
+            status = UsageError("unknown option: " + argument);
+            return true;
+        }
+    }
+    return false;
+}
+
 int Convert(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> files;
-    std::string formatId = GuidToText(kImageFormatPNG);
+    const OutputFormat* format = nullptr;
     int quality = -1;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "--format" || arguments[i] == "--quality") {
             if (i + 1 == arguments.size()) {
-                return Usage((arguments[i] + " needs a value").c_str());
+                return UsageError(arguments[i] + " needs a value");
             }
             const std::string& value = arguments[++i];
             if (arguments[i - 1] == "--format") {
-                formatId = FormatId(value);
-                if (formatId.empty()) {
-                    return Usage(("unknown format: " + value).c_str());
+                format = FormatNamed(value);
+                if (format == nullptr) {
+                    return UsageError("unknown format: " + Quoted(value) +
+                                      " (bmp, jpeg, gif, tiff, png or an encoder's format id)");
                 }
             } else {
-                char* end = nullptr;
-                const long number = std::strtol(value.c_str(), &end, 10);
-                if (value.empty() || *end != '\0' || number < 0 || number > 100) {
-                    return Usage(("quality must be 0 to 100: " + value).c_str());
+                std::uint64_t number = 0;
+                if (!Number(value, 0, 100, number)) {
+                    return UsageError("--quality must be a whole number from 0 to 100, not " + Quoted(value));
                 }
                 quality = static_cast<int>(number);
             }
         } else if (arguments[i].rfind("--", 0) == 0) {
-            return Usage(("unknown option: " + arguments[i]).c_str());
+            return UsageError("unknown option: " + arguments[i]);
         } else {
             files.push_back(arguments[i]);
         }
     }
     if (files.size() != 2) {
-        return Usage("convert needs IN and OUT");
+        return UsageError("convert needs IN and OUT");
     }
-    GdipImage image;
-    if (!image.LoadFile(files[0])) {
-        return Failed(files[0]);
+    int status = kExitUsage;
+    if (format == nullptr && (format = OutputFormatOf(files[1], status, ", or give --format")) == nullptr) {
+        return status;
     }
-    EncoderParameterList parameters;
+    Output output{files[1], format, {}};
     if (quality >= 0) {
+        if (format->format != kImageFormatJPEG) {
+            return UsageError(std::string("--quality is for JPEG, and ") + Quoted(files[1]) + " is written as " +
+                              format->name);
+        }
         EncoderParameterRecord record{GuidToText(kEncoderQuality), 1, kEncoderParameterValueTypeLong,
                                       std::vector<std::uint8_t>(4)};
         const auto value = static_cast<std::uint32_t>(quality);
         std::memcpy(record.value.data(), &value, 4);
-        parameters.items.push_back(record);
-        parameters.count = 1;
+        output.parameters = {1, {record}};
     }
-    if (!image.SaveFile(files[1], formatId, quality >= 0 ? &parameters : nullptr)) {
-        return Failed(files[1]);
-    }
-    return kExitDone;
-}
-
-// A decimal number within [0, most]; false for anything else.
-bool Number(const std::string& text, std::uint64_t most, std::uint64_t& value)
-{
-    if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos) {
-        return false;
-    }
-    value = std::strtoull(text.c_str(), nullptr, 10);
-    return value <= most;
-}
-
-// The format a picture is saved in by the editing commands: its own, when an encoder writes it.
-std::string SaveFormatOf(GdipImage& image)
-{
-    const std::string own = image.GetRawFormat();
-    return FindEncoderClsid(own).empty() ? GuidToText(kImageFormatPNG) : own;
-}
-
-int Save(GdipImage& image, const std::string& out)
-{
-    return image.SaveFile(out, SaveFormatOf(image)) ? kExitDone : Failed(out);
+    Picture picture(files[0]);
+    return picture.Load() ? Write(picture, output) : kExitFailed;
 }
 
 int Rotate(const std::vector<std::string>& arguments)
 {
+    int status = kExitUsage;
+    if (HasOption(arguments, status)) {
+        return status;
+    }
+    if (arguments.size() != 3) {
+        return UsageError("rotate needs IN, OUT and CODE");
+    }
     std::uint64_t code = 0;
-    if (arguments.size() != 3 || !Number(arguments[2], 7, code)) {
-        return Usage("rotate needs IN OUT and a CODE from 0 to 7");
+    if (!Number(arguments[2], 0, 7, code)) {
+        return UsageError("CODE must be a whole number from 0 to 7, not " + Quoted(arguments[2]));
     }
-    GdipImage image;
-    if (!image.LoadFile(arguments[0])) {
-        return Failed(arguments[0]);
+    const OutputFormat* format = OutputFormatOf(arguments[1], status);
+    if (format == nullptr) {
+        return status;
     }
-    if (!image.RotateFlip(static_cast<std::int32_t>(code))) {
-        return Failed(arguments[0]);
+    Picture picture(arguments[0]);
+    if (!picture.Load()) {
+        return kExitFailed;
     }
-    return Save(image, arguments[1]);
+    return Write(picture, {arguments[1], format, {}}, [code](Picture& frame) {
+        return frame.Image().RotateFlip(static_cast<std::int32_t>(code)) || frame.DecodeFailed(GdipImage::LastStatus());
+    });
 }
 
 int Thumbnail(const std::vector<std::string>& arguments)
 {
-    std::uint64_t width = 0;
-    std::uint64_t height = 0;
-    if (arguments.size() != 4 || !Number(arguments[2], 0xFFFFFFFF, width) ||
-        !Number(arguments[3], 0xFFFFFFFF, height)) {
-        return Usage("thumbnail needs IN OUT WIDTH HEIGHT");
+    int status = kExitUsage;
+    if (HasOption(arguments, status)) {
+        return status;
     }
-    GdipImage image;
-    if (!image.LoadFile(arguments[0])) {
-        return Failed(arguments[0]);
+    if (arguments.size() != 4) {
+        return UsageError("thumbnail needs IN, OUT, WIDTH and HEIGHT");
+    }
+    std::uint64_t size[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        if (!Number(arguments[2 + i], 1, 65535, size[i])) {
+            return UsageError(std::string(i == 0 ? "WIDTH" : "HEIGHT") +
+                              " must be a whole number from 1 to 65535, not " + Quoted(arguments[2 + i]));
+        }
+    }
+    const OutputFormat* format = OutputFormatOf(arguments[1], status);
+    if (format == nullptr) {
+        return status;
+    }
+    Picture picture(arguments[0]);
+    if (!picture.Load()) {
+        return kExitFailed;
     }
     GdipImage thumbnail;
-    if (!image.GetThumbnail(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), thumbnail)) {
-        return Failed(arguments[0]);
+    if (!picture.Image().GetThumbnail(static_cast<std::uint32_t>(size[0]), static_cast<std::uint32_t>(size[1]),
+                                      thumbnail)) {
+        picture.DecodeFailed(GdipImage::LastStatus());
+        return kExitFailed;
     }
-    return thumbnail.SaveFile(arguments[1], SaveFormatOf(image)) ? kExitDone : Failed(arguments[1]);
-}
-
-EncoderParameterList SaveFlag(std::uint32_t flag)
-{
-    EncoderParameterRecord record{GuidToText(kEncoderSaveFlag), 1, kEncoderParameterValueTypeLong,
-                                  std::vector<std::uint8_t>(4)};
-    std::memcpy(record.value.data(), &flag, 4);
-    return {1, {record}};
+    const Output output{arguments[1], format, {}};
+    return thumbnail.SaveFile(output.path, GuidToText(format->format)) ? kExitDone : SaveFailed(output);
 }
 
 int Pages(const std::vector<std::string>& arguments)
 {
-    if (arguments.size() < 2) {
-        return Usage("pages needs OUT and at least one IN");
+    int status = kExitUsage;
+    if (HasOption(arguments, status)) {
+        return status;
     }
-    const std::string& out = arguments[0];
-    // Every picture is loaded before the file is begun: a multi-page save is completed when its first picture goes.
-    std::vector<std::unique_ptr<GdipImage>> pictures;
+    if (arguments.size() < 2) {
+        return UsageError("pages needs OUT and at least one IN");
+    }
+    const Output output{arguments[0], FormatOfFileName(arguments[0]), {}};
+    if (output.format == nullptr || output.format->format != kImageFormatTIFF) {
+        return UsageError("pages writes TIFF: name " + Quoted(output.path) + " .tif or .tiff");
+    }
+    // Every picture is loaded and decoded before the file is begun: a multi-page save is completed when its first
+    // picture goes.
+    std::vector<std::unique_ptr<Picture>> pictures;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
-        pictures.push_back(std::make_unique<GdipImage>());
-        if (!pictures.back()->LoadFile(arguments[i])) {
-            return Failed(arguments[i]);
+        pictures.push_back(std::make_unique<Picture>(arguments[i]));
+        Picture& picture = *pictures.back();
+        if (!picture.Load() || !picture.CountFrames() || !picture.Select(0)) {
+            return kExitFailed;
         }
     }
-    GdipImage& first = *pictures.front();
+    GdipImage& first = pictures.front()->Image();
     const EncoderParameterList multiFrame = SaveFlag(kEncoderValueMultiFrame);
-    if (!first.SaveFile(out, GuidToText(kImageFormatTIFF), &multiFrame)) {
-        return Failed(out);
+    if (!first.SaveFile(output.path, GuidToText(kImageFormatTIFF), &multiFrame)) {
+        return SaveFailed(output);
     }
     const EncoderParameterList page = SaveFlag(kEncoderValueFrameDimensionPage);
     for (std::size_t i = 1; i < pictures.size(); ++i) {
-        if (!first.SaveAddImage(*pictures[i], page)) {
-            return Failed(arguments[i + 1]);  // a failed page: the file is not written
+        if (!first.SaveAddImage(pictures[i]->Image(), page)) {
+            return SaveFailed(output);  // a failed page: the file is not written
         }
     }
-    return first.SaveAdd(SaveFlag(kEncoderValueFlush)) ? kExitDone : Failed(out);
+    return first.SaveAdd(SaveFlag(kEncoderValueFlush)) ? kExitDone : SaveFailed(output);
 }
 
 int Frames(const std::string& file)
 {
-    GdipImage image;
-    if (!image.LoadFile(file)) {
-        return Failed(file);
+    Picture picture(file);
+    if (!picture.Load()) {
+        return kExitFailed;
     }
+    GdipImage& image = picture.Image();
     std::vector<std::string> dimensions;
     if (!image.GetFrameDimensions(dimensions)) {
-        return Failed(file);
+        picture.DecodeFailed(GdipImage::LastStatus());
+        return kExitFailed;
     }
     for (const std::string& dimension : dimensions) {
-        std::printf("%s (%s) %u\n", dimension.c_str(), FormatName(dimension).c_str(), image.GetFrameCount(dimension));
+        std::printf("%s (%s) %u\n", dimension.c_str(), FormatIdName(TextToGuid(dimension)).c_str(),
+                    image.GetFrameCount(dimension));
     }
     std::vector<std::uint32_t> delays;
     if (image.GetFrameDelays(delays)) {
@@ -413,7 +573,7 @@ bool PropertyValue(std::uint32_t type, const std::string& text, std::vector<std:
     while (start <= text.size()) {
         const std::size_t comma = std::min(text.find(',', start), text.size());
         std::uint64_t number = 0;
-        if (!Number(text.substr(start, comma - start), width == 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1, number)) {
+        if (!Number(text.substr(start, comma - start), 0, width == 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1, number)) {
             return false;
         }
         for (std::size_t i = 0; i < width; ++i) {
@@ -424,53 +584,105 @@ bool PropertyValue(std::uint32_t type, const std::string& text, std::vector<std:
     return true;
 }
 
+// What a VALUE of each field type must be.
+std::string ValueRule(std::uint64_t type)
+{
+    switch (type) {
+        case kPropertyTagTypeByte:
+        case kPropertyTagTypeUndefined:
+            return "numbers from 0 to 255";
+        case kPropertyTagTypeShort:
+            return "numbers from 0 to 65535";
+        default:
+            return "numbers from 0 to 4294967295";
+    }
+}
+
 int EditProperty(const std::vector<std::string>& arguments, bool set)
 {
+    int status = kExitUsage;
+    if (HasOption(arguments, status)) {
+        return status;
+    }
+    if (arguments.size() != (set ? 5u : 3u)) {
+        return UsageError(set ? "set-property needs IN, OUT, ID, TYPE and VALUE"
+                              : "remove-property needs IN, OUT and ID");
+    }
     std::uint64_t id = 0;
+    if (!Number(arguments[2], 0, 0xFFFF, id)) {
+        return UsageError("ID must be a tag number from 0 to 65535, not " + Quoted(arguments[2]));
+    }
     std::uint64_t type = 0;
     std::vector<std::uint8_t> value;
-    if (set ? arguments.size() != 5 || !Number(arguments[2], 0xFFFF, id) || !Number(arguments[3], 0xFFFF, type) ||
-                  !PropertyValue(static_cast<std::uint32_t>(type), arguments[4], value)
-            : arguments.size() != 3 || !Number(arguments[2], 0xFFFF, id)) {
-        return Usage(set ? "set-property needs IN OUT ID TYPE VALUE (TYPE 1, 2, 3, 4, 7 or 9, VALUE fitting it)"
-                         : "remove-property needs IN OUT ID");
+    if (set) {
+        if (!Number(arguments[3], 1, 9, type) || type == 5 || type == 6 || type == 8) {
+            return UsageError("TYPE must be 1, 2, 3, 4, 7 or 9, not " + Quoted(arguments[3]));
+        }
+        if (!PropertyValue(static_cast<std::uint32_t>(type), arguments[4], value)) {
+            return UsageError("VALUE " + Quoted(arguments[4]) + " does not fit TYPE " + arguments[3] + " (" +
+                              ValueRule(type) + ", separated by commas)");
+        }
     }
-    GdipImage image;
-    if (!image.LoadFile(arguments[0])) {
-        return Failed(arguments[0]);
+    const OutputFormat* format = OutputFormatOf(arguments[1], status);
+    if (format == nullptr) {
+        return status;
     }
+    if (set && !format->holdsProperties) {
+        return Failed(arguments[1], kGpPropertyNotSupported, {FailureStage::Save, format->name});
+    }
+    Picture picture(arguments[0]);
+    if (!picture.Load()) {
+        return kExitFailed;
+    }
+    GdipImage& image = picture.Image();
     const bool edited =
         set ? image.SetPropertyItem({static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(value.size()),
                                      static_cast<std::uint32_t>(type), value})
             : image.RemovePropertyItem(static_cast<std::int32_t>(id));
     if (!edited) {
-        return Failed(arguments[0]);
+        return Failed(arguments[0], GdipImage::LastStatus(),
+                      {FailureStage::Edit, {}, PixelDecoding::Possible, static_cast<std::uint32_t>(id)});
     }
-    return Save(image, arguments[1]);
+    return Write(picture, {arguments[1], format, {}});
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (WantsHelp(arguments)) {
-        std::printf("%s", kUsage);
-        return kExitDone;
+    std::vector<std::string> arguments;
+    bool verbose = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            std::printf("%s", kUsage);
+            return kExitDone;
+        }
+        if (argument == "--version") {
+            std::printf("quorrin-photo-image %s\n", QUORRIN_VERSION);
+            return kExitDone;
+        }
+        if (argument == "--verbose") {
+            verbose = true;
+        } else {
+            arguments.push_back(argument);
+        }
     }
     if (arguments.empty()) {
-        return Usage("no command");
+        return UsageError("no command");
     }
+    ShowLibraryWarnings(verbose);
     const std::string& command = arguments[0];
     const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+    int status = kExitUsage;
     if (command == "info") {
-        return rest.size() == 1 ? Info(rest[0]) : Usage("info needs one FILE");
+        return rest.size() == 1 ? Info(rest[0]) : UsageError("info needs one FILE");
     }
     if (command == "encoders") {
-        return rest.empty() ? Encoders() : Usage("encoders takes no arguments");
+        return rest.empty() ? Encoders() : UsageError("encoders takes no arguments");
     }
     if (command == "params") {
-        return rest.size() == 1 ? Parameters(rest[0]) : Usage("params needs one FORMAT");
+        return rest.size() == 1 ? Parameters(rest[0]) : UsageError("params needs one FORMAT");
     }
     if (command == "convert") {
         return Convert(rest);
@@ -485,10 +697,12 @@ int main(int argc, char** argv)
         return Pages(rest);
     }
     if (command == "frames") {
-        return rest.size() == 1 ? Frames(rest[0]) : Usage("frames needs one FILE");
+        return HasOption(rest, status) ? status
+               : rest.size() == 1      ? Frames(rest[0])
+                                       : UsageError("frames needs one FILE");
     }
     if (command == "set-property" || command == "remove-property") {
         return EditProperty(rest, command == "set-property");
     }
-    return Usage(("unknown command: " + command).c_str());
+    return UsageError("unknown command: " + Quoted(command));
 }

@@ -4,12 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "imaging/tests/picture_files.h"
+#include "tests/support/pictures/test_pictures.h"
 
 namespace {
 
@@ -23,76 +32,184 @@ Outcome RunTool(const TempDir& scratch, const std::vector<std::string>& argument
     return quorrin::testing::RunProgram(QUORRIN_PHOTO_IMAGE_PROGRAM, arguments, scratch);
 }
 
+std::string Encode(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes.toStdString();
+}
+
 std::string Png(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(qRgb(200, 30, 90));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
+    return Encode(image, "PNG");
 }
 
-TEST(PhotoImageTool, AnswersWrongArgumentsWithUsageAndTwo)
+void PutBigEndian32(std::string& bytes, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) {
+        bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
+    }
+}
+
+// The checksum that ends the PNG chunk at `at` (its type and data).
+void FixChunkChecksum(std::string& png, std::size_t at, std::size_t dataSize)
+{
+    const auto* body = reinterpret_cast<const Bytef*>(png.data() + at + 4);
+    PutBigEndian32(png, at + 8 + dataSize, static_cast<std::uint32_t>(crc32(0, body, 4 + dataSize)));
+}
+
+// A small PNG whose header declares 100,000 x 100,000 pixels.
+std::string HugePng()
+{
+    std::string png = Png(1, 1);
+    PutBigEndian32(png, 16, 100000);
+    PutBigEndian32(png, 20, 100000);
+    FixChunkChecksum(png, 8, 13);
+    return png;
+}
+
+// A PNG whose compressed pixels are damaged (their chunk's checksum no longer fits): its header still reads.
+std::string Damaged(std::string png)
+{
+    const std::size_t pixels = png.find("IDAT") + 4;
+    png[pixels + 2] = static_cast<char>(png[pixels + 2] ^ 0x5A);
+    return png;
+}
+
+std::size_t Lines(const std::string& text)
+{
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(PhotoImageTool, SaysInOneLineWhichArgumentIsWrongAndExitsWithTwo)
 {
     TempDir dir;
     const std::string picture = dir.WriteFile("a.png", Png(4, 3));
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"resize", picture},
-        {"info"},
-        {"info", picture, picture},
-        {"encoders", "x"},
-        {"params"},
-        {"params", "webp"},
-        {"convert", picture},
-        {"convert", picture, dir.Text() + "/b", "--format", "xyz"},
-        {"convert", picture, dir.Text() + "/b", "--quality", "101"},
-        {"convert", picture, dir.Text() + "/b", "--quality"},
-        {"convert", picture, dir.Text() + "/b", "--colour"},
-        {"rotate", picture, dir.Text() + "/b", "8"},
-        {"rotate", picture, dir.Text() + "/b", "-1"},
-        {"thumbnail", picture, dir.Text() + "/b", "10"},
-        {"thumbnail", picture, dir.Text() + "/b", "ten", "10"},
-        {"pages", dir.Text() + "/b"},
-        {"frames"},
-        {"set-property", picture, dir.Text() + "/b", "272", "2"},
-        {"set-property", picture, dir.Text() + "/b", "274", "3", "70000"},
-        {"set-property", picture, dir.Text() + "/b", "274", "5", "1"},
-        {"remove-property", picture, dir.Text() + "/b"},
+    const std::string out = dir.Text() + "/b.png";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string problem;
+    } cases[] = {
+        {{}, "no command"},
+        {{"resize", picture}, "unknown command: 'resize'"},
+        {{"info"}, "info needs one FILE"},
+        {{"info", picture, picture}, "info needs one FILE"},
+        {{"encoders", "x"}, "encoders takes no arguments"},
+        {{"params"}, "params needs one FORMAT"},
+        {{"params", "webp"}, "unknown format: 'webp'"},
+        {{"convert", picture}, "convert needs IN and OUT"},
+        {{"convert", picture, out, "--format", "xyz"}, "unknown format: 'xyz'"},
+        {{"convert", picture, dir.Text() + "/b.jpg", "--quality", "101"},
+         "--quality must be a whole number from 0 to 100, not '101'"},
+        {{"convert", picture, dir.Text() + "/b.jpg", "--quality"}, "--quality needs a value"},
+        {{"convert", picture, out, "--quality", "50"}, "--quality is for JPEG"},
+        {{"convert", picture, out, "--colour"}, "unknown option: --colour"},
+        {{"convert", picture, dir.Text() + "/b.webp"},
+         "cannot tell which format to write '" + dir.Text() +
+             "/b.webp': name it .jpg, .jpeg, .png, .gif, .tif, "
+             ".tiff, .bmp, or give --format"},
+        {{"convert", picture, dir.Text() + "/b"}, "name it .jpg, .jpeg, .png, .gif, .tif, .tiff, .bmp"},
+        {{"rotate", picture, out, "8"}, "CODE must be a whole number from 0 to 7, not '8'"},
+        {{"rotate", picture, out, "-1"}, "CODE must be a whole number from 0 to 7, not '-1'"},
+        {{"rotate", picture, dir.Text() + "/b.xyz", "1"}, "cannot tell which format to write"},
+        {{"thumbnail", picture, out, "10"}, "thumbnail needs IN, OUT, WIDTH and HEIGHT"},
+        {{"thumbnail", picture, out, "-5", "10"}, "WIDTH must be a whole number from 1 to 65535, not '-5'"},
+        {{"thumbnail", picture, out, "0", "0"}, "WIDTH must be a whole number from 1 to 65535, not '0'"},
+        {{"thumbnail", picture, out, "10", "ten"}, "HEIGHT must be a whole number from 1 to 65535, not 'ten'"},
+        {{"pages", dir.Text() + "/b.tif"}, "pages needs OUT and at least one IN"},
+        {{"pages", out, picture}, "pages writes TIFF"},
+        {{"frames"}, "frames needs one FILE"},
+        {{"set-property", picture, out, "272", "2"}, "set-property needs IN, OUT, ID, TYPE and VALUE"},
+        {{"set-property", picture, out, "70000", "2", "x"}, "ID must be a tag number from 0 to 65535, not '70000'"},
+        {{"set-property", picture, out, "274", "5", "1"}, "TYPE must be 1, 2, 3, 4, 7 or 9, not '5'"},
+        {{"set-property", picture, out, "274", "3", "70000"},
+         "VALUE '70000' does not fit TYPE 3 (numbers from 0 to 65535, separated by commas)"},
+        {{"remove-property", picture, out}, "remove-property needs IN, OUT and ID"},
     };
-    for (const auto& arguments : cases) {
-        SCOPED_TRACE(arguments.empty() ? "(none)" : arguments[0] + " ...");
-        const Outcome outcome = RunTool(dir, arguments);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.problem);
+        const Outcome outcome = RunTool(dir, c.arguments);
         EXPECT_EQ(outcome.status, 2);
-        EXPECT_NE(outcome.err.find("usage: quorrin-photo-image"), std::string::npos);
+        EXPECT_EQ(outcome.err.rfind("quorrin-photo-image: ", 0), 0u) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.problem), std::string::npos) << outcome.err;
+        EXPECT_EQ(Lines(outcome.err), 1u) << outcome.err;
+        EXPECT_NE(outcome.err.find("; see --help\n"), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.out, "");
     }
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "b"));
+    EXPECT_EQ(quorrin::testing::Listing(dir.Path()),
+              (std::set<std::string>{"a.png", "stderr.txt", "stdout.txt"}));  // the last two are the runs' output
     for (const std::vector<std::string>& help :
          {std::vector<std::string>{"--help"}, {"info", "--help"}, {"convert", "a", "--help"}, {"params", "-h"}}) {
         const Outcome outcome = RunTool(dir, help);
         EXPECT_EQ(outcome.status, 0);
         EXPECT_NE(outcome.out.find("usage: quorrin-photo-image"), std::string::npos);
     }
+    const Outcome version = RunTool(dir, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "quorrin-photo-image 1.0\n");
 }
 
-TEST(PhotoImageTool, InfoShowsThePictureAsTheObjectSeesIt)
+TEST(PhotoImageTool, InfoNamesTheFormatPixelFormatAndFlags)
 {
     TempDir dir;
     const Outcome outcome = RunTool(dir, {"info", dir.WriteFile("a.png", Png(5, 3))});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_NE(outcome.out.find("raw format: {B96B3CAF-0728-11D3-9D7B-0000F81EF32E} (PNG)"), std::string::npos);
+    EXPECT_NE(outcome.out.find("image type: 1 (Bitmap)"), std::string::npos);
     EXPECT_NE(outcome.out.find("size: 5 x 3"), std::string::npos);
-    EXPECT_NE(outcome.out.find("pixel format: 0x00021808"), std::string::npos);
+    EXPECT_NE(outcome.out.find("pixel format: 0x00021808 (24bppRGB)"), std::string::npos);
+    EXPECT_NE(outcome.out.find("flags: 0x00012010 (ColorSpaceRGB|HasRealPixelSize|ReadOnly)"), std::string::npos);
     EXPECT_NE(outcome.out.find("frames: {7462DC86-6180-4C7E-8E3F-EE7333A7A483} (page) 1"), std::string::npos);
 
-    const Outcome missing = RunTool(dir, {"info", dir.Text() + "/missing.png"});
-    EXPECT_EQ(missing.status, 1);
-    EXPECT_NE(missing.err.find("missing.png: FileNotFound"), std::string::npos);
+    QImage translucent(4, 4, QImage::Format_ARGB32);
+    translucent.fill(qRgba(10, 200, 30, 128));
+    const std::string webp = Encode(translucent, "WEBP");
+    if (!webp.empty()) {  // Qt writes WebP with its image-format plugins
+        const Outcome info = RunTool(dir, {"info", dir.WriteFile("a.webp", webp)});
+        EXPECT_EQ(info.status, 0) << info.err;
+        EXPECT_NE(info.out.find("raw format: {B96B3CA9-0728-11D3-9D7B-0000F81EF32E} (WebP)"), std::string::npos)
+            << info.out;
+    }
 }
 
-TEST(PhotoImageTool, ListsEncodersAndTheirParameters)
+// What info shows of a picture whose pixels cannot be read is not what it shows of a picture: it exits with 1.
+TEST(PhotoImageTool, InfoFailsForAPictureWhosePixelsCannotBeRead)
+{
+    TempDir dir;
+    const std::string png = Png(8, 8);
+    const struct {
+        const char* name;
+        std::string bytes;
+        int status;
+        const char* error;  // after the file's name
+    } cases[] = {
+        {"a.heic", quorrin::testing::StillPictureFile("heic", {"mif1", "heic"}), 1,
+         ": cannot decode HEIC pixels: metadata only (UnknownImageFormat)\n"},
+        {"damaged.png", Damaged(png), 1, ": cannot decode PNG pixels: damaged picture data (GenericError)\n"},
+        {"huge.png", HugePng(), 1, ": larger than the 256 MiB picture limit (OutOfMemory)\n"},
+        {"icon.ico", quorrin::testing::IconFile({{QImage(16, 16, QImage::Format_RGB32)}}), 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.WriteFile(c.name, c.bytes);
+        const Outcome outcome = RunTool(dir, {"info", path});
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_NE(outcome.out.find("raw format:"), std::string::npos);
+        // The tool's own line comes last; a library's error (libpng's) may come before it.
+        const std::string own = c.status == 0 ? "" : "quorrin-photo-image: " + path + c.error;
+        EXPECT_EQ(outcome.err.substr(outcome.err.size() - std::min(outcome.err.size(), own.size())), own);
+        EXPECT_EQ(outcome.err.empty(), own.empty());
+    }
+    const Outcome missing = RunTool(dir, {"info", dir.Text() + "/missing.png"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "quorrin-photo-image: " + dir.Text() + "/missing.png: no such file (FileNotFound)\n");
+}
+
+TEST(PhotoImageTool, ListsEncodersAndNamesTheirParameters)
 {
     TempDir dir;
     const Outcome encoders = RunTool(dir, {"encoders"});
@@ -100,34 +217,176 @@ TEST(PhotoImageTool, ListsEncodersAndTheirParameters)
     EXPECT_NE(encoders.out.find("{557CF401-1A04-11D3-9A73-0000F81EF32E} {B96B3CAE-0728-11D3-9D7B-0000F81EF32E}"),
               std::string::npos);
     EXPECT_NE(encoders.out.find("image/tiff"), std::string::npos);
-    const Outcome jpeg = RunTool(dir, {"params", "jpeg"});
+    const Outcome jpeg = RunTool(dir, {"params", "JPEG"});
     ASSERT_EQ(jpeg.status, 0) << jpeg.err;
-    EXPECT_NE(jpeg.out.find("{1D5BE4B5-FA4A-452D-9CDD-5DB35105E7EB} type 6 values 1: 0 100"), std::string::npos);
+    EXPECT_NE(jpeg.out.find("{1D5BE4B5-FA4A-452D-9CDD-5DB35105E7EB} (Quality) type 6 (LongRange) values 1: 0 100"),
+              std::string::npos)
+        << jpeg.out;
+    EXPECT_NE(jpeg.out.find("(Transformation) type 4 (Long) values 5: 13 (TransformRotate90)"), std::string::npos);
+    const Outcome tiff = RunTool(dir, {"params", "tif"});
+    EXPECT_NE(tiff.out.find("(Compression) type 4 (Long) values 5: 2 (CompressionLZW)"), std::string::npos);
+    EXPECT_NE(tiff.out.find("(ColorDepth) type 4 (Long) values 5: 1 4 8 24 32\n"), std::string::npos);
+    EXPECT_NE(tiff.out.find("(SaveFlag) type 4 (Long) values 1: 18 (MultiFrame)"), std::string::npos);
     EXPECT_EQ(RunTool(dir, {"params", "png"}).out, "no parameters\n");
 }
 
-TEST(PhotoImageTool, ConvertsBetweenFormats)
+// A failure names the file at fault, says in words what happened and gives the library's status; nothing is written.
+TEST(PhotoImageTool, NamesTheFileAtFaultAndSaysWhatHappened)
 {
     TempDir dir;
     const std::string png = dir.WriteFile("a.png", Png(6, 4));
-    const std::string jpeg = dir.Text() + "/a.jpg";
-    ASSERT_EQ(RunTool(dir, {"convert", png, jpeg, "--format", "jpeg", "--quality", "80"}).status, 0);
-    EXPECT_EQ(ReadFile(jpeg).substr(0, 2), "\xFF\xD8");
-    ASSERT_EQ(RunTool(dir, {"convert", jpeg, dir.Text() + "/b"}).status, 0);
-    EXPECT_EQ(ReadFile(dir.Path() / "b").substr(1, 3), "PNG");
-    ASSERT_EQ(
-        RunTool(dir, {"convert", png, dir.Text() + "/c.gif", "--format", "{B96B3CB0-0728-11D3-9D7B-0000F81EF32E}"})
-            .status,
-        0);
-    EXPECT_EQ(ReadFile(dir.Path() / "c.gif").substr(0, 6), "GIF89a");
+    const std::string heic = dir.WriteFile("a.heic", quorrin::testing::StillPictureFile("heic", {"mif1", "heic"}));
+    const std::string huge = dir.WriteFile("huge.png", HugePng());
+    const std::string text = dir.WriteFile("n.txt", std::string(100, 'n'));
+    const std::string out = dir.Text() + "/out/";
+    std::filesystem::create_directory(out);
+    const std::string metadataOnly = ": cannot decode HEIC pixels: metadata only (UnknownImageFormat)";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string error;  // the whole line on standard error
+    } cases[] = {
+        {{"convert", heic, out + "stone.jpg", "--format", "jpeg"}, heic + metadataOnly},
+        {{"rotate", heic, out + "r.jpg", "1"}, heic + metadataOnly},
+        {{"thumbnail", heic, out + "t.png", "4", "4"}, heic + metadataOnly},
+        {{"pages", out + "p.tif", png, heic}, heic + metadataOnly},
+        {{"convert", huge, out + "o.png"}, huge + ": larger than the 256 MiB picture limit (OutOfMemory)"},
+        {{"convert", dir.Text() + "/missing.png", out + "o.png"},
+         dir.Text() + "/missing.png: no such file (FileNotFound)"},
+        {{"convert", text, out + "o.png"}, text + ": not a picture in a format this tool reads (UnknownImageFormat)"},
+        {{"convert", png, out + "no/folder/o.png"}, out + "no/folder/o.png: no such folder (FileNotFound)"},
+        {{"remove-property", png, out + "q.png", "272"}, png + ": has no property 272 (PropertyNotFound)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const Outcome outcome = RunTool(dir, c.arguments);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, "quorrin-photo-image: " + c.error + "\n");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(out));
+}
 
-    const Outcome refused = RunTool(dir, {"convert", png, dir.Text() + "/d.png", "--quality", "50"});
-    EXPECT_EQ(refused.status, 1);  // the PNG encoder takes no quality
-    EXPECT_NE(refused.err.find("d.png: InvalidParameter"), std::string::npos);
-    const Outcome notPicture =
-        RunTool(dir, {"convert", dir.WriteFile("n.txt", std::string(100, 'n')), dir.Text() + "/e"});
-    EXPECT_EQ(notPicture.status, 1);
-    EXPECT_NE(notPicture.err.find("n.txt: UnknownImageFormat"), std::string::npos);
+TEST(PhotoImageTool, WritesTheFormatTheOutputIsNamedFor)
+{
+    TempDir dir;
+    const std::string jpeg = dir.WriteFile("in.jpg", Encode(QImage(6, 4, QImage::Format_RGB32), "JPEG"));
+    const std::string png = "\x89PNG";
+    const struct {
+        std::vector<std::string> arguments;  // after IN, OUT
+        const char* out;
+        std::string starts;
+    } cases[] = {
+        {{}, "a.jpg", "\xFF\xD8"},
+        {{}, "b.JPEG", "\xFF\xD8"},
+        {{}, "c.png", png},
+        {{}, "d.gif", "GIF89a"},
+        {{}, "e.tif", "II*"},
+        {{}, "f.TIFF", "II*"},
+        {{}, "g.bmp", "BM"},
+        {{"--format", "png"}, "h.jpg", png},  // the format asked for, whatever the name
+        {{"--format", "JPG"}, "i", "\xFF\xD8"},
+        {{"--format", "Tiff"}, "j.out", "II*"},
+        {{"--format", "{b96b3cab-0728-11d3-9d7b-0000f81ef32e}"}, "k.img", "BM"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out);
+        std::vector<std::string> arguments = {"convert", jpeg, dir.Text() + "/" + c.out};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const Outcome outcome = RunTool(dir, arguments);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(ReadFile(dir.Path() / c.out).substr(0, c.starts.size()), c.starts);
+    }
+    ASSERT_EQ(RunTool(dir, {"rotate", jpeg, dir.Text() + "/r.png", "1"}).status, 0);
+    EXPECT_EQ(ReadFile(dir.Path() / "r.png").substr(0, 4), png);
+    ASSERT_EQ(RunTool(dir, {"thumbnail", jpeg, dir.Text() + "/t.bmp", "3", "2"}).status, 0);
+    EXPECT_EQ(ReadFile(dir.Path() / "t.bmp").substr(0, 2), "BM");
+    ASSERT_EQ(RunTool(dir, {"convert", jpeg, dir.Text() + "/q.jpg", "--quality", "80"}).status, 0);
+}
+
+// JPEG, TIFF and PNG keep the picture's properties (PNG in its eXIf chunk); BMP and GIF cannot hold them:
+// set-property refuses them, the other commands say that they were left out.
+TEST(PhotoImageTool, KeepsPropertiesOrSaysTheFormatCannotHoldThem)
+{
+    TempDir dir;
+    const std::string source =
+        quorrin::testing::WriteJpeg(dir, "shot.jpg", {{"Exif.Image.Model", std::string("Old Camera\0", 11)}});
+    const struct {
+        const char* out;
+        const char* cannotHold;  // the format's name when it cannot hold properties
+    } cases[] = {{"m.png", nullptr}, {"m.jpg", nullptr}, {"m.tif", nullptr}, {"m.bmp", "BMP"}, {"m.gif", "GIF"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out);
+        const std::string out = dir.Text() + "/" + c.out;
+        const Outcome set = RunTool(dir, {"set-property", source, out, "272", "2", "My Camera"});
+        if (c.cannotHold != nullptr) {
+            EXPECT_EQ(set.status, 1);
+            EXPECT_EQ(set.err, "quorrin-photo-image: " + out + ": " + c.cannotHold +
+                                   " files cannot hold properties; nothing was written (PropertyNotSupported)\n");
+            EXPECT_FALSE(std::filesystem::exists(out));
+            const Outcome converted = RunTool(dir, {"convert", source, out});
+            EXPECT_EQ(converted.status, 0) << converted.err;
+            EXPECT_EQ(converted.err, "quorrin-photo-image: " + out + ": the picture's properties were left out: " +
+                                         c.cannotHold + " files cannot hold them\n");
+            continue;
+        }
+        ASSERT_EQ(set.status, 0) << set.err;
+        EXPECT_EQ(set.err, "");
+        const Outcome info = RunTool(dir, {"info", out});
+        EXPECT_NE(info.out.find(" 272"), std::string::npos) << info.out;
+        const std::string converted = dir.Text() + "/converted-" + c.out;
+        ASSERT_EQ(RunTool(dir, {"convert", source, converted}).status, 0);
+        EXPECT_NE(RunTool(dir, {"info", converted}).out.find("272"), std::string::npos);
+    }
+    EXPECT_NE(ReadFile(dir.Path() / "m.png").find("eXIf"), std::string::npos);
+    EXPECT_NE(ReadFile(dir.Path() / "m.png").find("My Camera"), std::string::npos);
+}
+
+// The image libraries' warnings (a TIFF tag libtiff does not know, a PNG chunk whose checksum is wrong) reach
+// standard error with --verbose only.
+TEST(PhotoImageTool, ShowsLibraryWarningsOnlyWhenAskedTo)
+{
+    TempDir dir;
+    // A 2 x 2 grey TIFF whose directory has a tag of no known meaning (50000) besides the ones it needs.
+    std::string tiff("II*\0\x08\0\0\0", 8);
+    const auto put16 = [&](std::uint32_t value) {
+        tiff += static_cast<char>(value & 0xFF);
+        tiff += static_cast<char>(value >> 8);
+    };
+    const std::vector<std::array<std::uint32_t, 3>> entries = {
+        {256, 3, 2}, {257, 3, 2}, {258, 3, 8}, {259, 3, 1},  {262, 3, 1}, {273, 4, 8 + 2 + 12 * 10 + 4},
+        {277, 3, 1}, {278, 3, 2}, {279, 4, 4}, {50000, 3, 7}};
+    put16(static_cast<std::uint32_t>(entries.size()));
+    for (const auto& [tag, type, value] : entries) {
+        put16(tag);
+        put16(type);
+        put16(1);
+        put16(0);
+        put16(value & 0xFFFF);
+        put16(value >> 16);
+    }
+    tiff += std::string(4, '\0') + std::string("\x00\x55\xAA\xFF", 4);
+    // A PNG with a text chunk whose checksum is wrong, after its header chunk.
+    std::string png = Png(2, 2);
+    png.insert(33, std::string("\0\0\0\x0AtEXtComment\0hi\0\0\0\0", 22));
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* warning;
+    } cases[] = {
+        {"tag.tif", tiff, "Unknown field with tag 50000"},
+        {"checksum.png", png, "libpng warning: tEXt: CRC error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = dir.WriteFile(c.name, c.bytes);
+        const Outcome quiet = RunTool(dir, {"convert", in, dir.Text() + "/out.png"});
+        EXPECT_EQ(quiet.status, 0);
+        EXPECT_EQ(quiet.err, "");
+        const Outcome verbose = RunTool(dir, {"--verbose", "convert", in, dir.Text() + "/out.png"});
+        EXPECT_EQ(verbose.status, 0);
+        EXPECT_NE(verbose.err.find(c.warning), std::string::npos) << verbose.err;
+    }
+    const Outcome failure = RunTool(dir, {"convert", dir.Text() + "/missing.tif", dir.Text() + "/out.png"});
+    EXPECT_NE(failure.err.find("missing.tif: no such file (FileNotFound)"), std::string::npos);  // errors still show
 }
 
 TEST(PhotoImageTool, EditsAndSavesPictures)
@@ -138,9 +397,6 @@ TEST(PhotoImageTool, EditsAndSavesPictures)
     EXPECT_EQ(QImage(QString::fromStdString(dir.Text() + "/r.png")).size(), QSize(4, 6));
     ASSERT_EQ(RunTool(dir, {"thumbnail", png, dir.Text() + "/t.png", "3", "2"}).status, 0);
     EXPECT_EQ(QImage(QString::fromStdString(dir.Text() + "/t.png")).size(), QSize(3, 2));
-    const Outcome zero = RunTool(dir, {"thumbnail", png, dir.Text() + "/z.png", "0", "0"});
-    EXPECT_EQ(zero.status, 1);
-    EXPECT_NE(zero.err.find("InvalidParameter"), std::string::npos);
 
     const std::string tiff = dir.Text() + "/pages.tif";
     ASSERT_EQ(RunTool(dir, {"pages", tiff, png, dir.Text() + "/r.png", dir.Text() + "/t.png"}).status, 0);
@@ -153,7 +409,7 @@ TEST(PhotoImageTool, EditsAndSavesPictures)
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "broken.tif"));
 
     const std::string jpeg = dir.Text() + "/a.jpg";
-    ASSERT_EQ(RunTool(dir, {"convert", png, jpeg, "--format", "jpeg"}).status, 0);
+    ASSERT_EQ(RunTool(dir, {"convert", png, jpeg}).status, 0);
     ASSERT_EQ(RunTool(dir, {"set-property", jpeg, dir.Text() + "/m.jpg", "272", "2", "Tool model"}).status, 0);
     ASSERT_EQ(RunTool(dir, {"set-property", dir.Text() + "/m.jpg", dir.Text() + "/o.jpg", "274", "3", "6"}).status, 0);
     const Outcome info = RunTool(dir, {"info", dir.Text() + "/o.jpg"});
@@ -161,9 +417,6 @@ TEST(PhotoImageTool, EditsAndSavesPictures)
     EXPECT_NE(info.out.find(" 274"), std::string::npos);
     ASSERT_EQ(RunTool(dir, {"remove-property", dir.Text() + "/o.jpg", dir.Text() + "/p.jpg", "272"}).status, 0);
     EXPECT_EQ(RunTool(dir, {"info", dir.Text() + "/p.jpg"}).out.find(" 272"), std::string::npos);
-    const Outcome absent = RunTool(dir, {"remove-property", png, dir.Text() + "/q.png", "272"});
-    EXPECT_EQ(absent.status, 1);
-    EXPECT_NE(absent.err.find("PropertyNotFound"), std::string::npos);
 }
 
 }  // namespace

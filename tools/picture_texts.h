@@ -1,0 +1,72 @@
+#pragma once
+// The picture tool's words: what a failed step means, the names of the image library's codes, and the output
+// format that a name asks for. They decide texts only; the tool prints them.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "imaging/image_codes.h"
+#include "imaging/pixel_decoding.h"
+
+namespace quorrin {
+
+// The step of a command that failed; a status means different things in each.
+enum class FailureStage {
+    Load,    // reading a picture's file and metadata (LoadFile)
+    Decode,  // decoding its pixels, or changing them (SelectActiveFrame, RotateFlip, GetThumbnail)
+    Save,    // encoding and writing the output file
+    Edit,    // setting or removing a property
+};
+
+struct FailureContext {
+    FailureContext(FailureStage stage, std::string formatName = {}, PixelDecoding decoding = PixelDecoding::Possible,
+                   std::uint32_t propertyId = 0)
+        : stage(stage), formatName(std::move(formatName)), decoding(decoding), propertyId(propertyId)
+    {
+    }
+
+    FailureStage stage;
+    std::string formatName;  // the picture's kind of file ("HEIC"); the encoder's format ("PNG") for Save
+    PixelDecoding decoding;
+    std::uint32_t propertyId;  // for Edit
+};
+
+// In words, what a failed step means for the file it names: "cannot decode HEIC pixels: metadata only", "larger than
+// the 256 MiB picture limit".
+std::string FailureWords(GpStatus status, const FailureContext& context);
+
+// Names of the library's codes ("32bppARGB"; the set flags joined by "|"; "Quality"; "LongRange"; "CompressionLZW";
+// "PNG" and the frame dimensions "page", "time", "resolution"); empty for a code without a name (no flag set gives
+// "None").
+std::string PixelFormatName(PixelFormat format);
+std::string ImageFlagNames(std::uint32_t flags);
+std::string ImageTypeName(std::int32_t type);
+std::string ParameterCategoryName(const Guid& category);
+std::string ValueTypeName(std::uint32_t type);
+// The name of an encoder value, for the categories whose values are such codes (compression, transformation, save
+// flag, scan method, version, render method).
+std::string EncoderValueName(const Guid& category, std::uint32_t value);
+std::string FormatIdName(const Guid& format);
+
+// The formats the tool writes, each with an encoder.
+struct OutputFormat {
+    Guid format;
+    const char* name;      // "JPEG"
+    bool severalFrames;    // holds several frames: GIF's in time, TIFF's as pages
+    bool holdsProperties;  // EXIF properties
+};
+
+// The output format that a --format value names: bmp, jpeg, jpg, gif, tiff, tif or png in any case, or an encoder's
+// format id in either case. Null for anything else.
+const OutputFormat* FormatNamed(std::string_view name);
+// The output format that a file name's extension asks for (.jpg, .jpeg, .png, .gif, .tif, .tiff, .bmp in any case);
+// null for any other name.
+const OutputFormat* FormatOfFileName(std::string_view path);
+const OutputFormat* FormatWithId(const Guid& format);
+// ".jpg, .jpeg, .png, .gif, .tif, .tiff, .bmp": what FormatOfFileName knows.
+std::string KnownExtensions();
+
+}  // namespace quorrin
