@@ -16,6 +16,7 @@
 #include "intake/folder_scan.h"
 #include "organiser/batch_run.h"
 #include "tools/console_window.h"
+#include "tools/counted.h"
 #include "tools/file_report.h"
 
 #include <dirent.h>
@@ -296,7 +297,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quorrin-photo-batch: cannot read the folder '%s': %s\n", folder.path.c_str(),
                      std::strerror(folder.error));
     }
-    std::printf("Found %zu files in %s\n", fileList.size(), arguments.source.c_str());
+    std::printf("Found %s in %s\n", quorrin::Counted(fileList.size(), "file", "files").c_str(),
+                arguments.source.c_str());
     std::fflush(stdout);
 
     // Made after the scan, so that a report inside SOURCE is not among the files.
@@ -338,10 +340,12 @@ int main(int argc, char** argv)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::fputs(Summary(tally, arguments, seconds).c_str(), stdout);
     if (!scan.unreadableFolders.empty()) {
-        std::printf("Not read: %zu folders\n", scan.unreadableFolders.size());
+        std::printf("Not read: %s\n", quorrin::Counted(scan.unreadableFolders.size(), "folder", "folders").c_str());
     }
     if (tally.stopped) {
-        std::printf("Interrupted: %zu files were not handled\n", tally.total - tally.handled);
+        const std::size_t left = tally.total - tally.handled;
+        std::printf("Interrupted: %s not handled\n",
+                    (quorrin::Counted(left, "file", "files") + (left == 1 ? " was" : " were")).c_str());
         return kExitFailures;
     }
     return tally.failed > 0 || !scan.unreadableFolders.empty() || reportFailed ? kExitFailures : kExitFiled;

@@ -143,6 +143,20 @@ TEST(PhotoBatchTool, NamesEveryFolderItCouldNotReadAndExitsWithFailure)
     });
 }
 
+TEST(PhotoBatchTool, CountsInWordsThatFitTheNumber)
+{
+    quorrin::testing::RunAsUnprivilegedUser([] {
+        TempDir dir;
+        dir.WriteFile("camera/only.mp4", "video bytes");
+        dir.WriteFile("camera/closed/unseen.mp4", "not seen");
+        ASSERT_EQ(chmod((dir.Text() + "/camera/closed").c_str(), 0), 0);
+        const Outcome outcome = RunTool(dir, {dir.Text() + "/camera", dir.Text() + "/sorted"});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_NE(outcome.out.find("Found 1 file in"), std::string::npos) << outcome.out;
+        EXPECT_NE(outcome.out.find("Not read: 1 folder\n"), std::string::npos) << outcome.out;
+    });
+}
+
 TEST(PhotoBatchTool, RefusesWrongArgumentsAndUnusableFoldersBeforeFilingAnything)
 {
     SourceTree tree;
@@ -401,7 +415,9 @@ TEST(PhotoBatchTool, FilesEveryFileButItsOwnCopiesWhereSourceAndSaveHoldEachOthe
 
         const Outcome first = RunTool(dir, {source, save});
         EXPECT_EQ(first.status, 0) << first.err;
-        EXPECT_NE(first.out.find("Found " + std::to_string(c.found) + " files"), std::string::npos) << first.out;
+        EXPECT_NE(first.out.find("Found " + std::to_string(c.found) + (c.found == 1 ? " file " : " files ")),
+                  std::string::npos)
+            << first.out;
         EXPECT_NE(first.out.find("Filed " + std::to_string(c.filed) + ", failed 0"), std::string::npos) << first.out;
         EXPECT_NE(first.out.find("already there " + std::to_string(c.alreadyThere) + ", skipped " +
                                  std::to_string(c.skipped) + " (copies filed into " + save + " by an earlier run)"),
