@@ -1,6 +1,7 @@
 # The Debian package: `cpack -G DEB` in a build folder (scripts/package.sh does the whole build). It holds what
-# `cmake --install` puts under /usr; the shared-library dependencies are computed from the binaries by
-# dpkg-shlibdeps, so the package names exactly the libraries the programs were linked against.
+# `cmake --install` puts under /usr (manual pages compressed, the copyright file under /usr/share/doc/quorrin-photo);
+# the shared-library dependencies are computed from the binaries by dpkg-shlibdeps, so the package names exactly the
+# libraries the programs were linked against.
 set(CPACK_PACKAGE_NAME quorrin-photo)
 set(CPACK_PACKAGE_VENDOR Quorrin)
 set(CPACK_PACKAGE_CONTACT "Quorrin <photo@quorrin.example>")
@@ -19,8 +20,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so dpkg-shlibdeps cannot see them: the X11/Wayland platform plug-ins without which no
-# window opens, and a font with Chinese characters for the window's texts. The computed list is added to these.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-wqy-microhei | fonts-noto-cjk")
+# window opens, Qt's image-format plug-ins without which no TIFF or WebP picture decodes, and a font with Chinese
+# characters for the window's texts. The computed list is added to these.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-image-formats-plugins, fonts-wqy-microhei | fonts-noto-cjk")
 # The toolkit's own translations: Chinese buttons in the message boxes and the folder dialog.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # check_install_tree.sh BUILD_DIR APP_ID SIZES PROGRAMS
 # Installs the build into a temporary prefix, lists what arrived and checks that it is a complete desktop
-# program: every program in bin/ and executable, its manual page, the menu entry and metadata, an icon at every
-# size (of that size) plus the scalable one, and a menu entry whose Exec and Icon name installed files.
+# program: every program in bin/ and executable, its manual page (compressed), the menu entry and metadata, an icon
+# at every size (of that size) plus the scalable one, a menu entry whose Exec and Icon name installed files, and the
+# copyright file.
 # SIZES and PROGRAMS are comma-separated lists.
 set -euo pipefail
 build_dir=$1
@@ -23,8 +24,14 @@ expect_file() { [[ -f $prefix/$1 ]] || fail "missing $1"; }
 
 for program in "${programs[@]}"; do
   [[ -x $prefix/bin/$program ]] || fail "bin/$program is missing or not executable"
-  expect_file "share/man/man1/$program.1"
+  page=share/man/man1/$program.1.gz
+  expect_file "$page"
+  if [[ -f $prefix/$page ]] && ! gzip -t "$prefix/$page" 2>/dev/null; then
+    fail "$page is not a gzip file"
+  fi
+  [[ ! -e $prefix/share/man/man1/$program.1 ]] || fail "share/man/man1/$program.1 is not compressed"
 done
+expect_file "share/doc/quorrin-photo/copyright"
 expect_file "share/applications/$app_id.desktop"
 expect_file "share/metainfo/$app_id.metainfo.xml"
 expect_file "share/icons/hicolor/scalable/apps/$app_id.svg"
