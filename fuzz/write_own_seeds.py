@@ -77,6 +77,23 @@ def png_file(width, height, colour_type, rows):
            png_chunk(b'IDAT', zlib.compress(b''.join(b'\0' + r for r in rows))) + png_chunk(b'IEND', b'')
 rgba_png = png_file(2, 2, 6, [bytes([255, 0, 0, 255, 0, 255, 0, 128]), bytes([0, 0, 255, 0, 9, 9, 9, 255])])
 grey_png = png_file(3, 1, 0, [bytes([0, 128, 255])])
+def png16_file(width, height, colour_type, transparent, samples):
+    # 16-bit samples with a transparent colour: decoded with libpng rather than Qt's reader
+    rows = [b''.join(struct.pack('>H', v) for x in range(width) for v in samples(x, y)) for y in range(height)]
+    return b'\x89PNG\r\n\x1a\n' + png_chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 16, colour_type, 0, 0, 0)) + \
+           png_chunk(b'tRNS', struct.pack('>' + 'H' * len(transparent), *transparent)) + \
+           png_chunk(b'IDAT', zlib.compress(b''.join(b'\0' + r for r in rows))) + png_chunk(b'IEND', b'')
+rgb16_png = png16_file(3, 2, 2, (1, 2, 3), lambda x, y: (1, 2, 3) if x == y else (x * 30000, y * 60000, 7))
+def icon(images):
+    # each image (width, height, stored bytes): a 32-bit bitmap with its mask, or a PNG file
+    out = struct.pack('<HHH', 0, 1, len(images)); offset = 6 + 16 * len(images); data = b''
+    for w, h, stored in images:
+        out += struct.pack('<BBBBHHII', w, h, 0, 0, 1, 32, len(stored), offset); offset += len(stored); data += stored
+    return out + data
+def icon_bitmap(w, h, bgra):
+    return struct.pack('<IiiHHIIiiII', 40, w, 2 * h, 1, 32, 0, 0, 0, 0, 0, 0) + bgra + b'\0' * (((w + 31) // 32 * 4) * h)
+icons = icon([(1, 1, icon_bitmap(1, 1, bytes([0, 0, 255, 255]))), (2, 1, icon_bitmap(2, 1, bytes([255, 0, 0, 255, 0, 255, 0, 128]))),
+              (2, 2, rgba_png)])
 tiff_pages = pages_tiff([(2, 1, bytes([255, 0, 0, 0, 255, 0])), (1, 2, bytes([0, 0, 255, 200, 200, 200]))])
 # The JPEG seed carrying itself as its embedded EXIF thumbnail (first directory, then the thumbnail's directory).
 thumb_tiff = b'II*\0' + struct.pack('<I', 8) + struct.pack('<H', 1) + struct.pack('<HHI', 274, 3, 1) + struct.pack('<HH', 1, 0) + \
@@ -88,7 +105,8 @@ seeds = {
  'box_reader': {'raw.cr3': cr3, 'still.heic': heic, 'video.mp4': mp4, 'exif.jxl': jxl,
                 'large-size.cr3': ftyp(b'crx ', [b'crx ']) + struct.pack('>I', 1) + b'moov' + struct.pack('>Q', 16 + 8 + 40) + box(b'uuid', canon + box(b'CMT1', t[:24]))},
  'picture_recode': {'exif.jpg': jpeg, 'thumbnail.jpg': jpeg_with_thumbnail, 'two-frames.gif': two_frame_gif,
-                    'palette.bmp': bmp8, 'alpha.png': rgba_png, 'grey.png': grey_png, 'two-pages.tif': tiff_pages},
+                    'palette.bmp': bmp8, 'alpha.png': rgba_png, 'grey.png': grey_png, 'two-pages.tif': tiff_pages,
+                    'transparent-colour-16.png': rgb16_png, 'three-sizes.ico': icons},
  'text_accumulator': {
    'appends': bytes([0, 5]) + b'C:/a\r' + bytes([1, 3]) + b'\n/b' + bytes([2]),
    'double-byte': bytes([11, 8]) + b'\xd5\xd5\xc6\xac \xa1\xa1x' + bytes([12, 8, 18, 3, 5, 13, 2]),
