@@ -12,8 +12,8 @@
 //   set-property IN OUT ID TYPE VALUE              a property item set, saved as OUT
 //   remove-property IN OUT ID                      a property item removed, saved as OUT
 //
-// OUT is written in the format its extension names (convert's --format overrides it); a picture of several frames
-// gives its first, and standard error says so. Exit status: 0 success, 1 an
+// OUT is written in the format its extension names (convert's --format overrides it). Every frame goes out when OUT's
+// format holds several (GIF, TIFF); otherwise the first, and standard error says so. Exit status: 0 success, 1 an
 // operation failed (standard error names the file at fault, says what happened and gives the library's status), 2
 // wrong arguments.
 
@@ -69,9 +69,9 @@ constexpr const char* kUsage =
     "          comma-separated decimal list\n"
     "\n"
     "OUT is written in the format its extension names: .jpg or .jpeg, .png, .gif, .tif or .tiff, .bmp (in any\n"
-    "case); a picture of several frames gives its first, and standard error says so. JPEG, TIFF and PNG keep the\n"
-    "picture's properties; BMP and GIF cannot hold them: set-property refuses them, and the other commands say on\n"
-    "standard error that they were left out.\n"
+    "case). GIF and TIFF keep every frame of the picture, each GIF frame with its delay; the other formats get the\n"
+    "first frame, and standard error says so. JPEG, TIFF and PNG keep the picture's properties; BMP and GIF cannot\n"
+    "hold them: set-property refuses them, and the other commands say on standard error that they were left out.\n"
     "FORMAT is one of bmp, jpeg, jpg, gif, tiff, tif, png (in any case) or a format id such as\n"
     "{B96B3CAE-0728-11D3-9D7B-0000F81EF32E}.\n"
     "--verbose shows the warnings of the image libraries (libtiff, libpng) on standard error.\n"
@@ -207,8 +207,8 @@ int SaveFailed(const Output& output)
     return Failed(output.path, GdipImage::LastStatus(), {FailureStage::Save, output.format->name});
 }
 
-// Writes the picture's first frame to OUT (said on standard error when it has more), after `change` (a rotation, which
-// says its own failure).
+// Writes the picture to OUT: every frame when OUT's format holds several, else the first (said on standard error
+// when there were more), each after `change` (a rotation, which says its own failure).
 int Write(Picture& picture, const Output& output, const std::function<bool(Picture&)>& change = {})
 {
     if (!picture.CountFrames()) {
@@ -216,17 +216,44 @@ int Write(Picture& picture, const Output& output, const std::function<bool(Pictu
     }
     GdipImage& image = picture.Image();
     const std::string formatId = GuidToText(output.format->format);
-    const std::uint32_t frames = 1;
+    const std::uint32_t frames = output.format->severalFrames ? picture.Frames() : 1;
     const EncoderParameterList* own = output.parameters.items.empty() ? nullptr : &output.parameters;
-    if (!picture.Select(0) || (change && !change(picture))) {
-        return kExitFailed;
-    }
-    if (!image.SaveFile(output.path, formatId, own)) {
-        return SaveFailed(output);
+    if (frames == 1) {
+        if (!picture.Select(0) || (change && !change(picture))) {
+            return kExitFailed;
+        }
+        if (!image.SaveFile(output.path, formatId, own)) {
+            return SaveFailed(output);
+        }
+    } else {
+        // Every frame decodes before the file is begun: a multi-frame save, once begun, is written out when its
+        // picture goes, with the frames it has by then.
+        for (std::uint32_t i = 0; i < frames; ++i) {
+            if (!picture.Select(i)) {
+                return kExitFailed;
+            }
+        }
+        EncoderParameterList first = output.parameters;
+        first.items.push_back(SaveFlag(kEncoderValueMultiFrame).items.front());
+        first.count = static_cast<std::uint32_t>(first.items.size());
+        const EncoderParameterList next =
+            SaveFlag(output.format->format == kImageFormatGIF ? kEncoderValueFrameDimensionTime
+                                                              : kEncoderValueFrameDimensionPage);
+        for (std::uint32_t i = 0; i < frames; ++i) {
+            if (!picture.Select(i) || (change && !change(picture))) {
+                return kExitFailed;
+            }
+            if (!(i == 0 ? image.SaveFile(output.path, formatId, &first) : image.SaveAdd(next))) {
+                return SaveFailed(output);
+            }
+        }
+        if (!image.SaveAdd(SaveFlag(kEncoderValueFlush))) {
+            return SaveFailed(output);
+        }
     }
     if (frames < picture.Frames()) {
         Note(output.path, "only the first of " + Counted(picture.Frames(), "frame", "frames") +
-                              " was written: " + output.format->name + " keeps one frame here");
+                              " was written: " + output.format->name + " holds one frame");
     }
     if (!output.format->holdsProperties && picture.HasProperties()) {
         Note(output.path,

@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QTransform>
 
 #include <algorithm>
 #include <array>
@@ -70,6 +71,37 @@ std::string HugePng()
     PutBigEndian32(png, 20, 100000);
     FixChunkChecksum(png, 8, 13);
     return png;
+}
+
+// A 2 x 1 GIF of three frames: black-white, white-black, black-white, shown for the delays given (1/100 s).
+std::string AnimatedGif(const std::vector<int>& delays)
+{
+    const std::string blackWhite("\x02\x02\x44\x0A\x00", 5);
+    const std::string whiteBlack("\x02\x02\x0C\x0A\x00", 5);
+    std::string gif("GIF89a\x02\x00\x01\x00\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF", 19);
+    for (std::size_t i = 0; i < delays.size(); ++i) {
+        gif += std::string("\x21\xF9\x04\x00", 4) + static_cast<char>(delays[i] & 0xFF) +
+               static_cast<char>(delays[i] >> 8) + std::string("\x00\x00", 2);
+        gif += std::string("\x2C\x00\x00\x00\x00\x02\x00\x01\x00\x00", 10) + (i % 2 == 0 ? blackWhite : whiteBlack);
+    }
+    return gif + ";";
+}
+
+// Every frame of a picture file as Qt reads it, in 32-bit RGB.
+std::vector<QImage> DecodedFrames(const std::string& path)
+{
+    QImageReader reader(QString::fromStdString(path));
+    std::vector<QImage> frames;
+    const int count = std::max(1, reader.imageCount());
+    for (int i = 0; i < count; ++i) {
+        QImage frame;
+        if (!reader.read(&frame)) {
+            break;
+        }
+        frames.push_back(frame.convertToFormat(QImage::Format_RGB32));
+        reader.jumpToNextImage();
+    }
+    return frames;
 }
 
 // A PNG whose compressed pixels are damaged (their chunk's checksum no longer fits): its header still reads.
@@ -338,6 +370,70 @@ TEST(PhotoImageTool, KeepsPropertiesOrSaysTheFormatCannotHoldThem)
     }
     EXPECT_NE(ReadFile(dir.Path() / "m.png").find("eXIf"), std::string::npos);
     EXPECT_NE(ReadFile(dir.Path() / "m.png").find("My Camera"), std::string::npos);
+}
+
+// GIF and TIFF keep every frame (a GIF frame with its delay) of a picture of several; the other formats get the
+// first, and standard error says so.
+TEST(PhotoImageTool, KeepsEveryFrameWhereTheOutputCanHoldSeveral)
+{
+    TempDir dir;
+    const std::string gif = dir.WriteFile("anim.gif", AnimatedGif({20, 35, 7}));
+    const std::string tiff = dir.Text() + "/pages.tif";
+    QImage blackWhite(2, 1, QImage::Format_RGB32);
+    blackWhite.setPixel(0, 0, qRgb(0, 0, 0));
+    blackWhite.setPixel(1, 0, qRgb(255, 255, 255));
+    const QImage whiteBlack = blackWhite.mirrored(true, false);
+    const std::string first = dir.WriteFile("1.png", Encode(blackWhite, "PNG"));
+    const std::string second = dir.WriteFile("2.png", Encode(whiteBlack, "PNG"));
+    ASSERT_EQ(RunTool(dir, {"pages", tiff, first, second, first}).status, 0);
+    const QImage turnedBlackWhite = blackWhite.transformed(QTransform().rotate(90));
+    const QImage turnedWhiteBlack = whiteBlack.transformed(QTransform().rotate(90));
+    const std::string time = "{6AEDBD6D-3FB5-418A-83A6-7F45229DC872} (time) 3\n";
+    const std::string page = "{7462DC86-6180-4C7E-8E3F-EE7333A7A483} (page) 3\n";
+    const struct {
+        std::vector<std::string> arguments;
+        const char* out;
+        std::string frames;  // what the frames command says of OUT
+        std::vector<QImage> pixels;
+        std::string note;  // on standard error
+    } cases[] = {
+        {{"convert", gif}, "a.gif", time + "delays: 20 35 7\n", {blackWhite, whiteBlack, blackWhite}, ""},
+        {{"convert", gif}, "b.tif", page, {blackWhite, whiteBlack, blackWhite}, ""},
+        {{"convert", tiff},
+         "c.gif",
+         time + "delays: 10 10 10\n",
+         {blackWhite, whiteBlack, blackWhite},
+         "the picture's properties were left out: GIF files cannot hold them"},  // its resolution
+        {{"convert", tiff}, "d.tiff", page, {blackWhite, whiteBlack, blackWhite}, ""},
+        {{"rotate", gif, "", "1"},
+         "e.gif",
+         time + "delays: 20 35 7\n",
+         {turnedBlackWhite, turnedWhiteBlack, turnedBlackWhite},
+         ""},
+        {{"rotate", tiff, "", "1"}, "f.tif", page, {turnedBlackWhite, turnedWhiteBlack, turnedBlackWhite}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out);
+        std::vector<std::string> arguments = c.arguments;
+        const std::string out = dir.Text() + "/" + c.out;
+        if (arguments.size() > 2) {
+            arguments[2] = out;
+        } else {
+            arguments.push_back(out);
+        }
+        const Outcome outcome = RunTool(dir, arguments);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.err, c.note.empty() ? "" : "quorrin-photo-image: " + out + ": " + c.note + "\n");
+        EXPECT_EQ(RunTool(dir, {"frames", out}).out, c.frames);
+        EXPECT_EQ(DecodedFrames(out), c.pixels);
+    }
+
+    const std::string still = dir.Text() + "/still.png";
+    const Outcome outcome = RunTool(dir, {"convert", gif, still});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err,
+              "quorrin-photo-image: " + still + ": only the first of 3 frames was written: PNG holds one frame\n");
+    EXPECT_EQ(DecodedFrames(still), std::vector<QImage>{blackWhite});
 }
 
 // The image libraries' warnings (a TIFF tag libtiff does not know, a PNG chunk whose checksum is wrong) reach
