@@ -29,6 +29,13 @@ std::string Hex(std::uint32_t value)
 // "HEIC pixels", or "its pixels" for a picture whose kind is not known.
 std::string PixelsOf(const std::string& formatName) { return (formatName.empty() ? "its" : formatName) + " pixels"; }
 
+// The Debian package that holds Qt's image plugin for a format: TIFF and WebP come with the image-format plugins,
+// the others with Qt's GUI library.
+const char* PluginPackage(const std::string& formatName)
+{
+    return formatName == "TIFF" || formatName == "WebP" ? "qt6-image-formats-plugins" : "libqt6gui6";
+}
+
 std::string LoadWords(GpStatus status)
 {
     switch (status) {
@@ -56,7 +63,7 @@ std::string DecodeWords(GpStatus status, const FailureContext& context)
                     return "cannot decode " + PixelsOf(context.formatName) + ": metadata only";
                 case PixelDecoding::ReaderMissing:
                     return "cannot decode " + PixelsOf(context.formatName) + ": Qt's " + context.formatName +
-                           " image plugin is not installed (package qt6-image-formats-plugins)";
+                           " image plugin is not installed (package " + PluginPackage(context.formatName) + ")";
                 case PixelDecoding::Possible:
                     break;
             }
