@@ -109,7 +109,9 @@ public:
     // The same with a NUL-terminated UTF-16 path, passed on unconverted.
     bool SaveFileW(const char16_t* path, const std::string& formatId = "",
                    const EncoderParameterList* parameters = nullptr);
-    // The encoded picture as bytes (whatever the temporary stream holds, also after a failure: then empty).
+    // The encoded picture as bytes (whatever the temporary stream holds, also after a failure: then empty). With the
+    // multi-frame flag it begins a multi-page save into that stream instead, which is written only when the save
+    // is completed: the result is empty, and what the save writes goes into memory that the save alone holds.
     std::vector<std::uint8_t> SaveBytes(const std::string& formatId = "",
                                         const EncoderParameterList* parameters = nullptr);
     // Continue a multi-page save begun by SaveFile with the multi-frame flag: add this picture's active frame, or

@@ -9,6 +9,7 @@ namespace quorrin {
 
 struct GlobalMemory {
     std::vector<std::uint8_t> bytes;
+    std::atomic<std::uint32_t> holders{1};
 };
 
 struct MemoryStream {
@@ -35,8 +36,18 @@ GlobalMemory* GlobalAlloc(std::uint32_t, std::size_t bytes)
 
 GlobalMemory* GlobalFree(GlobalMemory* block)
 {
-    delete block;
+    if (block != nullptr && block->holders.fetch_sub(1) == 1) {
+        delete block;
+    }
     return nullptr;
+}
+
+GlobalMemory* GlobalHold(GlobalMemory* block)
+{
+    if (block != nullptr) {
+        block->holders.fetch_add(1);
+    }
+    return block;
 }
 
 std::size_t GlobalSize(const GlobalMemory* block) { return block == nullptr ? 0 : block->bytes.size(); }
@@ -99,10 +110,12 @@ bool CreateStreamOnHGlobal(GlobalMemory* block, bool deleteOnRelease, MemoryStre
     if (*stream == nullptr) {
         return false;
     }
-    (*stream)->block = block;
+    (*stream)->block = deleteOnRelease ? block : GlobalHold(block);
     (*stream)->deleteOnRelease = deleteOnRelease;
     return true;
 }
+
+bool StreamFreesBlock(const MemoryStream* stream) { return stream != nullptr && stream->deleteOnRelease; }
 
 std::uint32_t StreamAddRef(MemoryStream* stream) { return stream == nullptr ? 0 : stream->references.fetch_add(1) + 1; }
 
@@ -113,9 +126,7 @@ std::uint32_t StreamRelease(MemoryStream* stream)
     }
     const std::uint32_t left = stream->references.fetch_sub(1) - 1;
     if (left == 0) {
-        if (stream->deleteOnRelease) {
-            GlobalFree(stream->block);
-        }
+        GlobalFree(stream->block);  // the stream's hold, its own or the one its creator handed over
         delete stream;
     }
     return left;

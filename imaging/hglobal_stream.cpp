@@ -50,7 +50,9 @@ bool HGlobalStream::Attach(MemoryStream* stream)
     GlobalMemory* block = nullptr;
     const bool found = GetHGlobalFromStream(stream, &block);
     stream_ = stream;
-    block_ = block;
+    // Without deleteOnRelease the caller's hold on the block comes with the stream; with it the caller has none to
+    // give (the stream holds the block), so this object takes one of its own, which Release gives up like any other.
+    block_ = StreamFreesBlock(stream) ? GlobalHold(block) : block;
     return found;
 }
 

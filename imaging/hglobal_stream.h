@@ -19,8 +19,9 @@ public:
     HGlobalStream(const HGlobalStream&) = delete;
     HGlobalStream& operator=(const HGlobalStream&) = delete;
 
-    // When a stream is held: gives up this object's reference to the stream, frees the memory block and sets both
-    // to null. Does nothing when no stream is held. The locked pointer is left as it is.
+    // When a stream is held: gives up this object's reference to the stream and its hold on the memory block (the
+    // block is freed once no picture or save holds a stream over it either) and sets both to null. Does nothing
+    // when no stream is held. The locked pointer is left as it is.
     void Release();
 
     // Releases what it holds, then makes a zero-filled block of `size` bytes (the data's length when omitted), a
@@ -31,7 +32,8 @@ public:
     std::uint32_t GetBlockSize() const;
     MemoryStream* GetStream() const { return stream_; }
     GlobalMemory* GetBlock() const { return block_; }
-    // Releases what it holds, then takes over the caller's reference to `stream` and the block behind it. True
+    // Releases what it holds, then takes over the caller's reference to `stream` and its hold on the block behind
+    // it (for a stream made with deleteOnRelease, which holds its block itself, a hold of this object's own). True
     // when a block was found.
     bool Attach(MemoryStream* stream);
     // A copy of the whole block.
