@@ -17,6 +17,8 @@
 #include <exiv2/exiv2.hpp>
 #include <exiv2/webpimage.hpp>
 
+#include <unistd.h>
+
 #include "imaging/bmff_boxes.h"
 #include "platform/file_descriptor.h"
 #include "platform/file_system.h"
@@ -102,6 +104,44 @@ void AddDirectory(const Exiv2::ExifData& exif, int ifd, SeenTags& seen, std::vec
         }
     }
 }
+
+// exiv2's parsers read a mapped file as its bytes followed by zero bytes up to the end of its last page, which is
+// what a real mapping gives (a CRW comment, for one, is read up to its NUL byte, wherever that is). So every copy that
+// is handed to exiv2 as a mapping has them too: at least one, a whole page when the bytes end on a page end.
+std::vector<Exiv2::byte> PaddedToPageEnd(const Exiv2::byte* data, std::size_t size)
+{
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<Exiv2::byte> padded((size / page + 1) * page, 0);
+    std::copy_n(data, size, padded.begin());
+    return padded;
+}
+
+// Bytes in memory as exiv2 reads them, mapped as a padded copy (see PaddedToPageEnd).
+class PaddedMemoryIo final : public Exiv2::MemIo {
+public:
+    PaddedMemoryIo(const Exiv2::byte* data, long size) : Exiv2::MemIo(data, size), data_(data) {}
+
+    Exiv2::byte* mmap(bool writeable) override
+    {
+        if (writeable) {
+            throw Exiv2::Error(Exiv2::kerFunctionNotSupported, "writing");
+        }
+        if (mapped_.empty()) {
+            mapped_ = PaddedToPageEnd(data_, size());
+        }
+        return mapped_.data();
+    }
+    int munmap() override
+    {
+        mapped_.clear();
+        mapped_.shrink_to_fit();
+        return 0;
+    }
+
+private:
+    const Exiv2::byte* data_;
+    std::vector<Exiv2::byte> mapped_;
+};
 
 // How many bytes of a file are read first: enough for every signature below, and for the whole metadata of most
 // JPEG pictures without a maker note.
@@ -209,7 +249,7 @@ public:
         }
         munmap();
         if (blockStart_ == 0 && block_.size() == size_) {
-            whole_ = block_;  // a copy: later reads may move the block
+            whole_ = PaddedToPageEnd(block_.data(), block_.size());  // a copy: later reads may move the block
             return whole_.data();
         }
         if (size_ > std::numeric_limits<std::size_t>::max()) {
@@ -661,6 +701,15 @@ GpStatus ReadOpenPicture(const std::string& path, const FileDescriptor& file, co
     return ReadMetadata(std::move(io), source, picture);
 }
 
+std::unique_ptr<Exiv2::BasicIo> NewPictureFileReader(const FileDescriptor& file, const std::string& path,
+                                                     std::uint64_t size)
+{
+    std::vector<Exiv2::byte> head(static_cast<std::size_t>(std::min<std::uint64_t>(kHeadSize, size)));
+    const std::int64_t got = ReadUpToAt(file, 0, reinterpret_cast<char*>(head.data()), head.size());
+    head.resize(static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
+    return std::make_unique<DescriptorIo>(file, path, size, std::move(head));
+}
+
 GpStatus ReadPictureBytes(const std::uint8_t* data, std::size_t size, GpImage& picture) noexcept
 {
     picture.properties.clear();
@@ -670,7 +719,7 @@ GpStatus ReadPictureBytes(const std::uint8_t* data, std::size_t size, GpImage& p
     }
     Exiv2::BasicIo::AutoPtr io;
     const GpStatus status = Guarded([&] {
-        io.reset(new Exiv2::MemIo(data, static_cast<long>(size)));
+        io.reset(new PaddedMemoryIo(data, static_cast<long>(size)));
         return kGpOk;
     });
     if (status != kGpOk) {
@@ -688,7 +737,8 @@ GpStatus ReadEmbeddedThumbnail(const std::uint8_t* data, std::size_t size,
     }
     PrepareImageReader();
     return Guarded([&] {
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(data, static_cast<long>(size));
+        Exiv2::Image::AutoPtr image =
+            Exiv2::ImageFactory::open(Exiv2::BasicIo::AutoPtr(new PaddedMemoryIo(data, static_cast<long>(size))));
         if (image.get() == nullptr) {
             return kGpUnknownImageFormat;
         }

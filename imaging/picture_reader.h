@@ -10,6 +10,10 @@
 #include "imaging/global_memory.h"
 #include "imaging/image_codes.h"
 
+namespace Exiv2 {
+class BasicIo;
+}
+
 namespace quorrin {
 
 class FileDescriptor;
@@ -90,6 +94,11 @@ GpStatus ReadPicture(const std::string& path, GpImage& picture) noexcept;
 // its offsets only (its read position stays as it was) and stays open.
 GpStatus ReadOpenPicture(const std::string& path, const FileDescriptor& file, const FileStatus& status,
                          GpImage& picture) noexcept;
+// The reader through which exiv2 reads a file that the caller has open (`size` bytes long), as ReadOpenPicture
+// uses it: read-only, at the file's offsets only, behaving as exiv2's own file reader does. The file must stay open
+// while the reader lives. Throws std::bad_alloc when memory is short.
+std::unique_ptr<Exiv2::BasicIo> NewPictureFileReader(const FileDescriptor& file, const std::string& path,
+                                                     std::uint64_t size);
 // The same for an encoded picture in memory (the bytes are not kept).
 GpStatus ReadPictureBytes(const std::uint8_t* data, std::size_t size, GpImage& picture) noexcept;
 

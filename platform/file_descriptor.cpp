@@ -45,12 +45,26 @@ bool ReadOnlyMapping::Map(const FileDescriptor& file, std::size_t size)
         errno = EINVAL;
         return false;
     }
-    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.Get(), 0);
-    if (mapped == MAP_FAILED) {
+    // Zero pages reserved behind the file's pages, so that zero bytes follow the file's even when it ends on a page
+    // end (the kernel fills the rest of the file's last page with zeros).
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    if (size > std::numeric_limits<std::size_t>::max() - 2 * page) {
+        errno = ENOMEM;
         return false;
     }
-    data_ = static_cast<std::uint8_t*>(mapped);
-    size_ = size;
+    const std::size_t length = (size / page + 1) * page;
+    void* reserved = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (reserved == MAP_FAILED) {
+        return false;
+    }
+    if (mmap(reserved, size, PROT_READ, MAP_PRIVATE | MAP_FIXED, file.Get(), 0) == MAP_FAILED) {
+        const int saved = errno;
+        munmap(reserved, length);
+        errno = saved;
+        return false;
+    }
+    data_ = static_cast<std::uint8_t*>(reserved);
+    size_ = length;
     return true;
 }
 

@@ -33,7 +33,8 @@ private:
 };
 
 // A read-only view of the first bytes of an open file, released when the object goes. The view stays valid after
-// the descriptor is closed.
+// the descriptor is closed. Zero bytes follow the viewed bytes up to the next page end: at least one, a whole page
+// when the view ends on a page end (parsers that read a string up to its NUL stop there).
 class ReadOnlyMapping {
 public:
     ReadOnlyMapping() = default;
