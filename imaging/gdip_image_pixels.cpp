@@ -89,12 +89,14 @@ bool GdipImage::GetFrameDimensions(std::vector<std::string>& dimensions)
         return false;
     }
     std::vector<Guid> ids(count);
-    const bool listed = RecordStatus(GdipImageGetFrameDimensionsList(image_, ids.data(), count));
+    if (!RecordStatus(GdipImageGetFrameDimensionsList(image_, ids.data(), count))) {
+        return false;  // the ids were never filled in: the caller's array stays as it was
+    }
     dimensions.clear();
     for (const Guid& id : ids) {
         dimensions.push_back(GuidToText(id));
     }
-    return listed;
+    return true;
 }
 
 std::uint32_t GdipImage::GetFrameCount(const std::string& dimensionId)

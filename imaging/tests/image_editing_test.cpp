@@ -305,6 +305,22 @@ TEST(ImageFrames, WalkATwoFrameGifFrameByFrame)
     EXPECT_EQ(untouched, std::vector<std::uint32_t>{7});
 }
 
+TEST(ImageFrames, DimensionsThatCannotBeToldLeaveTheArrayAsItWas)
+{
+    // A PNG picture of 0 x 0 pixels: it loads for its metadata, but its header gives no frame to tell.
+    std::string png("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\0\0\0\0\0\0\x08\x02\0\0\0", 29);
+    png += std::string("\0\0\0\0\0\0\0\0IEND\xAE\x42\x60\x82", 16);
+    GdipImage image;
+    ASSERT_TRUE(image.LoadBytes({png.begin(), png.end()}));
+    GdipImage empty;
+    for (GdipImage* object : {&image, &empty}) {
+        std::vector<std::string> dimensions = {"as it was"};
+        EXPECT_FALSE(object->GetFrameDimensions(dimensions));
+        EXPECT_NE(GdipImage::LastStatus(), kGpOk);
+        EXPECT_EQ(dimensions, std::vector<std::string>{"as it was"});
+    }
+}
+
 // The delays, in hundredths of a second, that Qt's reader shows for the frames of a GIF it decodes; empty when it
 // decodes none.
 std::vector<std::uint32_t> DecodedDelays(const std::string& gif)
