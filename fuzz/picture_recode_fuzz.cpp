@@ -2,6 +2,7 @@
 // and what an encoder wrote loads again at the same size; the lossless writers give back the very pixels.
 
 #include "fuzz/fuzz_bodies.h"
+#include "imaging/encoded_picture.h"
 #include "imaging/gdip_image.h"
 #include "imaging/guid_text.h"
 #include "imaging/image_codes.h"
@@ -13,6 +14,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,9 +22,21 @@ namespace quorrin::fuzz {
 
 namespace {
 
-// Larger pictures decode and encode too slowly for fuzzing (and the replay in the ordinary tests); the memory
-// limit of large pictures has tests of its own.
+// Every picture is decoded with a memory limit of this many pixels a frame: larger frames decode and encode too slowly
+// for fuzzing (and the replay in the ordinary tests), and the limit's refusal is fuzzed with them.
 constexpr std::int64_t kMostPixels = 512 * 512;
+
+// Lowers the memory limit for pictures for one input.
+class ScopedMemoryLimit {
+public:
+    explicit ScopedMemoryLimit(std::size_t bytes) : previous_(PictureMemoryLimit()) { SetPictureMemoryLimit(bytes); }
+    ~ScopedMemoryLimit() { SetPictureMemoryLimit(previous_); }
+    ScopedMemoryLimit(const ScopedMemoryLimit&) = delete;
+    ScopedMemoryLimit& operator=(const ScopedMemoryLimit&) = delete;
+
+private:
+    std::size_t previous_;
+};
 
 // Whether an encoder must give back the frame's exact colours: PNG and TIFF always, BMP without transparency.
 // Premultiplied and deeper-than-8-bit frames are left out: writing them converts their colours.
@@ -72,31 +86,38 @@ void PictureRecode(const std::uint8_t* data, std::size_t size)
         Check(GetImageEncoders(encoders) > 0, "the library lists its encoders");
     }
     {
+        std::optional<ScopedMemoryLimit> limit(static_cast<std::size_t>(kMostPixels) * 4);
         GdipImage image;
         if (!image.LoadBytes(std::vector<std::uint8_t>(data, data + size))) {
             Check(image.NativeImage() == nullptr, "a failed load leaves no picture");
             return;
         }
-        const std::int64_t width = image.GetWidth();
-        const std::int64_t height = image.GetHeight();
-        if (width * height > kMostPixels || image.NativeImage()->decodable == false) {
+        if (!image.NativeImage()->decodable) {
             return;  // metadata-only pictures have no pixels to encode
         }
-        // Multi-frame pictures are written from their last frame, which exercises the frame walk.
+        // A frame that its header makes larger than the limit is refused before it is decoded.
+        PictureHeader header;
+        const bool tooLarge = ReadHeader(*image.NativeImage(), header) == kGpOk &&
+                              std::int64_t{header.width} * header.height > kMostPixels;
+        const GpStatus decoded = EnsurePixels(*image.NativeImage());
+        Check(!tooLarge || decoded == kGpOutOfMemory, "a frame past the memory limit is refused");
+        if (decoded != kGpOk) {
+            return;  // a damaged picture: its load promised only its metadata
+        }
+        // Multi-frame pictures are written from their last frame, which exercises the frame walk: the frames are
+        // counted from the header, so a damaged one can be counted and then fail to be selected.
         std::vector<std::string> dimensions;
         if (image.GetFrameDimensions(dimensions) && dimensions.size() == 1) {
             const std::uint32_t frames = image.GetFrameCount(dimensions[0]);
-            if (frames > 1) {
-                Check(image.SelectActiveFrame(dimensions[0], frames - 1), "the last frame can be selected");
+            if (frames > 1 && !image.SelectActiveFrame(dimensions[0], frames - 1)) {
+                Check(GdipImage::LastStatus() != kGpOk && image.NativeImage()->pixels->active == 0,
+                      "a frame that cannot be selected leaves the one selected before");
             }
         }
-        if (EnsurePixels(*image.NativeImage()) != kGpOk) {
-            return;  // a damaged picture: its load promised only its metadata
-        }
         const QImage& frame = image.NativeImage()->pixels->Active();
-        if (std::int64_t{frame.width()} * frame.height() > kMostPixels) {
-            return;  // a header that did not tell the size
-        }
+        Check(!frame.isNull() && static_cast<std::size_t>(frame.sizeInBytes()) <= PictureMemoryLimit(),
+              "the active frame is decoded within the memory limit");
+        limit.reset();  // what the encoders write may be larger than the frame (an uncompressed BMP is)
         for (const ImageCodecRecord& encoder : encoders) {
             const std::vector<std::uint8_t> encoded = image.SaveBytes(encoder.formatId);
             if (GdipImage::LastStatus() == kGpValueOverflow) {

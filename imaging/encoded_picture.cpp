@@ -3,10 +3,21 @@
 #include "platform/file_descriptor.h"
 #include "platform/file_system.h"
 
+#include <atomic>
 #include <cerrno>
 #include <new>
 
 namespace quorrin {
+
+namespace {
+
+std::atomic<std::size_t> memoryLimit{kPictureMemoryLimit};
+
+}  // namespace
+
+std::size_t PictureMemoryLimit() noexcept { return memoryLimit.load(); }
+
+void SetPictureMemoryLimit(std::size_t bytes) noexcept { memoryLimit.store(bytes); }
 
 GpStatus ReadEncodedPicture(const GpImage& picture, EncodedPicture& encoded) noexcept
 {
@@ -17,7 +28,7 @@ GpStatus ReadEncodedPicture(const GpImage& picture, EncodedPicture& encoded) noe
             return kGpWin32Error;
         }
         const std::size_t size = GlobalSize(block);
-        if (size > kPictureMemoryLimit) {
+        if (size > PictureMemoryLimit()) {
             return kGpOutOfMemory;
         }
         encoded.bytes = {GlobalLock(block), size};
@@ -39,7 +50,7 @@ GpStatus ReadEncodedPicture(const GpImage& picture, EncodedPicture& encoded) noe
     if (identity != picture.identity) {
         return kGpFileNotFound;  // another file than the one whose metadata was read
     }
-    if (static_cast<std::uint64_t>(info.size) > kPictureMemoryLimit) {
+    if (static_cast<std::uint64_t>(info.size) > PictureMemoryLimit()) {
         return kGpOutOfMemory;
     }
     const auto size = static_cast<std::size_t>(info.size);

@@ -167,12 +167,12 @@ constexpr float kDefaultResolution = 96.0F;
 GpStatus GdipGetImageFlags(GpImage* image, std::uint32_t* flags);
 GpStatus GdipGetImagePixelFormat(GpImage* image, PixelFormat* format);
 
-// Frames: one dimension per picture (time for GIF, page otherwise). A picture of several frames is decoded to
-// count them: a damaged later frame is not counted, since it cannot be selected.
+// Frames: one dimension per picture (time for GIF, page otherwise). Frames are counted from the picture's header,
+// none decoded: a damaged frame is counted too, and selecting it fails.
 GpStatus GdipImageGetFrameDimensionsCount(GpImage* image, std::uint32_t* count);
 GpStatus GdipImageGetFrameDimensionsList(GpImage* image, Guid* dimensions, std::uint32_t count);
 GpStatus GdipImageGetFrameCount(GpImage* image, const Guid* dimension, std::uint32_t* count);
-// Decodes the picture; later operations act on the selected frame.
+// Decodes the selected frame (alone, within the memory limit for one frame); later operations act on it.
 GpStatus GdipImageSelectActiveFrame(GpImage* image, const Guid* dimension, std::uint32_t index);
 
 // Beyond the platform library: the kind of file a picture was read from, for people ("JPEG", "WebP", "HEIC", "ICO";

@@ -91,15 +91,6 @@ GpStatus Frames(GpImage* image, Guid& dimension, std::uint32_t& count)
     if (const GpStatus status = ReadHeader(*image, header); status != kGpOk) {
         return status;
     }
-    if (header.frameCount > 1 && image->pixels == nullptr) {
-        // The header counts damaged frames too, which decoding leaves out: count what can be selected.
-        if (const GpStatus status = EnsurePixels(*image); status != kGpOk) {
-            return status;
-        }
-        if (const GpStatus status = ReadHeader(*image, header); status != kGpOk) {
-            return status;
-        }
-    }
     dimension = header.dimension;
     count = static_cast<std::uint32_t>(header.frameCount);
     return kGpOk;
@@ -264,14 +255,7 @@ GpStatus GdipImageSelectActiveFrame(GpImage* image, const Guid* dimension, std::
     if (image == nullptr || dimension == nullptr) {
         return kGpInvalidParameter;
     }
-    if (const GpStatus status = EnsurePixels(*image); status != kGpOk) {
-        return status;
-    }
-    if (*dimension != image->pixels->dimension || index >= image->pixels->frames.size()) {
-        return kGpInvalidParameter;
-    }
-    image->pixels->active = index;
-    return kGpOk;
+    return SelectFrame(*image, *dimension, index);
 }
 
 // ---- Further operations
@@ -339,14 +323,14 @@ GpStatus GdipGetImageThumbnail(GpImage* image, std::uint32_t width, std::uint32_
         return kGpInvalidParameter;
     }
     *thumbnail = nullptr;
-    if (std::uint64_t{width} * height > kPictureMemoryLimit / 4) {
+    if (std::uint64_t{width} * height > PictureMemoryLimit() / 4) {
         return kGpOutOfMemory;
     }
     try {
         // A picture with a thumbnail of its own gives that one, scaled to the asked size, as long as the pixels are
         // still those it shows; the main picture then need not be decoded at all.
         QImage source;
-        if (image->pixels == nullptr || !image->pixels->edited) {
+        if (image->pixels == nullptr || !image->pixels->edited[image->pixels->active]) {
             DecodeEmbeddedThumbnail(*image, source);  // on failure the main picture below gives the status
         }
         if (source.isNull()) {
@@ -356,9 +340,8 @@ GpStatus GdipGetImageThumbnail(GpImage* image, std::uint32_t width, std::uint32_
             source = image->pixels->Active();
         }
         PixelsPointer pixels = NewPixels();
-        pixels->frames.push_back(source.scaled(static_cast<int>(width), static_cast<int>(height), Qt::IgnoreAspectRatio,
-                                               Qt::SmoothTransformation));
-        pixels->delays.push_back(0);
+        pixels->frames[0] = source.scaled(static_cast<int>(width), static_cast<int>(height), Qt::IgnoreAspectRatio,
+                                          Qt::SmoothTransformation);
         if (pixels->frames[0].isNull()) {
             return kGpOutOfMemory;
         }
@@ -394,7 +377,7 @@ GpStatus GdipImageRotateFlip(GpImage* image, std::int32_t rotateFlipType)
             return kGpOutOfMemory;
         }
         frame = std::move(turned);
-        image->pixels->edited = true;
+        image->pixels->edited[image->pixels->active] = true;
         image->metadataWidth = 0;  // the stored size no longer describes the pixels
         image->metadataHeight = 0;
         return kGpOk;
@@ -462,7 +445,7 @@ GpStatus GdipSetImagePalette(GpImage* image, const ColorPalette* palette)
         table[static_cast<qsizetype>(i)] = colour;
     }
     frame->setColorTable(table);
-    image->pixels->edited = true;
+    image->pixels->edited[image->pixels->active] = true;
     return kGpOk;
 }
 

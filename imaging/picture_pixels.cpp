@@ -8,6 +8,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <limits>
 #include <new>
 #include <span>
 #include <string_view>
@@ -33,8 +34,9 @@ std::size_t DecodedSize(QSize size)
     if (!size.isValid()) {
         return 0;  // the reader gives no size ahead: its own allocation limit applies
     }
+    const std::size_t limit = PictureMemoryLimit();
     const auto pixels = static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height());
-    return pixels > kPictureMemoryLimit / 4 ? kPictureMemoryLimit + 1 : static_cast<std::size_t>(pixels * 4);
+    return pixels > limit / 4 ? limit + 1 : static_cast<std::size_t>(pixels * 4);
 }
 
 GpStatus ReaderFailure(QImageReader::ImageReaderError error)
@@ -148,13 +150,24 @@ GpStatus ReadFrame(QImageReader& reader, const QByteArray& format, QImage& frame
         const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(buffer->data().constData()),
                                                   static_cast<std::size_t>(buffer->data().size()));
         if (HasSixteenBitTransparentColour(bytes)) {
-            return DecodeSixteenBitPng(bytes, kPictureMemoryLimit, frame);
+            return DecodeSixteenBitPng(bytes, PictureMemoryLimit(), frame);
         }
     }
     return reader.read(&frame) ? kGpOk : ReaderFailure(reader.error());
 }
 
-GpStatus Decode(QImageReader& reader, PicturePixels& pixels)
+// One frame as decoding gives it, with what the reader tells of the whole picture.
+struct DecodedFrame {
+    QImage image;
+    int delay = 0;  // milliseconds
+    int count = 1;
+    Guid dimension = kFrameDimensionPage;
+};
+
+// Decodes frame `index` alone, within the memory limit for one frame. TIFF pages and icon images are jumped to; the
+// frames of other pictures are read one after the other up to it (a GIF frame is composed over those before it), each
+// let go again.
+GpStatus DecodeFrame(QImageReader& reader, std::size_t index, DecodedFrame& decoded)
 {
     // canRead() and format() first: once Qt's ICO reader has counted its images it no longer recognises the file.
     // None of the three moves the TIFF reader on from its first page. (The reader forgets the format after the last
@@ -163,57 +176,55 @@ GpStatus Decode(QImageReader& reader, PicturePixels& pixels)
         return kGpUnknownImageFormat;
     }
     const QByteArray format = reader.format();
-    const int count = std::max(1, reader.imageCount());
-    std::vector<GifImageRecord> gifPalettes;
-    if (const auto* buffer = qobject_cast<const QBuffer*>(reader.device()); format == "gif" && buffer != nullptr) {
-        // Qt gives no palette: it composes GIF frames in 32 bits.
-        const QByteArray& data = buffer->data();
-        GifRecords records = ReadGifRecords(
-            {reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size())});
-        // Unless every image was read the frames would not match their palettes.
-        if (records.complete && static_cast<int>(records.images.size()) == count) {
-            gifPalettes = std::move(records.images);
-        }
+    decoded.count = std::max(1, reader.imageCount());
+    decoded.dimension = DimensionOf(format, decoded.count);
+    if (index >= static_cast<std::size_t>(decoded.count)) {
+        return kGpInvalidParameter;
     }
-    std::size_t budget = kPictureMemoryLimit;
-    while (static_cast<int>(pixels.frames.size()) < count) {
-        const std::size_t needed = DecodedSize(reader.size());
-        if (needed > budget) {
+    std::size_t at = 0;
+    if ((format == "tiff" || format == "ico") && index > 0) {
+        if (!reader.jumpToImage(static_cast<int>(index))) {
+            return ReaderFailure(reader.error());
+        }
+        at = index;
+    }
+    QImage frame;
+    for (;; ++at) {
+        if (DecodedSize(reader.size()) > PictureMemoryLimit()) {
             return kGpOutOfMemory;
         }
-        QImage frame;
         if (const GpStatus status = ReadFrame(reader, format, frame); status != kGpOk) {
-            if (pixels.frames.empty()) {
-                return status;
-            }
-            break;  // a damaged later frame: keep the ones before it
+            return status;
         }
-        if (format == "gif") {
-            // Qt composes GIF frames in 32 bits; they are indexed again by the file's palette of that image, else
-            // (when the composed frame shows colours of earlier images) by exactly the colours it holds: a GIF
-            // frame has at most 256.
-            const std::size_t index = pixels.frames.size();
-            QImage indexed = index < gifPalettes.size() ? IndexedByFilePalette(frame, gifPalettes[index]) : QImage();
-            if (!indexed.isNull()) {
-                frame = std::move(indexed);
-            } else if (frame.format() == QImage::Format_RGB32) {
-                frame = frame.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
-            }
-        }
-        CompleteColourTable(frame);
-        const auto used = static_cast<std::size_t>(frame.sizeInBytes());
-        if (used > budget) {
-            return kGpOutOfMemory;
-        }
-        budget -= used;
-        pixels.frames.push_back(std::move(frame));
-        pixels.delays.push_back(std::max(0, reader.nextImageDelay()));
-        // GIF frames come one after the other from read(); TIFF pages and icon images need a jump to the next one.
-        if (static_cast<int>(pixels.frames.size()) < count && (format == "tiff" || format == "ico")) {
-            reader.jumpToNextImage();
+        if (at == index) {
+            break;
         }
     }
-    pixels.dimension = DimensionOf(format, static_cast<int>(pixels.frames.size()));
+    decoded.delay = std::max(0, reader.nextImageDelay());
+    if (format == "gif") {
+        // Qt composes GIF frames in 32 bits; they are indexed again by the file's palette of that image, else (when
+        // the composed frame shows colours of earlier images) by exactly the colours it holds: a GIF frame has at
+        // most 256. Unless every image was read the frames would not match their palettes.
+        QImage indexed;
+        if (const auto* buffer = qobject_cast<const QBuffer*>(reader.device()); buffer != nullptr) {
+            const QByteArray& data = buffer->data();
+            const GifRecords records = ReadGifRecords(
+                {reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size())});
+            if (records.complete && static_cast<int>(records.images.size()) == decoded.count) {
+                indexed = IndexedByFilePalette(frame, records.images[index]);
+            }
+        }
+        if (!indexed.isNull()) {
+            frame = std::move(indexed);
+        } else if (frame.format() == QImage::Format_RGB32) {
+            frame = frame.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+        }
+    }
+    CompleteColourTable(frame);
+    if (static_cast<std::size_t>(frame.sizeInBytes()) > PictureMemoryLimit()) {
+        return kGpOutOfMemory;
+    }
+    decoded.image = std::move(frame);
     return kGpOk;
 }
 
@@ -223,7 +234,9 @@ void PrepareReader(const QByteArray& bytes, QBuffer& buffer, QImageReader& reade
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     reader.setDevice(&buffer);
-    reader.setAllocationLimit(static_cast<int>(kPictureMemoryLimitMegabytes));
+    // Qt's limit counts whole megabytes; the checks here hold the exact one.
+    const std::size_t megabytes = (PictureMemoryLimit() + (1 << 20) - 1) >> 20;
+    reader.setAllocationLimit(static_cast<int>(std::min<std::size_t>(megabytes, std::numeric_limits<int>::max())));
     reader.setAutoTransform(false);  // pixels as stored; orientation is the caller's business
 }
 
@@ -260,7 +273,14 @@ void FreePixels(PicturePixels* pixels) noexcept { delete pixels; }
 
 }  // namespace
 
-PixelsPointer NewPixels() { return PixelsPointer(new PicturePixels, {&FreePixels}); }
+PixelsPointer NewPixels(std::size_t frameCount)
+{
+    PixelsPointer pixels(new PicturePixels, {&FreePixels});
+    pixels->frames.resize(std::max<std::size_t>(frameCount, 1));
+    pixels->delays.resize(pixels->frames.size(), 0);
+    pixels->edited.resize(pixels->frames.size(), false);
+    return pixels;
+}
 
 PixelsPointer CopyPixels(const PicturePixels& pixels)
 {
@@ -270,16 +290,61 @@ PixelsPointer CopyPixels(const PicturePixels& pixels)
 GpStatus EnsurePixels(GpImage& picture) noexcept
 {
     if (picture.pixels != nullptr) {
-        return kGpOk;
+        return kGpOk;  // its active frame is always decoded
     }
     return WithReader(picture, [&](QImageReader& reader) {
-        PixelsPointer pixels = NewPixels();
-        if (const GpStatus status = Decode(reader, *pixels); status != kGpOk) {
+        DecodedFrame decoded;
+        if (const GpStatus status = DecodeFrame(reader, 0, decoded); status != kGpOk) {
             return status;
         }
+        PixelsPointer pixels = NewPixels(static_cast<std::size_t>(decoded.count));
+        pixels->dimension = decoded.dimension;
+        pixels->frames[0] = std::move(decoded.image);
+        pixels->delays[0] = decoded.delay;
         picture.pixels = std::move(pixels);
         return kGpOk;
     });
+}
+
+GpStatus SelectFrame(GpImage& picture, const Guid& dimension, std::size_t index) noexcept
+{
+    if (picture.pixels == nullptr) {
+        PictureHeader header;
+        if (const GpStatus status = ReadHeader(picture, header); status != kGpOk) {
+            return status;
+        }
+        if (dimension != header.dimension || index >= static_cast<std::size_t>(header.frameCount)) {
+            return kGpInvalidParameter;
+        }
+    } else if (dimension != picture.pixels->dimension || index >= picture.pixels->frames.size()) {
+        return kGpInvalidParameter;
+    }
+    if (picture.pixels == nullptr || picture.pixels->frames[index].isNull()) {
+        const GpStatus status = WithReader(picture, [&](QImageReader& reader) {
+            DecodedFrame decoded;
+            if (const GpStatus decoding = DecodeFrame(reader, index, decoded); decoding != kGpOk) {
+                return decoding;
+            }
+            if (picture.pixels == nullptr) {
+                PixelsPointer pixels = NewPixels(static_cast<std::size_t>(decoded.count));
+                pixels->dimension = decoded.dimension;
+                pixels->active = index;
+                picture.pixels = std::move(pixels);
+            }
+            picture.pixels->frames[index] = std::move(decoded.image);
+            picture.pixels->delays[index] = decoded.delay;
+            return kGpOk;
+        });
+        if (status != kGpOk) {
+            return status;
+        }
+    }
+    PicturePixels& pixels = *picture.pixels;
+    if (pixels.active != index && !pixels.edited[pixels.active]) {
+        pixels.frames[pixels.active] = QImage();  // decoded again when it is selected again
+    }
+    pixels.active = index;
+    return kGpOk;
 }
 
 GpStatus DecodeEmbeddedThumbnail(const GpImage& picture, QImage& thumbnail) noexcept
@@ -306,7 +371,7 @@ GpStatus DecodeEmbeddedThumbnail(const GpImage& picture, QImage& thumbnail) noex
                                               static_cast<qsizetype>(embedded.size())),
                       buffer, reader);
         QImage decoded;
-        if (DecodedSize(reader.size()) <= kPictureMemoryLimit && reader.read(&decoded)) {
+        if (DecodedSize(reader.size()) <= PictureMemoryLimit() && reader.read(&decoded)) {
             thumbnail = std::move(decoded);
         }
         return kGpOk;

@@ -2,9 +2,10 @@
 // The pixels of a loaded picture, decoded with Qt's image readers only when an operation needs them, and the
 // facts about a picture that its header gives without decoding it.
 //
-// Memory: the frames of one picture may take at most kPictureMemoryLimit bytes once decoded (32-bit pixels), and
-// Qt's own allocation limit is set to the same amount. A picture that would need more fails with OutOfMemory
-// before anything is allocated for it; so does an encoded picture file larger than the limit (encoded_picture.h).
+// Memory: one decoded frame of a picture may take at most PictureMemoryLimit() bytes (32-bit pixels), and Qt's own
+// allocation limit is set to the same amount. A frame that would need more fails with OutOfMemory before anything is
+// allocated for it; so does an encoded picture file larger than the limit (encoded_picture.h). A picture's frames are
+// counted from its header and decoded one at a time, as they are selected, so its frames together may take more.
 
 #include <QImage>
 
@@ -18,21 +19,24 @@
 
 namespace quorrin {
 
+// The frames of a picture: all of them counted, those decoded so far held. The active frame is always decoded;
+// another one is decoded when it is selected, and a frame left as it was decoded is let go when another one is
+// selected (a changed one is kept).
 struct PicturePixels {
-    std::vector<QImage> frames;  // at least one
-    std::vector<int> delays;     // of each frame in the time dimension, in milliseconds (0 when the file gives none)
+    std::vector<QImage> frames;  // one per frame, at least one; a null image for a frame not decoded
+    std::vector<int> delays;     // of each decoded frame in the time dimension, in milliseconds (0 when none given)
+    // Per frame: changed since decoding (rotated, a new palette); the file's embedded thumbnail no longer shows it.
+    std::vector<bool> edited;
     Guid dimension = kFrameDimensionPage;
     std::size_t active = 0;
-    // Changed since decoding (rotated, a new palette): the file's embedded thumbnail no longer shows them.
-    bool edited = false;
 
     QImage& Active() { return frames[active]; }
     const QImage& Active() const { return frames[active]; }
 };
 
-// New pixels for a picture, empty or a copy (frames shared until either changes), freed by the pixel code when the
-// picture goes. Throw std::bad_alloc when memory is short.
-PixelsPointer NewPixels();
+// New pixels for a picture, of `frameCount` frames none of which is decoded yet, or a copy (frames shared until
+// either changes), freed by the pixel code when the picture goes. Throw std::bad_alloc when memory is short.
+PixelsPointer NewPixels(std::size_t frameCount = 1);
 PixelsPointer CopyPixels(const PicturePixels& pixels);
 
 // What the header of a decodable picture says, without decoding its pixels.
@@ -44,10 +48,14 @@ struct PictureHeader {
     Guid dimension = kFrameDimensionPage;
 };
 
-// Decodes every frame of the picture once; later calls return at once. kGpUnknownImageFormat for a picture loaded
-// for its metadata only, kGpOutOfMemory past the limit, kGpFileNotFound or kGpWin32Error when the file the
-// picture was loaded from is gone or has changed since.
+// Makes the picture's pixels, its first frame decoded, unless it has them already (then its active frame is decoded
+// and this returns at once). kGpUnknownImageFormat for a picture loaded for its metadata only, kGpOutOfMemory past
+// the limit, kGpFileNotFound or kGpWin32Error when the file the picture was loaded from is gone or has changed since.
 GpStatus EnsurePixels(GpImage& picture) noexcept;
+// Makes frame `index` of `dimension` the active one, decoding it (alone) unless it is decoded. kGpInvalidParameter for
+// another dimension or an index past the frames; the failures of EnsurePixels, and the reader's for a damaged frame.
+// On failure the frame active before stays so.
+GpStatus SelectFrame(GpImage& picture, const Guid& dimension, std::size_t index) noexcept;
 
 // The thumbnail embedded in the EXIF block of a JPEG picture, decoded (pixels as stored); a null image when the
 // picture is no JPEG picture, has none, or its thumbnail does not decode within the memory limit. A failure

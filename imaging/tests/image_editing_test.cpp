@@ -15,10 +15,12 @@
 #include <utility>
 #include <vector>
 
+#include "imaging/encoded_picture.h"
 #include "imaging/gdip_image.h"
 #include "imaging/guid_text.h"
 #include "imaging/image_codes.h"
 #include "imaging/image_library.h"
+#include "imaging/picture_encoders.h"
 #include "imaging/picture_reader.h"
 #include "imaging/tests/picture_files.h"
 #include "tests/support/sample_pictures.h"
@@ -303,6 +305,51 @@ TEST(ImageFrames, WalkATwoFrameGifFrameByFrame)
     std::vector<std::uint32_t> untouched = {7};
     EXPECT_FALSE(still.GetFrameDelays(untouched));
     EXPECT_EQ(untouched, std::vector<std::uint32_t>{7});
+}
+
+// Lowers the memory limit for pictures for one scope.
+class ScopedMemoryLimit {
+public:
+    explicit ScopedMemoryLimit(std::size_t bytes) : previous_(PictureMemoryLimit()) { SetPictureMemoryLimit(bytes); }
+    ~ScopedMemoryLimit() { SetPictureMemoryLimit(previous_); }
+    ScopedMemoryLimit(const ScopedMemoryLimit&) = delete;
+    ScopedMemoryLimit& operator=(const ScopedMemoryLimit&) = delete;
+
+private:
+    std::size_t previous_;
+};
+
+// A picture's frames are counted without decoding them, and each is decoded when it is selected: together they may
+// take more than the memory limit, as the pages of a scanned document do, as long as each one fits.
+TEST(ImageFrames, EachPageOfADocumentDecodesWithinTheLimitOfOnePage)
+{
+    const ScopedMemoryLimit limit(1 << 20);
+    TiffPages pages;  // three pages of about 360 KB each at 32 bits a pixel, then one of 1.2 MB
+    for (const QImage& page : {Filled(300, 300, qRgb(255, 0, 0)), Filled(310, 300, qRgb(0, 255, 0)),
+                               Filled(320, 300, qRgb(0, 0, 255)), Filled(600, 500, qRgb(0, 0, 0))}) {
+        ASSERT_EQ(pages.Add(page, SaveOptions{}), kGpOk);
+    }
+    std::vector<std::uint8_t> tiff;
+    ASSERT_EQ(pages.Finish(tiff), kGpOk);
+    GdipImage image;
+    ASSERT_TRUE(image.LoadBytes(tiff));
+    const std::string page = GuidToText(kFrameDimensionPage);
+    std::vector<std::string> dimensions;
+    ASSERT_TRUE(image.GetFrameDimensions(dimensions));
+    EXPECT_EQ(dimensions, std::vector<std::string>{page});
+    EXPECT_EQ(image.GetFrameCount(page), 4u);
+    const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
+    for (std::uint32_t index : {0u, 1u, 2u, 0u}) {
+        SCOPED_TRACE(index);
+        ASSERT_TRUE(image.SelectActiveFrame(page, index)) << StatusName(GdipImage::LastStatus());
+        EXPECT_EQ(image.GetWidth(), 300 + 10 * static_cast<int>(index));
+        EXPECT_EQ(Pixels(image).pixel(5, 5), colours[index]);
+        GdipImage thumbnail;
+        EXPECT_TRUE(image.GetThumbnail(30, 30, thumbnail));
+    }
+    EXPECT_FALSE(image.SelectActiveFrame(page, 3));  // past the limit on its own
+    EXPECT_EQ(GdipImage::LastStatus(), kGpOutOfMemory);
+    EXPECT_EQ(image.GetWidth(), 300);  // the page selected before
 }
 
 TEST(ImageFrames, DimensionsThatCannotBeToldLeaveTheArrayAsItWas)
