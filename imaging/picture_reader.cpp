@@ -233,12 +233,12 @@ public:
         const std::int64_t base = from == beg   ? 0
                                   : from == cur ? static_cast<std::int64_t>(position_)
                                                 : static_cast<std::int64_t>(size_);
+        eof_ = false;  // also when the seek fails, as with exiv2's own reader
         if ((offset < 0 && base + offset < 0) ||
             (offset > 0 && base > std::numeric_limits<std::int64_t>::max() - offset)) {
             return 1;
         }
         position_ = static_cast<std::uint64_t>(base + offset);
-        eof_ = false;
         return 0;
     }
 

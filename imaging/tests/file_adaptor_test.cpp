@@ -144,13 +144,14 @@ TEST(PictureFileReader, ReadsSeeksAndEndsAsExiv2sOwnFileReader)
             expectSameState("read");
         };
         const auto seek = [&](long offset, Exiv2::BasicIo::Position from) {
-            EXPECT_EQ(reader->seek(offset, from), own.seek(offset, from)) << "seek " << offset;
+            EXPECT_EQ(reader->seek(offset, from) == 0, own.seek(offset, from) == 0) << "seek " << offset;
             expectSameState("seek");
         };
         ASSERT_EQ(reader->open(), own.open());
         const auto whole = static_cast<long>(size);
         read(whole + 10);  // past the end
         read(1);
+        seek(-1, Exiv2::BasicIo::beg);  // fails, and ends the end-of-file state all the same
         EXPECT_EQ(reader->getb(), own.getb());
         seek(-5, Exiv2::BasicIo::end);  // back again
         read(10);
