@@ -15,6 +15,14 @@ void PictureBytes(const std::uint8_t* data, std::size_t size);
 // The input as an encoded picture in memory: decoded, written by every encoder, and each result loaded again.
 void PictureRecode(const std::uint8_t* data, std::size_t size);
 
+// The input as a program of operations on three image objects, ending with every object destroyed and no picture
+// left: loads, clones, disposals and destructions in any order, queries, frames, saves into memory, edits.
+void ImageObjectOperations(const std::uint8_t* data, std::size_t size);
+
+// The input as a file and a program of reads, seeks and mappings, run on the reader through which exiv2 reads
+// picture files and on exiv2's own file reader: both give the same bytes and states.
+void FileReaderAgainstExiv2(const std::uint8_t* data, std::size_t size);
+
 // The input as an ISO base media file: its brands and the Canon raw blocks, read by the box reader alone.
 void BoxReader(const std::uint8_t* data, std::size_t size);
 

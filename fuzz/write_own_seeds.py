@@ -2,8 +2,8 @@
 # Writes the small hand-made seed files of fuzz/corpus/<target>/ (run from the checkout: fuzz/write_own_seeds.py fuzz/corpus).
 import struct, zlib, os, sys
 out = sys.argv[1]
-def tiff(entries_ifd0, entries_exif):
-    # little-endian TIFF: IFD0 at 8, then exif IFD, then data
+def tiff(entries_ifd0, entries_exif, head=b'II*\0', start=8, between=b''):
+    # little-endian TIFF: the header (head, the offset of IFD0, `between`), IFD0 at start, then exif IFD, then data
     def ifd_bytes(entries, start, extra_ptr=None):
         ents = list(entries)
         if extra_ptr is not None:
@@ -22,9 +22,10 @@ def tiff(entries_ifd0, entries_exif):
                 if len(data) % 2: data += b'\0'
         body += struct.pack('<I', 0)
         return body + data
-    ifd0_len = len(ifd_bytes(entries_ifd0, 8, [0]))
-    exif_off = 8 + ifd0_len
-    return b'II*\0' + struct.pack('<I', 8) + ifd_bytes(entries_ifd0, 8, [exif_off]) + ifd_bytes(entries_exif, exif_off)
+    ifd0_len = len(ifd_bytes(entries_ifd0, start, [0]))
+    exif_off = start + ifd0_len
+    header = (head + struct.pack('<I', start) + between).ljust(start, b'\0')
+    return header + ifd_bytes(entries_ifd0, start, [exif_off]) + ifd_bytes(entries_exif, exif_off)
 def ascii(tag, s): b = s.encode() + b'\0'; return (tag, 2, len(b), b)
 t = tiff([ascii(272, 'Seed Camera'), ascii(271, 'Maker'), (274, 3, 1, struct.pack('<H', 1))],
          [ascii(36867, '2019:05:01 10:20:30'), (33434, 5, 1, struct.pack('<II', 1, 60))])
@@ -100,8 +101,49 @@ thumb_tiff = b'II*\0' + struct.pack('<I', 8) + struct.pack('<H', 1) + struct.pac
              struct.pack('<I', 26) + struct.pack('<H', 3) + struct.pack('<HHIHH', 259, 3, 1, 6, 0) + \
              struct.pack('<HHII', 513, 4, 1, 68) + struct.pack('<HHII', 514, 4, 1, len(jpeg)) + struct.pack('<I', 0) + jpeg
 jpeg_with_thumbnail = b'\xff\xd8' + seg(0xE1, b'Exif\0\0' + thumb_tiff) + jpeg[2 + 4 + 6 + len(t):]
+# The camera raws that exiv2 parses: Canon CRW (a heap of directories: make and model in 0x2807 inside 0x300a, the
+# date in 0x300a), Minolta MRW (a TIFF block), Fujifilm RAF (an embedded JPEG), and the TIFF-based ORF, RW2 and CR2.
+def ciff_heap(data, entries):
+    # entries: (tag, size, offset); the directory follows the data, its offset in the heap's last four bytes
+    directory = struct.pack('<H', len(entries)) + b''.join(struct.pack('<HII', *e) for e in entries)
+    return data + directory + struct.pack('<I', len(data))
+make_model = b'Canon\0Canon EOS 10D\0'
+props = ciff_heap(make_model, [(0x080a, len(make_model), 0)])
+image_props = ciff_heap(props + struct.pack('<III', 1262304000, 0, 0), [(0x2807, len(props), 0), (0x180e, 12, len(props))])
+crw = b'II' + struct.pack('<I', 26) + b'HEAPCCDR' + struct.pack('<I', 0x00010002) + b'\0' * 8 + \
+      ciff_heap(image_props, [(0x300a, len(image_props), 0)])
+mrw = b'\0MRM' + struct.pack('>I', 8 + len(t)) + b'\0TTW' + struct.pack('>I', len(t)) + t
+raf_head = b'FUJIFILMCCD-RAW 0201FF383501' + b'FinePix S2Pro'.ljust(32, b'\0') + b'0100'.ljust(24, b'\0')
+raf = raf_head + struct.pack('>IIIIII', 112, len(jpeg), 0, 0, 0, 0) + b'\0' * 4 + jpeg
+raw_entries = ([ascii(272, 'Raw Camera'), ascii(271, 'Maker')], [ascii(36867, '2018:07:06 05:04:03')])
+orf = tiff(*raw_entries, head=b'IIRO')
+rw2 = tiff(*raw_entries, head=b'IIU\0', start=24)
+cr2 = tiff(*raw_entries, start=16, between=b'CR\x02\0' + struct.pack('<I', 0))
+# Programs of the image object target: operation, object, then the operation's bytes (see image_object_fuzz.cpp).
+image_programs = {
+    # load a PNG, clone it, let the original go, save the clone; load the GIF and walk its frames
+    'clone-then-let-go': bytes([0, 0, 0, 3, 0, 1, 4, 0, 17, 1, 0, 2, 4, 7, 2, 1, 1, 6, 2, 5, 2, 17, 1]),
+    # a multi-page TIFF save into memory, a page added from another object, completed; then one left open
+    'multi-page-save': bytes([0, 0, 5, 0, 1, 0, 8, 0, 4, 0, 10, 0, 1, 0, 9, 0, 2, 8, 0, 3, 0, 5, 0]),
+    # properties, palette, rotation and a thumbnail of the JPEG and the BMP, a stream handed over
+    'edits': bytes([0, 0, 6, 13, 0, 0, 2, 4, ord('N'), ord('e'), ord('w'), 0, 1, 6, 0, 12, 0, 3, 11, 0, 2, 16, 12,
+                    0, 1, 3, 14, 1, 0, 2, 0, 255, 0, 0, 0, 255, 0, 15, 2, 1, 1, 1, 16, 2, 2, 2, 7]),
+}
+def reader_program(content, operations):
+    return struct.pack('<H', len(content)) + content + bytes(operations)
+def count(n): return [n & 0xff, (n >> 8) & 0xff, n >> 16]
+reader_programs = {
+    # read the head, map the file, read past the end, seek back, read again
+    'raw-file': reader_program(crw, [0] + count(26) + [5, 6, 0] + count(400) + [4, 0xfb, 0xff, 0x7f, 5] + [0] + count(8) + [3]),
+    'page-sized': reader_program(bytes(range(256)) * 16, [0] + count(4000) + [5, 3, 3, 4, 0, 0, 0x80, 0, 5, 7, 2] + count(10)),
+    # a read larger than the reader's block from inside the file
+    'large-read': reader_program(bytes((i * 7 + 1) % 251 for i in range(9000)), [4, 100, 0, 0x80, 0] + [0] + count(70000) + [3, 5, 6, 7] + [1] + count(5000)),
+}
 seeds = {
- 'picture_bytes': {'exif.jpg': jpeg, 'exif.tif': t, 'raw.cr3': cr3, 'still.heic': heic, 'video.mp4': mp4, 'exif.jxl': jxl, 'exif.webp': webp, 'exif.png': png},
+ 'picture_bytes': {'exif.jpg': jpeg, 'exif.tif': t, 'raw.cr3': cr3, 'still.heic': heic, 'video.mp4': mp4, 'exif.jxl': jxl, 'exif.webp': webp, 'exif.png': png,
+                   'raw.crw': crw, 'raw.mrw': mrw, 'raw.raf': raf, 'raw.orf': orf, 'raw.rw2': rw2, 'raw.cr2': cr2},
+ 'image_object': image_programs,
+ 'file_reader': reader_programs,
  'box_reader': {'raw.cr3': cr3, 'still.heic': heic, 'video.mp4': mp4, 'exif.jxl': jxl,
                 'large-size.cr3': ftyp(b'crx ', [b'crx ']) + struct.pack('>I', 1) + b'moov' + struct.pack('>Q', 16 + 8 + 40) + box(b'uuid', canon + box(b'CMT1', t[:24]))},
  'picture_recode': {'exif.jpg': jpeg, 'thumbnail.jpg': jpeg_with_thumbnail, 'two-frames.gif': two_frame_gif,

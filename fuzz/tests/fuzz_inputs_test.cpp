@@ -54,6 +54,10 @@ TEST(FuzzInputs, PictureBytes) { Replay("picture_bytes", &PictureBytes); }
 
 TEST(FuzzInputs, PictureRecode) { Replay("picture_recode", &PictureRecode); }
 
+TEST(FuzzInputs, ImageObjectOperations) { Replay("image_object", &ImageObjectOperations); }
+
+TEST(FuzzInputs, FileReaderAgainstExiv2) { Replay("file_reader", &FileReaderAgainstExiv2); }
+
 TEST(FuzzInputs, BoxReader) { Replay("box_reader", &BoxReader); }
 
 TEST(FuzzInputs, TextAccumulatorOperations) { Replay("text_accumulator", &TextAccumulatorOperations); }
