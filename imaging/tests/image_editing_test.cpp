@@ -17,6 +17,7 @@
 
 #include "imaging/encoded_picture.h"
 #include "imaging/gdip_image.h"
+#include "imaging/gif_records.h"
 #include "imaging/guid_text.h"
 #include "imaging/image_codes.h"
 #include "imaging/image_library.h"
@@ -106,8 +107,13 @@ TEST(ImageClone, GivesTheTargetACopyOrANullHandle)
 {
     GdipImage image;
     ASSERT_TRUE(image.LoadBytes(Png(Six())));
+    const PropertyItemRecord model{272, 6, kPropertyTagTypeASCII, {'M', 'o', 'd', 'e', 'l', 0}};
+    ASSERT_TRUE(image.SetPropertyItem(model));
     GdipImage target;
     ASSERT_TRUE(image.Clone(target));
+    PropertyItemRecord cloned;
+    ASSERT_TRUE(target.GetPropertyItem(272, cloned));  // the properties come with the copy
+    EXPECT_EQ(cloned.value, model.value);
     ASSERT_TRUE(target.RotateFlip(kRotate90FlipNone));  // the copy changes alone
     EXPECT_EQ(image.GetWidth(), 3);
     EXPECT_EQ(target.GetWidth(), 2);
@@ -600,6 +606,10 @@ TEST(ImagePalette, IsReadAndReplaced)
     EXPECT_FALSE(image.SetPalette(tooMany));
     ASSERT_TRUE(image.GetPalette(palette));
     EXPECT_EQ(palette.entries, grey.entries);
+    PaletteRecord full{0, 256, std::vector<std::uint32_t>(256, qRgb(9, 9, 9))};  // all that 8 bits can index
+    EXPECT_TRUE(image.SetPalette(full));
+    ASSERT_TRUE(image.GetPalette(palette));
+    EXPECT_EQ(palette.count, 256u);
 
     GdipImage rgb;
     ASSERT_TRUE(rgb.LoadBytes(Png(Six())));
@@ -652,6 +662,27 @@ std::vector<std::uint8_t> FourColourGif(bool transparent)
         "\x02\x02\x8C\x0A\x00\x3B",
         16);
     return {gif.begin(), gif.end()};
+}
+
+// A graphic control block names the transparent colour of the image right after it only; its delay lasts until the
+// next block.
+TEST(GifRecords, AControlBlocksTransparentColourBelongsToTheNextImageOnly)
+{
+    std::vector<std::uint8_t> gif = FourColourGif(true);  // its image: transparent entry 1, delay 0 (read as 10)
+    const std::string image("\x2C\x00\x00\x00\x00\x02\x00\x01\x00\x00\x02\x02\x8C\x0A\x00", 15);
+    const std::string opaque("\x21\xF9\x04\x00\x07\x00\x02\x00", 8);  // delay 7, entry 2 not transparent
+    const std::string more = image + opaque + image;
+    gif.insert(gif.end() - 1, more.begin(), more.end());  // before the trailer
+    const GifRecords records = ReadGifRecords(gif);
+    ASSERT_TRUE(records.complete);
+    std::vector<int> transparent;
+    std::vector<int> delays;
+    for (const GifImageRecord& record : records.images) {
+        transparent.push_back(record.transparent);
+        delays.push_back(record.delayMilliseconds);
+    }
+    EXPECT_EQ(transparent, (std::vector<int>{1, -1, -1}));
+    EXPECT_EQ(delays, (std::vector<int>{100, 100, 70}));
 }
 
 TEST(ImagePalette, OfAGifIsTheFilesPaletteInItsOrder)

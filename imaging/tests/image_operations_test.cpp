@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QTransform>
 
 #include <zlib.h>
 
@@ -185,6 +186,37 @@ TEST(ImageSave, JpegQualityChangesTheSize)
     }
     EXPECT_LT(sizes[0], sizes[1]);
     EXPECT_LT(sizes[1], sizes[2]);
+}
+
+// A parameter value at the end of its range is taken, and each value changes what is written as it says.
+TEST(ImageSave, EachAcceptedParameterValueTakesEffect)
+{
+    TempDir dir;
+    GdipImage image;
+    ASSERT_TRUE(image.LoadFile(dir.WriteFile("a.png", Encode(Pattern(), "PNG"))));
+    struct Case {
+        const char* what;
+        std::string format;
+        EncoderParameterList parameters;
+        QImage expected;  // the pixels read back; only the size for JPEG
+    };
+    const std::vector<Case> cases = {
+        {"quality 100", kJpeg, Parameters({LongParameter(kEncoderQuality, 100)}), Pattern()},
+        {"turned a quarter", kJpeg, Parameters({LongParameter(kEncoderTransformation, kEncoderValueTransformRotate90)}),
+         Pattern().transformed(QTransform().rotate(90))},
+        {"4 bits a pixel", kTiff, Parameters({LongParameter(kEncoderColorDepth, 4)}), Pattern()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::uint8_t> saved = image.SaveBytes(c.format, &c.parameters);
+        ASSERT_EQ(GdipImage::LastStatus(), kGpOk) << StatusName(GdipImage::LastStatus());
+        const std::vector<QImage> frames = Frames({saved.begin(), saved.end()});
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(frames[0].size(), c.expected.size());
+        if (c.format != kJpeg) {
+            EXPECT_EQ(frames[0], c.expected);
+        }
+    }
 }
 
 TEST(ImageSave, RefusesParametersTheEncoderDoesNotTake)
@@ -422,18 +454,25 @@ TEST(ImageQueries, DescribeEachFormat)
     EXPECT_EQ(ids, (std::vector<std::uint32_t>{1, 2}));
 }
 
-TEST(ImageQueries, ResolutionIsTheFilesOwnElseTheDefault)
+TEST(ImageQueries, ResolutionIsTheFilesOwnInDotsPerInchElseTheDefault)
 {
     TempDir dir;
-    GdipImage image;
-    ASSERT_TRUE(image.LoadFile(testing::WriteJpeg(
-        dir, "a.jpg",
-        {{"Exif.Image.XResolution", std::string("\x2C\x01\0\0\x01\0\0\0", 8), Exiv2::unsignedRational},
-         {"Exif.Image.YResolution", std::string("\x64\0\0\0\x01\0\0\0", 8), Exiv2::unsignedRational},
-         {"Exif.Image.ResolutionUnit", std::string("\x02\0", 2), Exiv2::unsignedShort}})));
-    EXPECT_EQ(image.GetHorizontalResolution(), 300.0F);
-    EXPECT_EQ(image.GetVerticalResolution(), 100.0F);
-    EXPECT_NE(image.GetFlags() & static_cast<std::int32_t>(kImageFlagsHasRealDPI), 0);
+    struct Case {
+        const char* unit;  // ResolutionUnit: 2 inches, 3 centimetres
+        float factor;
+    };
+    for (const Case& c : {Case{"\x02\0", 1.0F}, Case{"\x03\0", 2.54F}}) {
+        SCOPED_TRACE(c.factor);
+        GdipImage image;
+        ASSERT_TRUE(image.LoadFile(testing::WriteJpeg(
+            dir, "a.jpg",
+            {{"Exif.Image.XResolution", std::string("\x2C\x01\0\0\x01\0\0\0", 8), Exiv2::unsignedRational},
+             {"Exif.Image.YResolution", std::string("\x64\0\0\0\x01\0\0\0", 8), Exiv2::unsignedRational},
+             {"Exif.Image.ResolutionUnit", std::string(c.unit, 2), Exiv2::unsignedShort}})));
+        EXPECT_FLOAT_EQ(image.GetHorizontalResolution(), 300.0F * c.factor);
+        EXPECT_FLOAT_EQ(image.GetVerticalResolution(), 100.0F * c.factor);
+        EXPECT_NE(image.GetFlags() & static_cast<std::int32_t>(kImageFlagsHasRealDPI), 0);
+    }
 }
 
 TEST(ImageQueries, NameTheKindOfFileAndWhetherItsPixelsDecode)
@@ -686,6 +725,7 @@ TEST(ImageEncoders, ListTheFiveBuiltInOnes)
         EXPECT_EQ(encoders[i].formatId, expected[i].second);
         EXPECT_EQ(FindEncoderClsid(expected[i].second), encoders[i].classId);
         EXPECT_EQ(encoders[i].signaturePattern.size(), encoders[i].signatureCount * encoders[i].signatureSize);
+        EXPECT_EQ(encoders[i].signatureMask, std::vector<std::uint8_t>(encoders[i].signaturePattern.size(), 0xFF));
         EXPECT_EQ(encoders[i].flags & kImageCodecFlagsEncoder, kImageCodecFlagsEncoder);
     }
     EXPECT_EQ(encoders[1].classId, "{557CF401-1A04-11D3-9A73-0000F81EF32E}");
@@ -707,9 +747,34 @@ TEST(ImageEncoders, ListTheirParameters)
     EXPECT_EQ(quality.guid, GuidToText(kEncoderQuality));
     EXPECT_EQ(quality.valueType, kEncoderParameterValueTypeLongRange);
     EXPECT_EQ(quality.value, (std::vector<std::uint8_t>{0, 0, 0, 0, 100, 0, 0, 0}));
+    // Every value of the parameters of one 32-bit value each, whole.
+    struct Case {
+        std::string format;
+        std::size_t item;
+        Guid category;
+        std::vector<std::uint32_t> values;
+    };
+    const std::vector<Case> cases = {
+        {kJpeg, 0, kEncoderTransformation, {13, 14, 15, 16, 17}},
+        {kTiff, 0, kEncoderCompression, {2, 3, 5, 4, 6}},
+        {kTiff, 1, kEncoderColorDepth, {1, 4, 8, 24, 32}},
+        {kTiff, 2, kEncoderSaveFlag, {18}},
+        {kGif, 0, kEncoderSaveFlag, {18}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format + " " + GuidToText(c.category));
+        ASSERT_TRUE(image.GetEncoderParameterList(c.format, list));
+        ASSERT_LT(c.item, list.items.size());
+        const EncoderParameterRecord& item = list.items[c.item];
+        EXPECT_EQ(item.guid, GuidToText(c.category));
+        EXPECT_EQ(item.valueType, kEncoderParameterValueTypeLong);
+        EXPECT_EQ(item.numberOfValues, c.values.size());
+        std::vector<std::uint8_t> bytes(4 * c.values.size());
+        std::memcpy(bytes.data(), c.values.data(), bytes.size());
+        EXPECT_EQ(item.value, bytes);
+    }
     ASSERT_TRUE(image.GetEncoderParameterList(kTiff, list));
     EXPECT_EQ(list.count, 3u);
-    EXPECT_EQ(list.items[2].guid, GuidToText(kEncoderSaveFlag));
     ASSERT_TRUE(image.GetEncoderParameterList(kPng, list));
     EXPECT_EQ(list.count, 0u);
     EXPECT_FALSE(image.GetEncoderParameterList("", list));  // no default format here

@@ -40,6 +40,7 @@ TEST(CodePageCharLength, StepsOverWholeCharactersOfEachCodePage)
         {"sequence cut short by the end", For::Utf8Only, "\xE3\x80", 0, 1},
         {"sequence cut short by ASCII", For::Utf8Only, "\xE3/\x80", 0, 1},
         {"overlong slash", For::Utf8Only, "\xC0\xAF", 0, 1},
+        {"overlong slash in three bytes", For::Utf8Only, "\xE0\x80\xAF", 0, 1},
         {"surrogate", For::Utf8Only, "\xED\xA0\x80", 0, 1},
         {"above U+10FFFF", For::Utf8Only, "\xF4\x90\x80\x80", 0, 1},
         {"GBK character", For::DoubleByteOnly, "\xB0\xA1", 0, 2},
