@@ -10,6 +10,9 @@
 // file that could not be filed and every message of the run, each naming its file. Exit status: 0 when every
 // file was filed (or was already there, or skipped), 1 when any failed, a folder could not be read, the report
 // could not be written or the run was interrupted, 2 for wrong arguments or unusable folders.
+//
+// For tests that change the world at a chosen moment of a run: with QUORRIN_BATCH_PAUSE_AFTER=N in the environment,
+// the tool stops itself (SIGSTOP) once N files are handled, until it is continued (SIGCONT).
 
 #include "imaging/gdip_image.h"
 #include "imaging/image_library.h"
@@ -27,6 +30,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -167,6 +171,13 @@ std::string CheckReport(const std::string& report, const std::string& source)
 }
 
 std::string Reason(const std::error_code& error) { return error ? error.message() : std::string("unknown error"); }
+
+// The number of handled files after which the tool stops itself; 0 for never.
+std::size_t PauseAfter()
+{
+    const char* value = std::getenv("QUORRIN_BATCH_PAUSE_AFTER");
+    return value == nullptr ? 0 : static_cast<std::size_t>(std::strtoull(value, nullptr, 10));
+}
 
 // The line that names a file that could not be filed (or, in a dry run, would not be), and why.
 std::string FailureLine(const std::string& source, const quorrin::PlacementResult& result, bool move, bool dryRun)
@@ -317,7 +328,8 @@ int main(int argc, char** argv)
     std::int32_t monthFolders = 0;
     quorrin::BatchJob job{window, {}, arguments.save, handlingMode, monthFolders, image};
     job.dryRun = arguments.dryRun;
-    job.fileDone = [&](std::size_t, const std::string& source, const quorrin::PlacementResult& result) {
+    const std::size_t pauseAfter = PauseAfter();
+    job.fileDone = [&](std::size_t handled, const std::string& source, const quorrin::PlacementResult& result) {
         if (arguments.dryRun) {
             std::printf("%s -> %s (%s)\n", source.c_str(), result.target.c_str(),
                         quorrin::OutcomeWord(result.outcome, true));
@@ -329,6 +341,10 @@ int main(int argc, char** argv)
         if (report.IsOpen() && !report.Write(source, result, arguments.dryRun)) {
             reportProblem();
             report.Close();
+        }
+        if (handled == pauseAfter) {
+            std::fflush(stdout);
+            raise(SIGSTOP);
         }
     };
     const quorrin::BatchTally tally = quorrin::RunBatchOverPathList(job, fileList, stopRequested);

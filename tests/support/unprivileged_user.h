@@ -6,14 +6,70 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <string>
+
+#include "tests/support/temp_dir.h"
 
 namespace quorrin::testing {
+
+// A copy of one of the project's programs that every user may run, for the part of a test run as "nobody": the
+// program in the build folder cannot be reached when the checkout lies in a home folder that only its owner may
+// enter (0700, as Debian makes them). Path() is empty when no such copy can be made, and Why() tells why.
+class ProgramForEveryone {
+public:
+    explicit ProgramForEveryone(const std::filesystem::path& program)
+    {
+        namespace fs = std::filesystem;
+        const fs::perms everyone = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec;
+        const fs::path copy = folder_.Path() / program.filename();
+        std::error_code error;
+        fs::permissions(folder_.Path(), everyone, fs::perm_options::replace, error);
+        if (!error) {
+            fs::copy_file(program, copy, error);
+        }
+        if (!error) {
+            fs::permissions(copy, everyone, fs::perm_options::replace, error);
+        }
+        if (error) {
+            why_ = "cannot copy " + program.string() + " to " + folder_.Text() + ": " + error.message();
+            return;
+        }
+        for (fs::path folder = folder_.Path();; folder = folder.parent_path()) {
+            struct stat info {};
+            if (stat(folder.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) {
+                why_ = "other users cannot enter " + folder.string();
+                return;
+            }
+            if (folder == folder.root_path()) {
+                break;
+            }
+        }
+        struct statvfs fileSystem {};
+        if (statvfs(copy.c_str(), &fileSystem) == 0 && (fileSystem.f_flag & ST_NOEXEC) != 0) {
+            why_ = "the file system of " + folder_.Text() + " does not let programs run";
+            return;
+        }
+        path_ = copy.string();
+    }
+
+    const std::string& Path() const { return path_; }
+    const std::string& Why() const { return why_; }
+
+private:
+    TempDir folder_;
+    std::string path_;
+    std::string why_;
+};
 
 // Runs body as the calling user when that is not root. As root, runs it in a child process that has dropped
 // its rights to those of the user "nobody" (no supplementary groups); the child's failed expectations are

@@ -25,10 +25,12 @@
 
 namespace quorrin::testing {
 
-// One run of quorrin-photo-batch SOURCE SAVE, its output in files beside the save folder.
+// One run of quorrin-photo-batch SOURCE SAVE, its output in files beside the save folder. With pauseAfter, the tool
+// stops itself once that many files are handled (WaitUntilPaused), until Resume.
 class ToolRun {
 public:
-    ToolRun(const std::string& source, const std::string& save, const std::filesystem::path& logs)
+    ToolRun(const std::string& source, const std::string& save, const std::filesystem::path& logs,
+            std::size_t pauseAfter = 0)
         : out_(logs / "stdout.txt"), err_(logs / "stderr.txt")
     {
         posix_spawn_file_actions_t actions;
@@ -39,7 +41,19 @@ public:
         std::string program = QUORRIN_PHOTO_BATCH_PROGRAM;
         std::vector<char*> argv = {program.data(), const_cast<char*>(source.c_str()), const_cast<char*>(save.c_str()),
                                    nullptr};
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+        std::vector<std::string> variables;
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            variables.emplace_back(*variable);
+        }
+        if (pauseAfter != 0) {
+            variables.push_back("QUORRIN_BATCH_PAUSE_AFTER=" + std::to_string(pauseAfter));
+        }
+        std::vector<char*> envp;
+        for (std::string& variable : variables) {
+            envp.push_back(variable.data());
+        }
+        envp.push_back(nullptr);
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
             pid_ = -1;
         }
         posix_spawn_file_actions_destroy(&actions);
@@ -54,6 +68,23 @@ public:
     ToolRun& operator=(const ToolRun&) = delete;
 
     bool Started() const { return pid_ > 0; }
+    // Waits until the tool has stopped itself; false when it ended (or died) first.
+    bool WaitUntilPaused()
+    {
+        while (!waited_) {
+            if (::waitpid(pid_, &status_, WUNTRACED) == pid_) {
+                if (WIFSTOPPED(status_)) {
+                    return true;
+                }
+                waited_ = true;
+            } else if (errno != EINTR) {
+                return false;
+            }
+        }
+        return false;
+    }
+    void Signal(int signal) { ::kill(pid_, signal); }
+    void Resume() { ::kill(pid_, SIGCONT); }
     // SIGKILL, and the process reaped; true when it was still running.
     bool Kill()
     {

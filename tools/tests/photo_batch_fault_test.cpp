@@ -120,15 +120,18 @@ TEST(PhotoBatchFaults, SaveFolderThatTurnsReadOnlyInTheMiddleNamesEveryFileNotFi
 {
     TempDir dir;
     const SmallDisk disk(dir.Path() / "disk", "256m");
+    if (!disk.Mounted() && ::geteuid() == 0) {
+        GTEST_SKIP() << "needs a file system of its own to make read-only (folder permissions do not stop root), "
+                        "and mounting one was refused";
+    }
     const SourceFiles sources(dir, "camera", 150, 11);
     const std::string save = dir.Text() + "/disk/sorted";
 
-    ToolRun run(sources.folder, save, dir.Path());
+    // Once ten files are filed, nothing more may be written there.
+    ToolRun run(sources.folder, save, dir.Path(), 10);
     ASSERT_TRUE(run.Started());
-    // Once a few files are filed, nothing more may be written there.
-    while (!run.Ended() && FileCount(save) < 10) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_TRUE(run.WaitUntilPaused()) << run.Err();
+    EXPECT_EQ(FileCount(save), 10u);
     if (disk.Mounted()) {
         ASSERT_TRUE(disk.MakeReadOnly());
     } else {
@@ -141,14 +144,30 @@ TEST(PhotoBatchFaults, SaveFolderThatTurnsReadOnlyInTheMiddleNamesEveryFileNotFi
         fs::permissions(save, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);
     }
-    const int status = run.Wait();
+    run.Resume();
+    EXPECT_EQ(run.Wait(), 1);
     const std::set<std::string> named = NamedFailures(run.Err());
-    if (named.empty() && status == 0) {
-        GTEST_SKIP() << "the run ended before the save folder turned read-only";
-    }
-    EXPECT_EQ(status, 1);
+    EXPECT_EQ(named.size(), 140u);
     EXPECT_NE(run.Out().find("failed " + std::to_string(named.size())), std::string::npos) << run.Out();
     ExpectFiledOrNamed(save, sources, named);
+    ExpectSourcesUntouched(sources);
+}
+
+TEST(PhotoBatchFaults, AnInterruptedRunStopsAfterItsCurrentFileAndSaysSo)
+{
+    TempDir dir;
+    const SourceFiles sources(dir, "camera", 12, 17);
+    const std::string save = dir.Text() + "/sorted";
+    ToolRun run(sources.folder, save, dir.Path(), 5);
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.WaitUntilPaused()) << run.Err();
+    run.Signal(SIGINT);
+    run.Resume();
+    EXPECT_EQ(run.Wait(), 1);
+    EXPECT_NE(run.Out().find("Interrupted: 7 files were not handled"), std::string::npos) << run.Out();
+    const SaveFolderState state(save, sources);
+    EXPECT_TRUE(state.problems.empty());
+    EXPECT_EQ(state.files, 5);
     ExpectSourcesUntouched(sources);
 }
 

@@ -1,4 +1,5 @@
 // The headless batch tool, run as a separate program on small trees.
+#include "tests/support/pictures/test_pictures.h"
 #include "tests/support/program_run.h"
 #include "tests/support/sample_pictures.h"
 #include "tests/support/temp_dir.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -121,15 +123,26 @@ TEST(PhotoBatchTool, ReportsEachFailedCopyAndExitsWithFailure)
     EXPECT_EQ(ReadFile(tree.video), "video bytes");
 }
 
+// Runs `body` as a user without special rights (RunAsUnprivilegedUser), with a copy of the tool that user can run
+// wherever the checkout lies; skips the test, saying why, where there can be none.
+void WithTheToolAsUnprivilegedUser(const std::function<void(const std::string& tool)>& body)
+{
+    const quorrin::testing::ProgramForEveryone tool(QUORRIN_PHOTO_BATCH_PROGRAM);
+    if (tool.Path().empty()) {
+        GTEST_SKIP() << "the tool cannot be run as another user: " << tool.Why();
+    }
+    quorrin::testing::RunAsUnprivilegedUser([&] { body(tool.Path()); });
+}
+
 TEST(PhotoBatchTool, NamesEveryFolderItCouldNotReadAndExitsWithFailure)
 {
-    quorrin::testing::RunAsUnprivilegedUser([] {
+    WithTheToolAsUnprivilegedUser([](const std::string& tool) {
         SourceTree tree;
         tree.dir.WriteFile("camera/closed/IMG_0002.JPG", "not seen");
         tree.dir.WriteFile("camera/DCIM/shut/IMG_0003.JPG", "not seen either");
         ASSERT_EQ(chmod((tree.source + "/closed").c_str(), 0), 0);
         ASSERT_EQ(chmod((tree.source + "/DCIM/shut").c_str(), 0), 0);
-        const Outcome outcome = RunTool(tree.dir, {tree.source, tree.save});
+        const Outcome outcome = quorrin::testing::RunProgram(tool, {tree.source, tree.save}, tree.dir);
         EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(outcome.err, "quorrin-photo-batch: cannot read the folder '" + tree.source +
                                    "/DCIM/shut': Permission denied\n"
@@ -145,16 +158,30 @@ TEST(PhotoBatchTool, NamesEveryFolderItCouldNotReadAndExitsWithFailure)
 
 TEST(PhotoBatchTool, CountsInWordsThatFitTheNumber)
 {
-    quorrin::testing::RunAsUnprivilegedUser([] {
+    WithTheToolAsUnprivilegedUser([](const std::string& tool) {
         TempDir dir;
         dir.WriteFile("camera/only.mp4", "video bytes");
         dir.WriteFile("camera/closed/unseen.mp4", "not seen");
         ASSERT_EQ(chmod((dir.Text() + "/camera/closed").c_str(), 0), 0);
-        const Outcome outcome = RunTool(dir, {dir.Text() + "/camera", dir.Text() + "/sorted"});
+        const Outcome outcome =
+            quorrin::testing::RunProgram(tool, {dir.Text() + "/camera", dir.Text() + "/sorted"}, dir);
         EXPECT_EQ(outcome.status, 1);
         EXPECT_NE(outcome.out.find("Found 1 file in"), std::string::npos) << outcome.out;
         EXPECT_NE(outcome.out.find("Not read: 1 folder\n"), std::string::npos) << outcome.out;
     });
+}
+
+TEST(PhotoBatchTool, CountsARefusedFileAsFailedAndExitsWithFailure)
+{
+    SourceTree tree;
+    // A date whose "/" would lead out of the year folder.
+    const std::string slashed = quorrin::testing::WriteJpeg(
+        tree.dir, "camera/IMG_0009.JPG", {{"Exif.Photo.DateTimeOriginal", std::string("2019/05/04 13:02:11\0", 20)}});
+    const Outcome outcome = RunTool(tree.dir, {tree.source, tree.save});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("will not file '" + slashed + "'"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.out.find("Filed 2, failed 1"), std::string::npos) << outcome.out;
+    EXPECT_EQ(quorrin::testing::FilesBelow(tree.save).size(), 2u);
 }
 
 TEST(PhotoBatchTool, RefusesWrongArgumentsAndUnusableFoldersBeforeFilingAnything)
@@ -294,6 +321,16 @@ TEST(PhotoBatchTool, ADryRunMakesNothingAndPlansTheTargetsThatTheRealRunThenMake
     EXPECT_NE(again.out.find("Would renew 0, already there 3"), std::string::npos) << again.out;
 }
 
+TEST(PhotoBatchTool, ADryRunIntoASaveFolderThatIsNotThereLeavesItMissing)
+{
+    SourceTree tree;
+    const std::string save = tree.dir.Text() + "/not/there";
+    const Outcome outcome = RunTool(tree.dir, {"--dry-run", tree.source, save});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(PlanLines(outcome.out).size(), 2u) << outcome.out;
+    EXPECT_FALSE(fs::exists(tree.dir.Path() / "not"));
+}
+
 TEST(PhotoBatchTool, ARunOverItsOwnOutputCopiesNothingAndPutsBackChangedTimesAndBits)
 {
     SourceTree tree;
@@ -323,6 +360,24 @@ TEST(PhotoBatchTool, ARunOverItsOwnOutputCopiesNothingAndPutsBackChangedTimesAnd
     EXPECT_EQ(ReadFile(filedVideo), "video bytes");
     EXPECT_EQ(ReadFile(report), "source,target,outcome\r\n" + tree.picture + "," + filedPicture + ",renewed\r\n" +
                                     tree.video + "," + filedVideo + ",already there\r\n");
+}
+
+TEST(PhotoBatchTool, RenewsACopyWhoseLastWriteTimeDiffersInNanosecondsOnly)
+{
+    SourceTree tree;
+    ASSERT_EQ(RunTool(tree.dir, {tree.source, tree.save}).status, 0);
+    const std::string filedVideo = tree.save + "/2020/02/20200228_184005_B90AFBD.mp4";
+    struct stat before = StatOf(filedVideo);
+    const timespec times[2] = {before.st_atim, {before.st_mtim.tv_sec, before.st_mtim.tv_nsec + 500}};
+    ASSERT_EQ(utimensat(AT_FDCWD, filedVideo.c_str(), times, 0), 0);
+
+    const Outcome again = RunTool(tree.dir, {tree.source, tree.save});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("Renewed 1, already there 1"), std::string::npos) << again.out;
+    const struct stat source = StatOf(tree.video);
+    const struct stat filed = StatOf(filedVideo);
+    EXPECT_EQ(filed.st_mtim.tv_sec, source.st_mtim.tv_sec);
+    EXPECT_EQ(filed.st_mtim.tv_nsec, source.st_mtim.tv_nsec);
 }
 
 TEST(PhotoBatchTool, MovesFilesButLeavesOneWhoseContentIsAlreadyFiled)
