@@ -12,7 +12,8 @@ namespace quorrin::fuzz {
 // The input as a picture file: loaded through the image object, every property item read back.
 void PictureBytes(const std::uint8_t* data, std::size_t size);
 
-// The input as an encoded picture in memory: decoded, written by every encoder, and each result loaded again.
+// The input as an encoded picture in memory: decoded within a memory limit of 512 x 512 pixels a frame (a larger
+// frame is refused), written by every encoder, and each result loaded again.
 void PictureRecode(const std::uint8_t* data, std::size_t size);
 
 // The input as a program of operations on three image objects, ending with every object destroyed and no picture

@@ -275,7 +275,7 @@ void AttachStream(GdipImage& image, InputBytes& input)
 void ImageObjectOperations(const std::uint8_t* data, std::size_t size)
 {
     static MemoryFile file;
-    SetPictureMemoryLimit(kMostPixels * 4);
+    const ScopedPictureMemoryLimit limit(kMostPixels * 4);
     InputBytes input(data, size);
     {
         Objects objects;
@@ -361,7 +361,6 @@ void ImageObjectOperations(const std::uint8_t* data, std::size_t size)
         }
         objects.DestroyAll();
     }
-    SetPictureMemoryLimit(kPictureMemoryLimit);
     Check(LiveImageCount() == 0, "no picture is left once every object is gone");
 }
 

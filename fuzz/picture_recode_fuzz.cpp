@@ -26,18 +26,6 @@ namespace {
 // for fuzzing (and the replay in the ordinary tests), and the limit's refusal is fuzzed with them.
 constexpr std::int64_t kMostPixels = 512 * 512;
 
-// Lowers the memory limit for pictures for one input.
-class ScopedMemoryLimit {
-public:
-    explicit ScopedMemoryLimit(std::size_t bytes) : previous_(PictureMemoryLimit()) { SetPictureMemoryLimit(bytes); }
-    ~ScopedMemoryLimit() { SetPictureMemoryLimit(previous_); }
-    ScopedMemoryLimit(const ScopedMemoryLimit&) = delete;
-    ScopedMemoryLimit& operator=(const ScopedMemoryLimit&) = delete;
-
-private:
-    std::size_t previous_;
-};
-
 // Whether an encoder must give back the frame's exact colours: PNG and TIFF always, BMP without transparency.
 // Premultiplied and deeper-than-8-bit frames are left out: writing them converts their colours.
 bool KeepsPixels(const std::string& formatId, const QImage& frame)
@@ -86,7 +74,7 @@ void PictureRecode(const std::uint8_t* data, std::size_t size)
         Check(GetImageEncoders(encoders) > 0, "the library lists its encoders");
     }
     {
-        std::optional<ScopedMemoryLimit> limit(static_cast<std::size_t>(kMostPixels) * 4);
+        std::optional<ScopedPictureMemoryLimit> limit(static_cast<std::size_t>(kMostPixels) * 4);
         GdipImage image;
         if (!image.LoadBytes(std::vector<std::uint8_t>(data, data + size))) {
             Check(image.NativeImage() == nullptr, "a failed load leaves no picture");

@@ -22,6 +22,21 @@ constexpr std::size_t kPictureMemoryLimit = kPictureMemoryLimitMegabytes << 20;
 std::size_t PictureMemoryLimit() noexcept;
 void SetPictureMemoryLimit(std::size_t bytes) noexcept;
 
+// Sets the limit for one scope and puts the one before back after it.
+class ScopedPictureMemoryLimit {
+public:
+    explicit ScopedPictureMemoryLimit(std::size_t bytes) noexcept : previous_(PictureMemoryLimit())
+    {
+        SetPictureMemoryLimit(bytes);
+    }
+    ~ScopedPictureMemoryLimit() { SetPictureMemoryLimit(previous_); }
+    ScopedPictureMemoryLimit(const ScopedPictureMemoryLimit&) = delete;
+    ScopedPictureMemoryLimit& operator=(const ScopedPictureMemoryLimit&) = delete;
+
+private:
+    std::size_t previous_;
+};
+
 struct EncodedPicture {
     std::unique_ptr<std::uint8_t[]> storage;  // a file's bytes; none for a stream's
     std::span<const std::uint8_t> bytes;      // the whole encoded picture

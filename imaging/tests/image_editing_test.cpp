@@ -313,23 +313,11 @@ TEST(ImageFrames, WalkATwoFrameGifFrameByFrame)
     EXPECT_EQ(untouched, std::vector<std::uint32_t>{7});
 }
 
-// Lowers the memory limit for pictures for one scope.
-class ScopedMemoryLimit {
-public:
-    explicit ScopedMemoryLimit(std::size_t bytes) : previous_(PictureMemoryLimit()) { SetPictureMemoryLimit(bytes); }
-    ~ScopedMemoryLimit() { SetPictureMemoryLimit(previous_); }
-    ScopedMemoryLimit(const ScopedMemoryLimit&) = delete;
-    ScopedMemoryLimit& operator=(const ScopedMemoryLimit&) = delete;
-
-private:
-    std::size_t previous_;
-};
-
 // A picture's frames are counted without decoding them, and each is decoded when it is selected: together they may
 // take more than the memory limit, as the pages of a scanned document do, as long as each one fits.
 TEST(ImageFrames, EachPageOfADocumentDecodesWithinTheLimitOfOnePage)
 {
-    const ScopedMemoryLimit limit(1 << 20);
+    const ScopedPictureMemoryLimit limit(1 << 20);
     TiffPages pages;  // three pages of about 360 KB each at 32 bits a pixel, then one of 1.2 MB
     for (const QImage& page : {Filled(300, 300, qRgb(255, 0, 0)), Filled(310, 300, qRgb(0, 255, 0)),
                                Filled(320, 300, qRgb(0, 0, 255)), Filled(600, 500, qRgb(0, 0, 0))}) {
