@@ -10,7 +10,7 @@
 #include "fuzz/memory_file.h"
 #include "imaging/encoded_picture.h"
 #include "imaging/gdip_image.h"
-#include "imaging/global_memory.h"
+#include "platform/global_memory.h"
 #include "imaging/guid_text.h"
 #include "imaging/hglobal_stream.h"
 #include "imaging/image_codes.h"

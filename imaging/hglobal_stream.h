@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "imaging/global_memory.h"
+#include "platform/global_memory.h"
 
 namespace quorrin {
 

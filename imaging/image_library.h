@@ -26,7 +26,7 @@
 #include <cstdint>
 #include <string>
 
-#include "imaging/global_memory.h"
+#include "platform/global_memory.h"
 #include "imaging/image_codes.h"
 #include "imaging/pixel_decoding.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/global_memory.h"
+#include "platform/global_memory.h"
 #include "imaging/image_codes.h"
 
 namespace Exiv2 {

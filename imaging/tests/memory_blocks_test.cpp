@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "imaging/gdip_image.h"
-#include "imaging/global_memory.h"
+#include "platform/global_memory.h"
 #include "imaging/guid_text.h"
 #include "imaging/hglobal_stream.h"
 #include "imaging/image_codes.h"

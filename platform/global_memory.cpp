@@ -1,4 +1,4 @@
-#include "imaging/global_memory.h"
+#include "platform/global_memory.h"
 
 #include <atomic>
 #include <cstring>
