@@ -1,6 +1,6 @@
 #include "app/shared_state.h"
 
-#include "imaging/image_library.h"
+#include "imaging/library/image_library.h"
 
 namespace quorrin {
 

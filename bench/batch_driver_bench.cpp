@@ -5,7 +5,7 @@
 
 #include "window_ops/window_operations.h"
 #include "imaging/gdip_image.h"
-#include "imaging/image_library.h"
+#include "imaging/library/image_library.h"
 #include "organiser/batch_run.h"
 
 #include <algorithm>

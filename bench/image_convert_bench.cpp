@@ -18,8 +18,8 @@
 
 #include "bench/large_pictures.h"
 #include "imaging/gdip_image.h"
-#include "imaging/guid_text.h"
-#include "imaging/image_codes.h"
+#include "imaging/library/guid_text.h"
+#include "imaging/codes/image_codes.h"
 
 namespace {
 

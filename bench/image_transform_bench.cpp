@@ -18,7 +18,7 @@
 
 #include "bench/large_pictures.h"
 #include "imaging/gdip_image.h"
-#include "imaging/image_codes.h"
+#include "imaging/codes/image_codes.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "imaging/gdip_image.h"
-#include "imaging/image_library.h"
+#include "imaging/library/image_library.h"
 
 namespace {
 

@@ -1,10 +1,28 @@
-# quorrin_expose_headers(TARGET SCOPE FOLDER): code built with TARGET (SCOPE as in target_include_directories)
-# includes the headers of the project's top folder FOLDER as written from the project root, "text/code_page.h",
-# and no other folder of the project. The include path is a folder of the build tree holding nothing but a link
-# to FOLDER, so a library reaches only the headers of the libraries it links: a lower layer that includes from a
-# higher one does not compile.
+# quorrin_expose_headers(TARGET SCOPE FOLDER [PUBLIC_FILES | PRIVATE_FILES]): code built with TARGET (SCOPE as in
+# target_include_directories) includes the headers of the project's folder FOLDER ("text", "imaging/picture") as
+# written from the project root, "text/code_page.h", and no other folder of the project. The include path is a folder
+# of the build tree holding nothing but a link to FOLDER, so a library reaches only the headers of the libraries it
+# links: a lower layer that includes from a higher one does not compile.
+# A folder whose sub-folders are libraries of their own (imaging/) exposes the headers directly in it instead, each
+# through a link of its own: its public headers with PUBLIC_FILES, its private ones (named *_p.h) with PRIVATE_FILES.
 function(quorrin_expose_headers target scope folder)
-  set(root ${PROJECT_BINARY_DIR}/headers/${folder})
+  cmake_parse_arguments(ARG "PUBLIC_FILES;PRIVATE_FILES" "" "" ${ARGN})
+  string(REPLACE "/" "." name ${folder})
+  if(ARG_PUBLIC_FILES OR ARG_PRIVATE_FILES)
+    file(GLOB headers RELATIVE ${PROJECT_SOURCE_DIR}/${folder} CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.h)
+    if(ARG_PUBLIC_FILES)
+      set(name ${name}.public)
+      list(FILTER headers EXCLUDE REGEX "_p\\.h$")
+    else()
+      set(name ${name}.private)
+      list(FILTER headers INCLUDE REGEX "_p\\.h$")
+    endif()
+    set(root ${PROJECT_BINARY_DIR}/headers/${name})
+    quorrin_link_files(${root}/${folder} ${PROJECT_SOURCE_DIR}/${folder} "${headers}")
+    target_include_directories(${target} ${scope} ${root})
+    return()
+  endif()
+  set(root ${PROJECT_BINARY_DIR}/headers/${name})
   set(link ${root}/${folder})
   set(current "")
   if(IS_SYMLINK ${link})
@@ -12,10 +30,30 @@ function(quorrin_expose_headers target scope folder)
   endif()
   if(NOT current STREQUAL "${PROJECT_SOURCE_DIR}/${folder}")
     file(REMOVE ${link})
-    file(MAKE_DIRECTORY ${root})
+    get_filename_component(parent ${link} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
     file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${link} SYMBOLIC)
   endif()
   target_include_directories(${target} ${scope} ${root})
+endfunction()
+
+# Makes the folder LINKS hold exactly one link for each of FILES (names in the folder SOURCE).
+function(quorrin_link_files links source files)
+  if(IS_SYMLINK ${links})
+    file(REMOVE ${links})
+  endif()
+  file(MAKE_DIRECTORY ${links})
+  file(GLOB present RELATIVE ${links} LIST_DIRECTORIES true ${links}/*)
+  foreach(file ${present})
+    if(NOT file IN_LIST files)
+      file(REMOVE ${links}/${file})
+    endif()
+  endforeach()
+  foreach(file ${files})
+    if(NOT IS_SYMLINK ${links}/${file})
+      file(CREATE_LINK ${source}/${file} ${links}/${file} SYMBOLIC)
+    endif()
+  endforeach()
 endfunction()
 
 # The project's top folder that holds the calling folder ("platform" for platform/qt).
@@ -25,18 +63,24 @@ function(quorrin_top_folder out)
   set(${out} ${folder} PARENT_SCOPE)
 endfunction()
 
-# quorrin_add_layer(NAME [EXCLUDE files...] [PUBLIC_LIBS ...] [PRIVATE_LIBS ...]): a static library of every .cpp
-# file directly in the calling folder but the EXCLUDEd ones (file names). It exposes its top folder's headers
-# (quorrin_expose_headers): #include "text/code_page.h".
+# quorrin_add_layer(NAME [LAYERED | SUBLAYER] [EXCLUDE files...] [PUBLIC_LIBS ...] [PRIVATE_LIBS ...]): a static
+# library of every .cpp file directly in the calling folder but the EXCLUDEd ones (file names). It exposes its top
+# folder's headers (quorrin_expose_headers): #include "text/code_page.h". A top folder whose sub-folders are layers
+# of their own says so with LAYERED: it exposes the headers directly in it, and keeps its private ones (*_p.h) to
+# itself. Each such sub-folder, made with SUBLAYER, exposes its own folder alone: #include "imaging/picture/picture.h".
 function(quorrin_add_layer name)
-  cmake_parse_arguments(ARG "" "" "EXCLUDE;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "LAYERED;SUBLAYER" "" "EXCLUDE;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   foreach(excluded ${ARG_EXCLUDE})
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
     list(REMOVE_ITEM headers ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
   endforeach()
-  quorrin_top_folder(folder)
+  if(ARG_SUBLAYER)
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  else()
+    quorrin_top_folder(folder)
+  endif()
   if(NOT sources)
     add_library(${name} INTERFACE ${headers})
     quorrin_expose_headers(${name} INTERFACE ${folder})
@@ -44,6 +88,11 @@ function(quorrin_add_layer name)
     return()
   endif()
   add_library(${name} STATIC ${sources} ${headers})
-  quorrin_expose_headers(${name} PUBLIC ${folder})
+  if(ARG_LAYERED)
+    quorrin_expose_headers(${name} PUBLIC ${folder} PUBLIC_FILES)
+    quorrin_expose_headers(${name} PRIVATE ${folder} PRIVATE_FILES)
+  else()
+    quorrin_expose_headers(${name} PUBLIC ${folder})
+  endif()
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()

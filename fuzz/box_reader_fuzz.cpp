@@ -3,7 +3,7 @@
 
 #include "fuzz/fuzz_bodies.h"
 #include "fuzz/memory_file.h"
-#include "imaging/bmff_boxes.h"
+#include "imaging/picture/bmff_boxes.h"
 
 #include <algorithm>
 #include <string_view>

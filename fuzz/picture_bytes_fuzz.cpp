@@ -4,8 +4,8 @@
 #include "fuzz/fuzz_bodies.h"
 #include "fuzz/memory_file.h"
 #include "imaging/gdip_image.h"
-#include "imaging/image_library.h"
-#include "imaging/picture_reader.h"
+#include "imaging/library/image_library.h"
+#include "imaging/picture/picture_reader.h"
 
 #include <vector>
 

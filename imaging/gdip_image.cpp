@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <atomic>
 
-#include "imaging/gdip_image_status.h"
+#include "imaging/gdip_image_status_p.h"
 #include "imaging/hglobal_stream.h"
-#include "imaging/image_library.h"
-#include "imaging/wide_text.h"
+#include "imaging/library/image_library.h"
+#include "imaging/library/wide_text.h"
 
 // The image object's loading, property items and disposal. Its pixel operations are in gdip_image_pixels.cpp and
 // its saves in gdip_image_saving.cpp, so that a program that only reads metadata needs none of the pixel code.

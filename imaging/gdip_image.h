@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/pixel_decoding.h"
+#include "imaging/codes/pixel_decoding.h"
 
 namespace quorrin {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "imaging/gdip_image_status.h"
-#include "imaging/guid_text.h"
-#include "imaging/image_library.h"
+#include "imaging/gdip_image_status_p.h"
+#include "imaging/library/guid_text.h"
+#include "imaging/library/image_library.h"
 
 // The image object's queries, frames and pixel operations.
 

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "imaging/gdip_image_status.h"
-#include "imaging/guid_text.h"
+#include "imaging/gdip_image_status_p.h"
+#include "imaging/library/guid_text.h"
 #include "imaging/hglobal_stream.h"
-#include "imaging/image_library.h"
-#include "imaging/wide_text.h"
+#include "imaging/library/image_library.h"
+#include "imaging/library/wide_text.h"
 
 // The image object's saves and the encoder lists.
 

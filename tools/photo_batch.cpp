@@ -15,7 +15,7 @@
 // the tool stops itself (SIGSTOP) once N files are handled, until it is continued (SIGCONT).
 
 #include "imaging/gdip_image.h"
-#include "imaging/image_library.h"
+#include "imaging/library/image_library.h"
 #include "intake/folder_scan.h"
 #include "organiser/batch_run.h"
 #include "tools/console_window.h"

@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "imaging/gdip_image.h"
-#include "imaging/guid_text.h"
-#include "imaging/image_codes.h"
-#include "imaging/library_warnings.h"
+#include "imaging/library/guid_text.h"
+#include "imaging/codes/image_codes.h"
+#include "imaging/library/library_warnings.h"
 #include "tools/counted.h"
 #include "tools/picture_texts.h"
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <iterator>
 
-#include "imaging/encoded_picture.h"
-#include "imaging/guid_text.h"
+#include "imaging/codes/memory_limit.h"
+#include "imaging/library/guid_text.h"
 
 namespace quorrin {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <utility>
 
-#include "imaging/image_codes.h"
-#include "imaging/pixel_decoding.h"
+#include "imaging/codes/image_codes.h"
+#include "imaging/codes/pixel_decoding.h"
 
 namespace quorrin {
 

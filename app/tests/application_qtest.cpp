@@ -6,7 +6,7 @@
 #include "app/application.h"
 #include "app/main_window.h"
 #include "app/shared_state.h"
-#include "imaging/image_library.h"
+#include "imaging/library/image_library.h"
 #endif
 
 #include <QApplication>

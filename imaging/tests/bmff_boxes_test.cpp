@@ -1,6 +1,6 @@
 // The box reader on files whose sizes lie: a box never reaches past the box that holds it.
 
-#include "imaging/bmff_boxes.h"
+#include "imaging/picture/bmff_boxes.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/image_library.h"
+#include "imaging/library/image_library.h"
 #include "imaging/tests/picture_files.h"
 #include "platform/file_descriptor.h"
 #include "platform/file_system.h"

@@ -15,14 +15,14 @@
 #include <utility>
 #include <vector>
 
-#include "imaging/encoded_picture.h"
+#include "imaging/codes/memory_limit.h"
 #include "imaging/gdip_image.h"
-#include "imaging/gif_records.h"
-#include "imaging/guid_text.h"
-#include "imaging/image_codes.h"
-#include "imaging/image_library.h"
-#include "imaging/picture_encoders.h"
-#include "imaging/picture_reader.h"
+#include "imaging/picture/gif_records.h"
+#include "imaging/library/guid_text.h"
+#include "imaging/codes/image_codes.h"
+#include "imaging/library/image_library.h"
+#include "imaging/picture/picture_encoders.h"
+#include "imaging/picture/picture_reader.h"
 #include "imaging/tests/picture_files.h"
 #include "tests/support/sample_pictures.h"
 #include "tests/support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "imaging/image_library.h"
+#include "imaging/library/image_library.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "imaging/tests/picture_files.h"
-#include "imaging/wide_text.h"
+#include "imaging/library/wide_text.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/time_limit.h"
 

@@ -14,10 +14,10 @@
 
 #include "imaging/gdip_image.h"
 #include "platform/global_memory.h"
-#include "imaging/guid_text.h"
+#include "imaging/library/guid_text.h"
 #include "imaging/hglobal_stream.h"
-#include "imaging/image_codes.h"
-#include "imaging/image_library.h"
+#include "imaging/codes/image_codes.h"
+#include "imaging/library/image_library.h"
 
 namespace quorrin {
 namespace {

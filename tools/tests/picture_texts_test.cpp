@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/guid_text.h"
+#include "imaging/library/guid_text.h"
 #include "tools/counted.h"
 
 namespace quorrin {

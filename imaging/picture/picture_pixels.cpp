@@ -1,7 +1,7 @@
-#include "imaging/picture_pixels.h"
+#include "imaging/picture/picture_pixels.h"
 
-#include "imaging/gif_records.h"
-#include "imaging/png_decoding.h"
+#include "imaging/picture/gif_records.h"
+#include "imaging/picture/png_decoding.h"
 
 #include <QBuffer>
 #include <QHash>

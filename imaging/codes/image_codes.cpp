@@ -1,4 +1,4 @@
-#include "imaging/image_codes.h"
+#include "imaging/codes/image_codes.h"
 
 #include <string>
 

@@ -1,13 +1,13 @@
-#include "imaging/image_library.h"
+#include "imaging/library/image_library.h"
 
 #include <cstddef>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
-#include "imaging/picture_reader.h"
-#include "imaging/picture_saving.h"
-#include "imaging/wide_text.h"
+#include "imaging/picture/picture_reader.h"
+#include "imaging/picture/picture_saving.h"
+#include "imaging/library/wide_text.h"
 
 // The encoders, their parameters, and saving.
 

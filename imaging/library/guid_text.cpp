@@ -1,4 +1,4 @@
-#include "imaging/guid_text.h"
+#include "imaging/library/guid_text.h"
 
 #include <cstdio>
 

@@ -1,23 +1,12 @@
-#include "imaging/encoded_picture.h"
+#include "imaging/picture/encoded_picture.h"
 
 #include "platform/file_descriptor.h"
 #include "platform/file_system.h"
 
-#include <atomic>
 #include <cerrno>
 #include <new>
 
 namespace quorrin {
-
-namespace {
-
-std::atomic<std::size_t> memoryLimit{kPictureMemoryLimit};
-
-}  // namespace
-
-std::size_t PictureMemoryLimit() noexcept { return memoryLimit.load(); }
-
-void SetPictureMemoryLimit(std::size_t bytes) noexcept { memoryLimit.store(bytes); }
 
 GpStatus ReadEncodedPicture(const GpImage& picture, EncodedPicture& encoded) noexcept
 {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "imaging/picture_encoders.h"
-#include "imaging/picture_reader.h"
+#include "imaging/picture/picture_encoders.h"
+#include "imaging/picture/picture_reader.h"
 
 namespace quorrin {
 

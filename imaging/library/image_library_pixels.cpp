@@ -1,4 +1,4 @@
-#include "imaging/image_library.h"
+#include "imaging/library/image_library.h"
 
 #include <QTransform>
 
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <new>
 
-#include "imaging/picture_pixels.h"
-#include "imaging/picture_reader.h"
+#include "imaging/picture/picture_pixels.h"
+#include "imaging/picture/picture_reader.h"
 
 // Queries, frames and the operations on a picture's pixels.
 

@@ -1,4 +1,4 @@
-#include "imaging/bmff_boxes.h"
+#include "imaging/picture/bmff_boxes.h"
 
 #include "platform/file_system.h"
 

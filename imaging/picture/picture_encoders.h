@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "imaging/image_codes.h"
+#include "imaging/codes/image_codes.h"
 
 namespace quorrin {
 

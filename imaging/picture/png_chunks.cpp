@@ -1,4 +1,4 @@
-#include "imaging/png_chunks.h"
+#include "imaging/picture/png_chunks.h"
 
 #include <zlib.h>
 

@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "imaging/encoded_picture.h"
-#include "imaging/picture_reader.h"
-#include "imaging/pixel_decoding.h"
+#include "imaging/picture/encoded_picture.h"
+#include "imaging/picture/picture_reader.h"
+#include "imaging/codes/pixel_decoding.h"
 
 namespace quorrin {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The status of the last image-library call, which every image object shares (GdipImage::LastStatus).
 
-#include "imaging/image_codes.h"
+#include "imaging/codes/image_codes.h"
 
 namespace quorrin {
 

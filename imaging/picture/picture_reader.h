@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/global_memory.h"
-#include "imaging/image_codes.h"
+#include "imaging/codes/image_codes.h"
 
 namespace Exiv2 {
 class BasicIo;

@@ -1,4 +1,4 @@
-#include "imaging/png_decoding.h"
+#include "imaging/picture/png_decoding.h"
 
 #include <png.h>
 

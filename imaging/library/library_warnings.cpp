@@ -1,4 +1,4 @@
-#include "imaging/library_warnings.h"
+#include "imaging/library/library_warnings.h"
 
 #include <tiffio.h>
 

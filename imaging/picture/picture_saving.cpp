@@ -1,10 +1,10 @@
-#include "imaging/picture_saving.h"
+#include "imaging/picture/picture_saving.h"
 
 #include <cerrno>
 #include <string_view>
 
-#include "imaging/picture_pixels.h"
-#include "imaging/png_chunks.h"
+#include "imaging/picture/picture_pixels.h"
+#include "imaging/picture/png_chunks.h"
 #include "platform/file_system.h"
 
 namespace quorrin {

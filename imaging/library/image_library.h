@@ -27,8 +27,8 @@
 #include <string>
 
 #include "platform/global_memory.h"
-#include "imaging/image_codes.h"
-#include "imaging/pixel_decoding.h"
+#include "imaging/codes/image_codes.h"
+#include "imaging/codes/pixel_decoding.h"
 
 namespace quorrin {
 

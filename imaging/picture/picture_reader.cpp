@@ -1,4 +1,4 @@
-#include "imaging/picture_reader.h"
+#include "imaging/picture/picture_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -19,7 +19,7 @@
 
 #include <unistd.h>
 
-#include "imaging/bmff_boxes.h"
+#include "imaging/picture/bmff_boxes.h"
 #include "platform/file_descriptor.h"
 #include "platform/file_system.h"
 

@@ -1,4 +1,4 @@
-#include "imaging/image_library.h"
+#include "imaging/library/image_library.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,10 +8,10 @@
 #include <new>
 #include <string>
 
-#include "imaging/encoded_picture.h"
-#include "imaging/gif_records.h"
-#include "imaging/picture_reader.h"
-#include "imaging/wide_text.h"
+#include "imaging/picture/encoded_picture.h"
+#include "imaging/picture/gif_records.h"
+#include "imaging/picture/picture_reader.h"
+#include "imaging/library/wide_text.h"
 
 // Start-up, loading, property items and disposal: what reading a picture's metadata takes, and nothing of the pixel
 // decoding (image_library_pixels.cpp) or the encoders (image_library_saving.cpp).

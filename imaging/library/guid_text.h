@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "imaging/image_codes.h"
+#include "imaging/codes/image_codes.h"
 
 namespace quorrin {
 

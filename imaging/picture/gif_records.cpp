@@ -1,4 +1,4 @@
-#include "imaging/gif_records.h"
+#include "imaging/picture/gif_records.h"
 
 #include <gif_lib.h>
 

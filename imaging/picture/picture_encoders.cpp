@@ -1,4 +1,4 @@
-#include "imaging/picture_encoders.h"
+#include "imaging/picture/picture_encoders.h"
 
 #include <gif_lib.h>
 #include <tiffio.h>

@@ -1,4 +1,4 @@
-#include "imaging/wide_text.h"
+#include "imaging/library/wide_text.h"
 
 #include <cstdint>
 

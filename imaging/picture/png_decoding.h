@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <span>
 
-#include "imaging/image_codes.h"
-#include "imaging/png_chunks.h"
+#include "imaging/codes/image_codes.h"
+#include "imaging/picture/png_chunks.h"
 
 namespace quorrin {
 
