@@ -6,7 +6,7 @@
 #include "fuzz/fuzz_bodies.h"
 #include "fuzz/input_bytes.h"
 #include "fuzz/memory_file.h"
-#include "imaging/picture/picture_reader.h"
+#include "imaging/picture/picture_metadata.h"
 #include "platform/file_descriptor.h"
 #include "platform/file_system.h"
 

@@ -16,7 +16,7 @@
 #include "imaging/codes/image_codes.h"
 #include "imaging/library/image_library.h"
 #include "imaging/picture/picture_encoders.h"
-#include "imaging/picture/picture_reader.h"
+#include "imaging/picture/picture_metadata.h"
 
 #include <QBuffer>
 #include <QImage>

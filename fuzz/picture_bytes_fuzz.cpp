@@ -5,7 +5,7 @@
 #include "fuzz/memory_file.h"
 #include "imaging/gdip_image.h"
 #include "imaging/library/image_library.h"
-#include "imaging/picture/picture_reader.h"
+#include "imaging/picture/picture.h"
 
 #include <vector>
 

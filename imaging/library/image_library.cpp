@@ -10,7 +10,7 @@
 
 #include "imaging/picture/encoded_picture.h"
 #include "imaging/picture/gif_records.h"
-#include "imaging/picture/picture_reader.h"
+#include "imaging/picture/picture_metadata.h"
 #include "imaging/library/wide_text.h"
 
 // Start-up, loading, property items and disposal: what reading a picture's metadata takes, and nothing of the pixel
@@ -21,7 +21,6 @@ namespace quorrin {
 namespace {
 
 std::atomic<std::uintptr_t> lastToken{0};
-std::atomic<std::size_t> liveImages{0};
 
 void PutLittleEndian32(std::uint8_t* at, std::uint32_t value)
 {
@@ -35,7 +34,7 @@ template <typename Read>
 GpStatus LoadImage(GpImage** image, Read&& read)
 {
     *image = nullptr;
-    auto* picture = new (std::nothrow) GpImage;
+    GpImage* picture = NewPicture();
     if (picture == nullptr) {
         return kGpOutOfMemory;
     }
@@ -46,10 +45,9 @@ GpStatus LoadImage(GpImage** image, Read&& read)
         status = kGpOutOfMemory;
     }
     if (status != kGpOk) {
-        delete picture;
+        DeletePicture(picture);
         return status;
     }
-    ++liveImages;
     *image = picture;
     return kGpOk;
 }
@@ -207,21 +205,11 @@ GpStatus GdipDisposeImage(GpImage* image)
     if (image == nullptr) {
         return kGpInvalidParameter;
     }
-    delete image;  // which completes a multi-page save begun on it, as the library does
-    --liveImages;
+    DeletePicture(image);  // which completes a multi-page save begun on it, as the library does
     return kGpOk;
 }
 
-std::size_t LiveImageCount() { return liveImages.load(); }
-
-GpImage* NewPicture() noexcept
-{
-    auto* picture = new (std::nothrow) GpImage;
-    if (picture != nullptr) {
-        ++liveImages;
-    }
-    return picture;
-}
+std::size_t LiveImageCount() { return LivePictureCount(); }
 
 GpStatus GetImageFormatName(GpImage* image, const char** name)
 {

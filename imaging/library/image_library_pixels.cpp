@@ -8,7 +8,7 @@
 #include <new>
 
 #include "imaging/picture/picture_pixels.h"
-#include "imaging/picture/picture_reader.h"
+#include "imaging/picture/picture.h"
 
 // Queries, frames and the operations on a picture's pixels.
 

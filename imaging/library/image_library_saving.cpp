@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "imaging/picture/picture_reader.h"
+#include "imaging/picture/picture.h"
 #include "imaging/picture/picture_saving.h"
 #include "imaging/library/wide_text.h"
 

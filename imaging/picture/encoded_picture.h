@@ -10,7 +10,7 @@
 #include <span>
 
 #include "imaging/codes/memory_limit.h"
-#include "imaging/picture/picture_reader.h"
+#include "imaging/picture/picture.h"
 
 namespace quorrin {
 

@@ -1,6 +1,7 @@
 #include "imaging/picture/picture_pixels.h"
 
 #include "imaging/picture/gif_records.h"
+#include "imaging/picture/picture_metadata.h"
 #include "imaging/picture/png_decoding.h"
 
 #include <QBuffer>

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "imaging/picture/encoded_picture.h"
-#include "imaging/picture/picture_reader.h"
+#include "imaging/picture/picture.h"
 #include "imaging/codes/pixel_decoding.h"
 
 namespace quorrin {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "imaging/picture/picture_metadata.h"
 #include "imaging/picture/picture_pixels.h"
 #include "imaging/picture/png_chunks.h"
 #include "platform/file_system.h"

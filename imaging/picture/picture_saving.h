@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "imaging/picture/picture_encoders.h"
-#include "imaging/picture/picture_reader.h"
+#include "imaging/picture/picture.h"
 
 namespace quorrin {
 

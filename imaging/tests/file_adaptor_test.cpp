@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "imaging/gdip_image.h"
-#include "imaging/picture/picture_reader.h"
+#include "imaging/picture/picture_metadata.h"
 #include "platform/file_descriptor.h"
 #include "platform/file_system.h"
 #include "tests/support/temp_dir.h"

@@ -22,7 +22,7 @@
 #include "imaging/codes/image_codes.h"
 #include "imaging/library/image_library.h"
 #include "imaging/picture/picture_encoders.h"
-#include "imaging/picture/picture_reader.h"
+#include "imaging/picture/picture_metadata.h"
 #include "imaging/tests/picture_files.h"
 #include "tests/support/sample_pictures.h"
 #include "tests/support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "imaging/picture/picture_reader.h"
+#include "imaging/picture/picture_metadata.h"
 
 #include <algorithm>
 #include <array>
@@ -619,25 +619,6 @@ GpStatus EncodeWithExiv2(const std::vector<PictureProperty>& properties, std::ve
 }
 
 }  // namespace
-
-GpImage::GpImage() = default;
-
-GpImage::~GpImage()
-{
-    // A multi-page save under way is completed (by its deleter) while the rest of the picture is still whole.
-    session.reset();
-    pixels.reset();
-    if (stream != nullptr) {
-        StreamRelease(stream);
-    }
-}
-
-const PictureProperty* GpImage::Find(std::uint32_t id) const
-{
-    const auto found =
-        std::find_if(properties.begin(), properties.end(), [id](const PictureProperty& p) { return p.id == id; });
-    return found == properties.end() ? nullptr : &*found;
-}
 
 void PrepareImageReader()
 {
