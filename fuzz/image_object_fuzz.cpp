@@ -15,8 +15,8 @@
 #include "imaging/hglobal_stream.h"
 #include "imaging/codes/image_codes.h"
 #include "imaging/library/image_library.h"
-#include "imaging/picture/picture_encoders.h"
 #include "imaging/picture/picture_metadata.h"
+#include "imaging/picture/tiff_writer.h"
 
 #include <QBuffer>
 #include <QImage>

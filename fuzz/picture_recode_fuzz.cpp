@@ -7,8 +7,9 @@
 #include "imaging/library/guid_text.h"
 #include "imaging/codes/image_codes.h"
 #include "imaging/library/image_library.h"
-#include "imaging/picture/picture_encoders.h"
+#include "imaging/picture/gif_writer.h"
 #include "imaging/picture/picture_pixels.h"
+#include "imaging/picture/qt_writers.h"
 
 #include <QColorSpace>
 #include <QImage>

@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "imaging/picture/picture.h"
+#include "imaging/picture/picture_formats.h"
 #include "imaging/picture/picture_saving.h"
 #include "imaging/library/wide_text.h"
 
@@ -26,23 +28,66 @@ namespace {
 
 std::size_t TextBytes(const char16_t* text) { return (std::u16string_view(text).size() + 1) * sizeof(char16_t); }
 
-// Places a copy of `size` bytes at `at` and moves `at` past them (kept aligned for the texts that follow).
+// Bytes that `size` bytes take in the buffer: kept aligned for the texts that follow.
+std::size_t Aligned(std::size_t size) { return (size + 1) & ~std::size_t{1}; }
+
+// Places a copy of `size` bytes at `at` and moves `at` past them.
 const void* Place(std::uint8_t*& at, const void* data, std::size_t size)
 {
     std::memcpy(at, data, size);
     const void* placed = at;
-    at += (size + 1) & ~std::size_t{1};
+    at += Aligned(size);
     return placed;
+}
+
+// Places the patterns of the signatures one after the other, or their masks (0xFF for every byte of a signature
+// without one), and moves `at` past them.
+const std::uint8_t* PlaceSignatures(std::uint8_t*& at, std::span<const Signature> signatures, bool masks)
+{
+    const std::uint8_t* placed = at;
+    std::size_t size = 0;
+    for (const Signature& signature : signatures) {
+        for (std::size_t i = 0; i < signature.pattern.size(); ++i) {
+            at[size++] = static_cast<std::uint8_t>(masks ? (signature.mask.empty() ? '\xFF' : signature.mask[i])
+                                                         : signature.pattern[i]);
+        }
+    }
+    at += Aligned(size);
+    return placed;
+}
+
+std::size_t SignatureBytes(std::span<const Signature> signatures)
+{
+    return signatures.empty() ? 0 : signatures.size() * signatures[0].pattern.size();
+}
+
+// The formats that are written, in the table's order.
+template <typename Visit>
+void ForEachEncoder(Visit&& visit)
+{
+    for (const PictureFormat& format : kPictureFormats) {
+        if (format.encoder.clsid != Guid{}) {
+            visit(format);
+        }
+    }
+}
+
+std::uint32_t EncoderCount()
+{
+    std::uint32_t count = 0;
+    ForEachEncoder([&](const PictureFormat&) { ++count; });
+    return count;
 }
 
 std::size_t EncodersSize()
 {
     std::size_t size = 0;
-    for (const EncoderDescription& e : BuiltInEncoders()) {
+    ForEachEncoder([&](const PictureFormat& format) {
+        const Encoder& e = format.encoder;
         size += sizeof(ImageCodecInfo) + TextBytes(e.codecName) + TextBytes(e.formatDescription) +
                 TextBytes(e.filenameExtension) + TextBytes(e.mimeType) +
-                2 * ((std::size_t{e.signatureCount} * e.signatureSize + 1) & ~std::size_t{1});
-    }
+                2 * Aligned(SignatureBytes(format.facts.signatures));
+    });
     return size;
 }
 
@@ -58,21 +103,21 @@ std::vector<PassedParameter> Passed(const EncoderParameters* parameters)
     return passed;
 }
 
-// The encoder and the options for a save.
-GpStatus PrepareSave(const Guid* clsid, const EncoderParameters* parameters, const EncoderDescription*& encoder,
+// The format of the encoder and the options for a save.
+GpStatus PrepareSave(const Guid* clsid, const EncoderParameters* parameters, const PictureFormat*& format,
                      SaveOptions& options)
 {
     if (clsid == nullptr) {
         return kGpInvalidParameter;
     }
-    encoder = FindEncoder(*clsid);
-    if (encoder == nullptr) {
+    format = FindEncoder(*clsid);
+    if (format == nullptr) {
         return kGpUnknownImageFormat;
     }
-    return ReadSaveOptions(*encoder, Passed(parameters), options);
+    return ReadSaveOptions(*format, Passed(parameters), options);
 }
 
-std::size_t ParameterValueBytes(const EncoderParameterDescription& parameter)
+std::size_t ParameterValueBytes(const ParameterDescription& parameter)
 {
     return parameter.values.size() * (parameter.type == kEncoderParameterValueTypeShort ? 2 : 4);
 }
@@ -84,24 +129,24 @@ GpStatus GdipGetImageEncodersSize(std::uint32_t* numEncoders, std::uint32_t* siz
     if (numEncoders == nullptr || size == nullptr) {
         return kGpInvalidParameter;
     }
-    *numEncoders = static_cast<std::uint32_t>(BuiltInEncoders().size());
+    *numEncoders = EncoderCount();
     *size = static_cast<std::uint32_t>(EncodersSize());
     return kGpOk;
 }
 
 GpStatus GdipGetImageEncoders(std::uint32_t numEncoders, std::uint32_t size, ImageCodecInfo* encoders)
 {
-    const std::vector<EncoderDescription>& all = BuiltInEncoders();
-    if (encoders == nullptr || numEncoders != all.size() || size != EncodersSize()) {
+    if (encoders == nullptr || numEncoders != EncoderCount() || size != EncodersSize()) {
         return kGpInvalidParameter;
     }
-    auto* at = reinterpret_cast<std::uint8_t*>(encoders + all.size());
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        const EncoderDescription& e = all[i];
-        const std::size_t signatureBytes = std::size_t{e.signatureCount} * e.signatureSize;
-        ImageCodecInfo& info = encoders[i];
+    auto* at = reinterpret_cast<std::uint8_t*>(encoders + numEncoders);
+    std::size_t i = 0;
+    ForEachEncoder([&](const PictureFormat& format) {
+        const Encoder& e = format.encoder;
+        const std::span<const Signature> signatures = format.facts.signatures;
+        ImageCodecInfo& info = encoders[i++];
         info.Clsid = e.clsid;
-        info.FormatID = e.format;
+        info.FormatID = format.facts.id;
         info.CodecName = static_cast<const char16_t*>(Place(at, e.codecName, TextBytes(e.codecName)));
         info.DllName = nullptr;
         info.FormatDescription =
@@ -111,11 +156,11 @@ GpStatus GdipGetImageEncoders(std::uint32_t numEncoders, std::uint32_t size, Ima
         info.MimeType = static_cast<const char16_t*>(Place(at, e.mimeType, TextBytes(e.mimeType)));
         info.Flags = e.flags;
         info.Version = e.version;
-        info.SigCount = e.signatureCount;
-        info.SigSize = e.signatureSize;
-        info.SigPattern = static_cast<const std::uint8_t*>(Place(at, e.signaturePattern, signatureBytes));
-        info.SigMask = static_cast<const std::uint8_t*>(Place(at, e.signatureMask, signatureBytes));
-    }
+        info.SigCount = static_cast<std::uint32_t>(signatures.size());
+        info.SigSize = static_cast<std::uint32_t>(signatures.empty() ? 0 : signatures[0].pattern.size());
+        info.SigPattern = PlaceSignatures(at, signatures, false);
+        info.SigMask = PlaceSignatures(at, signatures, true);
+    });
     return kGpOk;
 }
 
@@ -124,13 +169,13 @@ GpStatus GdipGetEncoderParameterListSize(GpImage* image, const Guid* clsid, std:
     if (image == nullptr || clsid == nullptr || size == nullptr) {
         return kGpInvalidParameter;
     }
-    const EncoderDescription* encoder = FindEncoder(*clsid);
-    if (encoder == nullptr) {
+    const PictureFormat* format = FindEncoder(*clsid);
+    if (format == nullptr) {
         return kGpUnknownImageFormat;
     }
-    const std::vector<EncoderParameterDescription> parameters = ParametersOf(*encoder);
+    const std::span<const ParameterDescription> parameters = format->encoder.parameters;
     std::size_t total = offsetof(EncoderParameters, Parameter) + parameters.size() * sizeof(EncoderParameter);
-    for (const EncoderParameterDescription& parameter : parameters) {
+    for (const ParameterDescription& parameter : parameters) {
         total += ParameterValueBytes(parameter);
     }
     *size = static_cast<std::uint32_t>(total);
@@ -146,14 +191,14 @@ GpStatus GdipGetEncoderParameterList(GpImage* image, const Guid* clsid, std::uin
     if (buffer == nullptr || size != needed) {
         return kGpInvalidParameter;
     }
-    const std::vector<EncoderParameterDescription> parameters = ParametersOf(*FindEncoder(*clsid));
+    const std::span<const ParameterDescription> parameters = FindEncoder(*clsid)->encoder.parameters;
     auto* bytes = reinterpret_cast<std::uint8_t*>(buffer);
     std::memset(bytes, 0, size);
     buffer->Count = static_cast<std::uint32_t>(parameters.size());
     std::uint8_t* values =
         bytes + offsetof(EncoderParameters, Parameter) + parameters.size() * sizeof(EncoderParameter);
     for (std::size_t i = 0; i < parameters.size(); ++i) {
-        const EncoderParameterDescription& description = parameters[i];
+        const ParameterDescription& description = parameters[i];
         EncoderParameter entry{};
         entry.Guid = description.category;
         entry.Type = description.type;
@@ -188,12 +233,12 @@ GpStatus GdipSaveImageToFile(GpImage* image, const char16_t* filename, const Gui
     if (image == nullptr || filename == nullptr) {
         return kGpInvalidParameter;
     }
-    const EncoderDescription* encoder = nullptr;
+    const PictureFormat* format = nullptr;
     SaveOptions options;
-    if (const GpStatus status = PrepareSave(clsid, parameters, encoder, options); status != kGpOk) {
+    if (const GpStatus status = PrepareSave(clsid, parameters, format, options); status != kGpOk) {
         return status;
     }
-    return SavePicture(*image, *encoder, options, SaveTarget{WideToText(filename), nullptr});
+    return SavePicture(*image, *format, options, SaveTarget{WideToText(filename), nullptr});
 }
 
 GpStatus GdipSaveImageToStream(GpImage* image, MemoryStream* stream, const Guid* clsid,
@@ -202,12 +247,12 @@ GpStatus GdipSaveImageToStream(GpImage* image, MemoryStream* stream, const Guid*
     if (image == nullptr || stream == nullptr) {
         return kGpInvalidParameter;
     }
-    const EncoderDescription* encoder = nullptr;
+    const PictureFormat* format = nullptr;
     SaveOptions options;
-    if (const GpStatus status = PrepareSave(clsid, parameters, encoder, options); status != kGpOk) {
+    if (const GpStatus status = PrepareSave(clsid, parameters, format, options); status != kGpOk) {
         return status;
     }
-    return SavePicture(*image, *encoder, options, SaveTarget{{}, stream});
+    return SavePicture(*image, *format, options, SaveTarget{{}, stream});
 }
 
 GpStatus GdipSaveAdd(GpImage* image, const EncoderParameters* parameters)
@@ -224,7 +269,7 @@ GpStatus GdipSaveAddImage(GpImage* image, GpImage* newImage, const EncoderParame
         return kGpWrongState;
     }
     SaveOptions options;
-    if (const GpStatus status = ReadSaveOptions(*image->session->encoder, Passed(parameters), options);
+    if (const GpStatus status = ReadSaveOptions(*image->session->format, Passed(parameters), options);
         status != kGpOk) {
         return status;
     }

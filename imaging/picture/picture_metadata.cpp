@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <iterator>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -15,11 +14,11 @@
 #include <utility>
 
 #include <exiv2/exiv2.hpp>
-#include <exiv2/webpimage.hpp>
 
 #include <unistd.h>
 
 #include "imaging/picture/bmff_boxes.h"
+#include "imaging/picture/picture_formats.h"
 #include "platform/file_descriptor.h"
 #include "platform/file_system.h"
 
@@ -44,31 +43,9 @@ GpStatus Guarded(Step&& step) noexcept
     }
 }
 
-// exiv2's image types that are still pictures. The ISO base media type is one only for still-picture brands.
-bool IsStillPictureType(int type)
-{
-    switch (type) {
-        case Exiv2::ImageType::jpeg:
-        case Exiv2::ImageType::tiff:  // also DNG, NEF, PEF, ARW, SR2, SRW
-        case Exiv2::ImageType::cr2:
-        case Exiv2::ImageType::crw:
-        case Exiv2::ImageType::mrw:
-        case Exiv2::ImageType::orf:
-        case Exiv2::ImageType::raf:
-        case Exiv2::ImageType::rw2:
-        case Exiv2::ImageType::png:
-        case Exiv2::ImageType::gif:
-        case Exiv2::ImageType::bmp:
-        case Exiv2::ImageType::jp2:
-        case Exiv2::ImageType::webp:
-        case Exiv2::ImageType::bmff:
-            return true;
-        default:
-            // exv and xmp (metadata only), psd, tga, pgf, eps (documents), riff, mkv, qtime, asf (videos). A video
-            // is never read: exiv2's video readers can loop forever or abort on a damaged file.
-            return false;
-    }
-}
+// exiv2's image types that are still pictures: those of the formats (picture_formats.h). The ISO base media type is
+// one only for still-picture brands.
+bool IsStillPictureType(int type) { return FormatOfMetadataType(type) != nullptr; }
 
 using SeenTags = std::bitset<0x10000>;
 
@@ -311,40 +288,12 @@ private:
 };
 
 // The format identifier and name of exiv2's picture types, and whether the pixel decoder reads the type.
-// TIFF-based camera raws that exiv2 types as TIFF decode as the TIFF picture of their first directory.
 void NoteFormat(int type, GpImage& picture)
 {
-    static constexpr struct {
-        int type;
-        Guid format;
-        bool decodable;
-        const char* name;
-    } kFormats[] = {
-        {Exiv2::ImageType::jpeg, kImageFormatJPEG, true, "JPEG"},
-        {Exiv2::ImageType::png, kImageFormatPNG, true, "PNG"},
-        {Exiv2::ImageType::gif, kImageFormatGIF, true, "GIF"},
-        {Exiv2::ImageType::bmp, kImageFormatBMP, true, "BMP"},
-        {Exiv2::ImageType::tiff, kImageFormatTIFF, true, "TIFF"},
-        {Exiv2::ImageType::webp, kImageFormatUndefined, true, "WebP"},  // the library documents no id for WebP
-        // Loaded for their metadata only.
-        {Exiv2::ImageType::cr2, kImageFormatUndefined, false, "CR2"},
-        {Exiv2::ImageType::crw, kImageFormatUndefined, false, "CRW"},
-        {Exiv2::ImageType::mrw, kImageFormatUndefined, false, "MRW"},
-        {Exiv2::ImageType::orf, kImageFormatUndefined, false, "ORF"},
-        {Exiv2::ImageType::raf, kImageFormatUndefined, false, "RAF"},
-        {Exiv2::ImageType::rw2, kImageFormatUndefined, false, "RW2"},
-        {Exiv2::ImageType::jp2, kImageFormatUndefined, false, "JPEG 2000"},
-    };
-    picture.rawFormat = kImageFormatUndefined;  // HEIF/AVIF/CR3/JPEG XL, named from their brands
-    picture.decodable = false;
-    picture.formatName = "";
-    for (const auto& entry : kFormats) {
-        if (entry.type == type) {
-            picture.rawFormat = entry.format;
-            picture.decodable = entry.decodable;
-            picture.formatName = entry.name;
-        }
-    }
+    const FormatFacts* format = FormatOfMetadataType(type);
+    picture.rawFormat = format != nullptr ? format->id : kImageFormatUndefined;
+    picture.decodable = format != nullptr && format->pixelReader != nullptr;
+    picture.formatName = format != nullptr ? format->name : "";
 }
 
 // Where exiv2's reader reads from, for the few boxes that are read without it (opened only when needed), and its
@@ -366,75 +315,38 @@ struct PictureSource {
     ReadOnlyFile Open() const { return path != nullptr ? ReadOnlyFile(*path) : ReadOnlyFile(data, size); }
 };
 
-// A run of bytes at a place in the first bytes of a file.
-struct Signature {
-    std::size_t offset;
-    std::string_view bytes;
-};
-
-bool HasSignature(const std::uint8_t* head, std::size_t size, const Signature& signature)
-{
-    return size >= signature.offset + signature.bytes.size() &&
-           std::memcmp(head + signature.offset, signature.bytes.data(), signature.bytes.size()) == 0;
-}
-
-// Whether the first bytes of a file can begin a picture that this reader accepts: the signatures by which exiv2
-// tells the types of IsStillPictureType (each of its checks for them needs one of these), plus the icon, which
-// RecogniseBySignature accepts. Every other file, whatever its name, fails before exiv2 sees it: exiv2 would try
-// each of its types in turn, each with reads and seeks.
+// Whether the first bytes of a file can begin a picture that this reader accepts: those of a format's signatures
+// (each of exiv2's checks for the formats' types needs one of them, and the icon has no type). Every other file,
+// whatever its name, fails before exiv2 sees it: exiv2 would try each of its types in turn, each with reads and
+// seeks.
 bool MayBeStillPicture(const std::uint8_t* head, std::size_t size)
 {
-    using namespace std::string_view_literals;
-    static constexpr Signature kSignatures[] = {
-        {0, "\xFF\xD8"sv},           // JPEG
-        {0, "II"sv},                 // TIFF and the raws built on it, CRW, ORF, RW2 (little-endian)
-        {0, "MM"sv},                 // the same, big-endian
-        {0, "\0MRM"sv},              // MRW
-        {0, "\x89PNG\r\n\x1A\n"sv},  // PNG
-        {0, "GIF87a"sv},             // GIF
-        {0, "GIF89a"sv},
-        {0, "BM"sv},                        // BMP
-        {0, "FUJIFILM"sv},                  // RAF
-        {0, "\0\0\0\x0CjP  \r\n\x87\n"sv},  // JPEG 2000
-        {0, "\xFF\x4F\xFF\x51"sv},          // JPEG 2000 code stream
-        {4, "ftyp"sv},                      // ISO base media: HEIF, AVIF, CR3 (and videos: the brands tell)
-        {4, "JXL "sv},                      // JPEG XL in its container
-        {0, "\0\0\x01\0"sv},                // icon
-    };
-    static constexpr Signature kRiff{0, "RIFF"sv};
-    static constexpr Signature kWebp{8, "WEBP"sv};
-    if (HasSignature(head, size, kRiff)) {
-        return HasSignature(head, size, kWebp);  // else a video or sound file
+    for (const FormatFacts& format : kFormatFacts) {
+        for (const Signature& signature : format.signatures) {
+            if (HasSignature(head, size, signature)) {
+                return true;
+            }
+        }
     }
-    return std::any_of(std::begin(kSignatures), std::end(kSignatures),
-                       [&](const Signature& signature) { return HasSignature(head, size, signature); });
+    return false;
 }
 
 // Pictures that exiv2 does not recognise although the pixel decoder reads them: icons, and very small files of the
-// common formats (exiv2's type check needs more bytes than a tiny GIF or PNG has). They load without properties.
+// common formats (exiv2's type check needs more bytes than a tiny GIF or PNG has), of the formats that the library
+// has an id for. They load without properties.
 GpStatus RecogniseBySignature(const std::uint8_t* head, std::size_t size, GpImage& picture)
 {
-    using namespace std::string_view_literals;
-    static const struct {
-        Signature signature;
-        Guid format;
-        const char* name;
-    } signatures[] = {
-        {{0, "GIF87a"sv}, kImageFormatGIF, "GIF"},
-        {{0, "GIF89a"sv}, kImageFormatGIF, "GIF"},
-        {{0, "\x89PNG\r\n\x1A\n"sv}, kImageFormatPNG, "PNG"},
-        {{0, "BM"sv}, kImageFormatBMP, "BMP"},
-        {{0, "\xFF\xD8\xFF"sv}, kImageFormatJPEG, "JPEG"},
-        {{0, "II\x2A\0"sv}, kImageFormatTIFF, "TIFF"},
-        {{0, "MM\0\x2A"sv}, kImageFormatTIFF, "TIFF"},
-        {{0, "\0\0\x01\0"sv}, kImageFormatIcon, "ICO"},
-    };
-    for (const auto& [signature, format, name] : signatures) {
-        if (HasSignature(head, size, signature)) {
-            picture.rawFormat = format;
-            picture.decodable = true;
-            picture.formatName = name;
-            return kGpOk;
+    for (const FormatFacts& format : kFormatFacts) {
+        if (format.pixelReader == nullptr || format.id == kImageFormatUndefined) {
+            continue;
+        }
+        for (const Signature& signature : format.signatures) {
+            if (HasSignature(head, size, signature)) {
+                picture.rawFormat = format.id;
+                picture.decodable = true;
+                picture.formatName = format.name;
+                return kGpOk;
+            }
         }
     }
     return kGpUnknownImageFormat;

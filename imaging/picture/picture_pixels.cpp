@@ -1,6 +1,7 @@
 #include "imaging/picture/picture_pixels.h"
 
 #include "imaging/picture/gif_records.h"
+#include "imaging/picture/picture_formats.h"
 #include "imaging/picture/picture_metadata.h"
 #include "imaging/picture/png_decoding.h"
 
@@ -45,13 +46,20 @@ GpStatus ReaderFailure(QImageReader::ImageReaderError error)
     return error == QImageReader::UnsupportedFormatError ? kGpUnknownImageFormat : kGpGenericError;
 }
 
-// GIF and WebP frames follow each other in time; TIFF pages, and the single frame of any other picture, are pages.
+// The format that Qt's reader `format` reads (picture_formats.h); null for none of them.
+const FormatFacts* FormatOfReader(const QByteArray& format)
+{
+    return FormatOfPixelReader(std::string_view(format.constData(), static_cast<std::size_t>(format.size())));
+}
+
+// The frame dimension of a picture: pages where its format is none of the formats.
 Guid DimensionOf(const QByteArray& format, int frameCount)
 {
-    if (format == "gif" || (format == "webp" && frameCount > 1)) {
-        return kFrameDimensionTime;
+    const FormatFacts* facts = FormatOfReader(format);
+    if (facts == nullptr) {
+        return kFrameDimensionPage;
     }
-    return kFrameDimensionPage;
+    return frameCount > 1 ? facts->frameDimension : facts->stillDimension;
 }
 
 // A GIF frame as Qt composes it, indexed by the colour table of its image in the file: the table in the file's
@@ -183,7 +191,7 @@ GpStatus DecodeFrame(QImageReader& reader, std::size_t index, DecodedFrame& deco
         return kGpInvalidParameter;
     }
     std::size_t at = 0;
-    if ((format == "tiff" || format == "ico") && index > 0) {
+    if (const FormatFacts* facts = FormatOfReader(format); facts != nullptr && facts->jumpsToFrames && index > 0) {
         if (!reader.jumpToImage(static_cast<int>(index))) {
             return ReaderFailure(reader.error());
         }
@@ -417,18 +425,12 @@ PixelDecoding PixelDecodingOf(const GpImage& picture)
     }
     // Qt's readers by the names it lists them under; BMP, GIF, JPEG, PNG and ICO come with Qt itself, TIFF and WebP
     // with its image-format plugins.
-    static const struct {
-        std::string_view name;
-        const char* reader;
-    } kReaders[] = {{"JPEG", "jpeg"}, {"PNG", "png"}, {"GIF", "gif"},  {"BMP", "bmp"},
-                    {"TIFF", "tiff"}, {"ICO", "ico"}, {"WebP", "webp"}};
-    for (const auto& entry : kReaders) {
-        if (entry.name == picture.formatName) {
-            return QImageReader::supportedImageFormats().contains(entry.reader) ? PixelDecoding::Possible
-                                                                                : PixelDecoding::ReaderMissing;
-        }
+    const FormatFacts* format = DecodableFormatNamed(picture.formatName);
+    if (format == nullptr) {
+        return PixelDecoding::Possible;
     }
-    return PixelDecoding::Possible;
+    return QImageReader::supportedImageFormats().contains(format->pixelReader) ? PixelDecoding::Possible
+                                                                               : PixelDecoding::ReaderMissing;
 }
 
 PixelFormat PixelFormatOf(QImage::Format format)

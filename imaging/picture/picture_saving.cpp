@@ -29,8 +29,6 @@ GpStatus StatusOfErrno(int error)
     }
 }
 
-bool IsGifSession(const SaveSession& session) { return session.encoder->clsid == kGifEncoderClsid; }
-
 // The delay of the picture's active frame in a GIF's units (hundredths of a second).
 int FrameDelay(const GpImage& picture)
 {
@@ -41,15 +39,7 @@ int FrameDelay(const GpImage& picture)
 // Adds the active frame of `page` to the session's file.
 GpStatus AddFrame(SaveSession& session, const GpImage& page)
 {
-    if (IsGifSession(session)) {
-        return session.gifFrames.Add(page.pixels->Active(), FrameDelay(page));
-    }
-    return session.pages.Add(page.pixels->Active(), session.options);
-}
-
-bool CarriesProperties(const EncoderDescription& encoder)
-{
-    return encoder.clsid == kJpegEncoderClsid || encoder.clsid == kTiffEncoderClsid;
+    return session.frames->AddFrame(page.pixels->Active(), FrameDelay(page), session.options);
 }
 
 // A PNG picture's properties go into an eXIf chunk: exiv2 would write them as a text chunk of hexadecimal digits.
@@ -62,15 +52,15 @@ GpStatus PutIntoPng(const std::vector<PictureProperty>& properties, std::vector<
     return block.empty() || PutPngChunk("eXIf", block, encoded) ? kGpOk : kGpGenericError;
 }
 
-GpStatus Deliver(const EncoderDescription& encoder, const std::vector<PictureProperty>& properties,
+GpStatus Deliver(const PictureFormat& format, const std::vector<PictureProperty>& properties,
                  std::vector<std::uint8_t>& encoded, const SaveTarget& target)
 {
-    if (CarriesProperties(encoder) && !properties.empty()) {
+    if (format.encoder.properties == PropertyPlace::ExifBlock && !properties.empty()) {
         if (const GpStatus status = WriteProperties(properties, encoded); status != kGpOk) {
             return status;
         }
     }
-    if (encoder.clsid == kPngEncoderClsid && !properties.empty()) {
+    if (format.encoder.properties == PropertyPlace::PngChunk && !properties.empty()) {
         if (const GpStatus status = PutIntoPng(properties, encoded); status != kGpOk) {
             return status;
         }
@@ -89,12 +79,10 @@ GpStatus Complete(const std::unique_ptr<SaveSession> session) noexcept
     }
     try {
         std::vector<std::uint8_t> encoded;
-        const GpStatus finished =
-            IsGifSession(*session) ? session->gifFrames.Finish(encoded) : session->pages.Finish(encoded);
-        if (const GpStatus status = finished; status != kGpOk) {
+        if (const GpStatus status = session->frames->Finish(encoded); status != kGpOk) {
             return status;
         }
-        return Deliver(*session->encoder, session->properties, encoded, session->target);
+        return Deliver(*session->format, session->properties, encoded, session->target);
     } catch (const std::bad_alloc&) {
         return kGpOutOfMemory;
     } catch (...) {
@@ -125,11 +113,12 @@ GpStatus WriteFileReplacing(const std::string& path, const std::vector<std::uint
     return kGpOk;
 }
 
-GpStatus SavePicture(GpImage& picture, const EncoderDescription& encoder, const SaveOptions& options,
+GpStatus SavePicture(GpImage& picture, const PictureFormat& format, const SaveOptions& options,
                      const SaveTarget& target) noexcept
 {
-    if (options.saveFlag != SaveFlag::None && options.saveFlag != SaveFlag::MultiFrame) {
-        return kGpInvalidParameter;  // the flags that continue a save belong to SaveAdd
+    if ((options.saveFlag != SaveFlag::None && options.saveFlag != SaveFlag::MultiFrame) ||
+        (options.saveFlag == SaveFlag::MultiFrame && format.encoder.frames == nullptr)) {
+        return kGpInvalidParameter;  // the flags that continue a save belong to SaveAdd; a format of one frame has none
     }
     if (const GpStatus status = EnsurePixels(picture); status != kGpOk) {
         return status;
@@ -138,7 +127,8 @@ GpStatus SavePicture(GpImage& picture, const EncoderDescription& encoder, const 
         if (options.saveFlag == SaveFlag::MultiFrame) {
             FinishSave(picture);  // a session left open by an earlier save ends here
             auto session = std::make_unique<SaveSession>();
-            session->encoder = &encoder;
+            session->format = &format;
+            session->frames = format.encoder.frames();
             session->options = options;
             session->target = target;
             session->properties = picture.properties;
@@ -152,10 +142,11 @@ GpStatus SavePicture(GpImage& picture, const EncoderDescription& encoder, const 
             return kGpOk;
         }
         std::vector<std::uint8_t> encoded;
-        if (const GpStatus status = EncodeFrame(encoder, picture.pixels->Active(), options, encoded); status != kGpOk) {
+        if (const GpStatus status = format.encoder.encode(picture.pixels->Active(), options, encoded);
+            status != kGpOk) {
             return status;
         }
-        return Deliver(encoder, picture.properties, encoded, target);
+        return Deliver(format, picture.properties, encoded, target);
     } catch (const std::bad_alloc&) {
         return kGpOutOfMemory;
     } catch (...) {

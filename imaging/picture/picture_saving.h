@@ -7,11 +7,13 @@
 // pictures carry the picture's property items in their EXIF block, PNG pictures in an eXIf chunk; BMP and GIF files
 // have no place for them.
 
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "imaging/picture/picture_encoders.h"
 #include "imaging/picture/picture.h"
+#include "imaging/picture/picture_formats.h"
+#include "imaging/picture/picture_writer.h"
 
 namespace quorrin {
 
@@ -23,19 +25,18 @@ struct SaveTarget {
 
 struct SaveSession {
     ~SaveSession();  // releases the stream
-    const EncoderDescription* encoder = nullptr;
+    const PictureFormat* format = nullptr;
     SaveOptions options;
     SaveTarget target;
     std::vector<PictureProperty> properties;  // of the first page's picture
-    TiffPages pages;                          // a TIFF session
-    GifFrames gifFrames;                      // a GIF session
+    std::unique_ptr<FrameWriter> frames;      // the file, written frame by frame
     GpStatus failure = kGpOk;                 // a page that could not be added: the file is then never written
 };
 
 // Saves the active frame of `picture`. With the multi-frame flag (TIFF and GIF) this begins a session on the
 // picture instead, which SaveAdd continues and Flush (or disposing of the picture) completes. The target's stream, if
 // any, gains a reference only when a session keeps it.
-GpStatus SavePicture(GpImage& picture, const EncoderDescription& encoder, const SaveOptions& options,
+GpStatus SavePicture(GpImage& picture, const PictureFormat& format, const SaveOptions& options,
                      const SaveTarget& target) noexcept;
 
 // Continues the session of `picture`: with the page flag (TIFF) or the time flag (GIF), adds the active frame of
