@@ -3,10 +3,10 @@
 //
 //   batch_driver_bench SOURCE SAVE
 
-#include "window_ops/window_operations.h"
 #include "imaging/gdip_image.h"
 #include "imaging/library/image_library.h"
 #include "organiser/batch_run.h"
+#include "window_ops/window_operations.h"
 
 #include <algorithm>
 #include <atomic>

@@ -17,9 +17,9 @@
 #include <string>
 
 #include "bench/large_pictures.h"
+#include "imaging/codes/image_codes.h"
 #include "imaging/gdip_image.h"
 #include "imaging/library/guid_text.h"
-#include "imaging/codes/image_codes.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "bench/large_pictures.h"
-#include "imaging/gdip_image.h"
 #include "imaging/codes/image_codes.h"
+#include "imaging/gdip_image.h"
 
 namespace {
 

@@ -8,15 +8,15 @@
 #include "fuzz/fuzz_bodies.h"
 #include "fuzz/input_bytes.h"
 #include "fuzz/memory_file.h"
+#include "imaging/codes/image_codes.h"
 #include "imaging/codes/memory_limit.h"
 #include "imaging/gdip_image.h"
-#include "platform/global_memory.h"
-#include "imaging/library/guid_text.h"
 #include "imaging/hglobal_stream.h"
-#include "imaging/codes/image_codes.h"
+#include "imaging/library/guid_text.h"
 #include "imaging/library/image_library.h"
 #include "imaging/picture/picture_metadata.h"
 #include "imaging/picture/tiff_writer.h"
+#include "platform/global_memory.h"
 
 #include <QBuffer>
 #include <QImage>

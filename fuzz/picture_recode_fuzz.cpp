@@ -2,10 +2,10 @@
 // and what an encoder wrote loads again at the same size; the lossless writers give back the very pixels.
 
 #include "fuzz/fuzz_bodies.h"
+#include "imaging/codes/image_codes.h"
 #include "imaging/codes/memory_limit.h"
 #include "imaging/gdip_image.h"
 #include "imaging/library/guid_text.h"
-#include "imaging/codes/image_codes.h"
 #include "imaging/library/image_library.h"
 #include "imaging/picture/gif_writer.h"
 #include "imaging/picture/picture_pixels.h"

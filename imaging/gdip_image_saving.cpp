@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "imaging/gdip_image_status_p.h"
-#include "imaging/library/guid_text.h"
 #include "imaging/hglobal_stream.h"
+#include "imaging/library/guid_text.h"
 #include "imaging/library/image_library.h"
 #include "imaging/library/wide_text.h"
 

@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
+#include "imaging/codes/image_codes.h"
 #include "imaging/gdip_image.h"
 #include "imaging/library/guid_text.h"
-#include "imaging/codes/image_codes.h"
 #include "imaging/library/library_warnings.h"
 #include "tools/counted.h"
 #include "tools/picture_texts.h"

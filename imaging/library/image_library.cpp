@@ -8,10 +8,10 @@
 #include <new>
 #include <string>
 
+#include "imaging/library/wide_text.h"
 #include "imaging/picture/encoded_picture.h"
 #include "imaging/picture/gif_records.h"
 #include "imaging/picture/picture_metadata.h"
-#include "imaging/library/wide_text.h"
 
 // Start-up, loading, property items and disposal: what reading a picture's metadata takes, and nothing of the pixel
 // decoding (image_library_pixels.cpp) or the encoders (image_library_saving.cpp).

@@ -26,9 +26,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/global_memory.h"
 #include "imaging/codes/image_codes.h"
 #include "imaging/codes/pixel_decoding.h"
+#include "platform/global_memory.h"
 
 namespace quorrin {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <new>
 
-#include "imaging/picture/picture_pixels.h"
 #include "imaging/picture/picture.h"
+#include "imaging/picture/picture_pixels.h"
 
 // Queries, frames and the operations on a picture's pixels.
 

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "imaging/library/wide_text.h"
 #include "imaging/picture/picture.h"
 #include "imaging/picture/picture_formats.h"
 #include "imaging/picture/picture_saving.h"
-#include "imaging/library/wide_text.h"
 
 // The encoders, their parameters, and saving.
 

@@ -139,8 +139,7 @@ inline constexpr Signature kGifSignatures[] = {Starts("GIF89a"), Starts("GIF87a"
 inline constexpr Signature kTiffSignatures[] = {Starts("II\x2A\0"), Starts("MM\0\x2A")};
 inline constexpr Signature kPngSignatures[] = {Starts("\x89PNG\r\n\x1A\n")};
 inline constexpr Signature kIconSignatures[] = {Starts("\0\0\x01\0")};
-inline constexpr Signature kWebpSignatures[] = {
-    Masked("RIFF\0\0\0\0WEBP", "\xFF\xFF\xFF\xFF\0\0\0\0\xFF\xFF\xFF\xFF")};
+inline constexpr Signature kWebpSignatures[] = {Masked("RIFF\0\0\0\0WEBP", "\xFF\xFF\xFF\xFF\0\0\0\0\xFF\xFF\xFF\xFF")};
 // The byte order that begins a TIFF structure and the raws built like one (CRW, ORF, RW2): exiv2 reads on.
 inline constexpr Signature kByteOrderSignatures[] = {Starts("II"), Starts("MM")};
 inline constexpr Signature kLittleEndianSignatures[] = {Starts("II")};
@@ -180,7 +179,10 @@ inline constexpr ParameterDescription kTiffParameters[] = {
 // that are missing here are no pictures: its XMP and EXV files, documents (Photoshop, Targa, PGF, EPS) and videos
 // (RIFF, Matroska, QuickTime, ASF), whose readers can loop forever or abort on a damaged file.
 inline constexpr PictureFormat kPictureFormats[] = {
-    {.facts = {.name = "BMP", .metadataType = Exiv2::ImageType::bmp, .id = kImageFormatBMP, .pixelReader = "bmp",
+    {.facts = {.name = "BMP",
+               .metadataType = Exiv2::ImageType::bmp,
+               .id = kImageFormatBMP,
+               .pixelReader = "bmp",
                .signatures = kBmpSignatures},
      .encoder = {.clsid = kBmpEncoderClsid,
                  .codecName = u"Built-in BMP Codec",
@@ -188,7 +190,10 @@ inline constexpr PictureFormat kPictureFormats[] = {
                  .filenameExtension = u"*.BMP;*.DIB;*.RLE",
                  .mimeType = u"image/bmp",
                  .encode = &EncodeBmp}},
-    {.facts = {.name = "JPEG", .metadataType = Exiv2::ImageType::jpeg, .id = kImageFormatJPEG, .pixelReader = "jpeg",
+    {.facts = {.name = "JPEG",
+               .metadataType = Exiv2::ImageType::jpeg,
+               .id = kImageFormatJPEG,
+               .pixelReader = "jpeg",
                .signatures = kJpegSignatures},
      .encoder = {.clsid = kJpegEncoderClsid,
                  .codecName = u"Built-in JPEG Codec",
@@ -198,7 +203,10 @@ inline constexpr PictureFormat kPictureFormats[] = {
                  .parameters = kJpegParameters,
                  .properties = PropertyPlace::ExifBlock,
                  .encode = &EncodeJpeg}},
-    {.facts = {.name = "GIF", .metadataType = Exiv2::ImageType::gif, .id = kImageFormatGIF, .pixelReader = "gif",
+    {.facts = {.name = "GIF",
+               .metadataType = Exiv2::ImageType::gif,
+               .id = kImageFormatGIF,
+               .pixelReader = "gif",
                .signatures = kGifSignatures,
                .frameDimension = kFrameDimensionTime,
                .stillDimension = kFrameDimensionTime},
@@ -212,7 +220,10 @@ inline constexpr PictureFormat kPictureFormats[] = {
                  .frames = &NewGifFrames}},
     // TIFF also stands for the raws that exiv2 reads as TIFF (DNG, NEF, PEF, ARW, SR2, SRW): their pixels are the
     // picture of their first directory.
-    {.facts = {.name = "TIFF", .metadataType = Exiv2::ImageType::tiff, .id = kImageFormatTIFF, .pixelReader = "tiff",
+    {.facts = {.name = "TIFF",
+               .metadataType = Exiv2::ImageType::tiff,
+               .id = kImageFormatTIFF,
+               .pixelReader = "tiff",
                .signatures = kTiffSignatures,
                .jumpsToFrames = true},
      .encoder = {.clsid = kTiffEncoderClsid,
@@ -224,7 +235,10 @@ inline constexpr PictureFormat kPictureFormats[] = {
                  .properties = PropertyPlace::ExifBlock,
                  .encode = &EncodeTiff,
                  .frames = &NewTiffPages}},
-    {.facts = {.name = "PNG", .metadataType = Exiv2::ImageType::png, .id = kImageFormatPNG, .pixelReader = "png",
+    {.facts = {.name = "PNG",
+               .metadataType = Exiv2::ImageType::png,
+               .id = kImageFormatPNG,
+               .pixelReader = "png",
                .signatures = kPngSignatures},
      .encoder = {.clsid = kPngEncoderClsid,
                  .codecName = u"Built-in PNG Codec",
@@ -233,10 +247,15 @@ inline constexpr PictureFormat kPictureFormats[] = {
                  .mimeType = u"image/png",
                  .properties = PropertyPlace::PngChunk,
                  .encode = &EncodePng}},
-    {.facts = {.name = "ICO", .id = kImageFormatIcon, .pixelReader = "ico", .signatures = kIconSignatures,
+    {.facts = {.name = "ICO",
+               .id = kImageFormatIcon,
+               .pixelReader = "ico",
+               .signatures = kIconSignatures,
                .jumpsToFrames = true}},
     // The library documents no id for WebP. An animated picture is in time, a still one a page.
-    {.facts = {.name = "WebP", .metadataType = Exiv2::ImageType::webp, .pixelReader = "webp",
+    {.facts = {.name = "WebP",
+               .metadataType = Exiv2::ImageType::webp,
+               .pixelReader = "webp",
                .signatures = kWebpSignatures,
                .frameDimension = kFrameDimensionTime}},
     // Loaded for their metadata only.

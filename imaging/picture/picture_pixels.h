@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "imaging/codes/pixel_decoding.h"
 #include "imaging/picture/encoded_picture.h"
 #include "imaging/picture/picture.h"
-#include "imaging/codes/pixel_decoding.h"
 
 namespace quorrin {
 

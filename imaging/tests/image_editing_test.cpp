@@ -15,12 +15,12 @@
 #include <utility>
 #include <vector>
 
+#include "imaging/codes/image_codes.h"
 #include "imaging/codes/memory_limit.h"
 #include "imaging/gdip_image.h"
-#include "imaging/picture/gif_records.h"
 #include "imaging/library/guid_text.h"
-#include "imaging/codes/image_codes.h"
 #include "imaging/library/image_library.h"
+#include "imaging/picture/gif_records.h"
 #include "imaging/picture/picture_metadata.h"
 #include "imaging/picture/tiff_writer.h"
 #include "imaging/tests/picture_files.h"

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "imaging/tests/picture_files.h"
 #include "imaging/library/wide_text.h"
+#include "imaging/tests/picture_files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/time_limit.h"
 

@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "imaging/gdip_image.h"
-#include "imaging/library/guid_text.h"
-#include "imaging/hglobal_stream.h"
 #include "imaging/codes/image_codes.h"
+#include "imaging/gdip_image.h"
+#include "imaging/hglobal_stream.h"
+#include "imaging/library/guid_text.h"
 #include "imaging/library/image_library.h"
+#include "imaging/library/wide_text.h"
 #include "imaging/picture/picture_pixels.h"
 #include "imaging/tests/picture_files.h"
-#include "imaging/library/wide_text.h"
 #include "tests/support/sample_pictures.h"
 #include "tests/support/temp_dir.h"
 

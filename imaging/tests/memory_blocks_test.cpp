@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "imaging/gdip_image.h"
-#include "platform/global_memory.h"
-#include "imaging/library/guid_text.h"
-#include "imaging/hglobal_stream.h"
 #include "imaging/codes/image_codes.h"
+#include "imaging/gdip_image.h"
+#include "imaging/hglobal_stream.h"
+#include "imaging/library/guid_text.h"
 #include "imaging/library/image_library.h"
+#include "platform/global_memory.h"
 
 namespace quorrin {
 namespace {
