@@ -20,6 +20,7 @@ packages=(
   qt6-svg-dev                       # compares the scalable icon with the window's
   groff-base                        # checks the manual pages
   dpkg-dev file                     # the Debian package (dpkg-shlibdeps)
+  clang-format                      # scripts/format.sh, whose check CI runs first
 )
 if [[ "${QUORRIN_SETUP_GUI:-0}" == 1 ]]; then
   packages+=(xvfb xauth)            # a virtual display for the run command on a machine without one
