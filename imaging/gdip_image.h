@@ -1,6 +1,6 @@
 #pragma once
 // The image object: holds at most one loaded picture and answers property-item queries about it.
-// (Contract shared with the organiser; the image-library layer behind it lives in this folder too.)
+// (Contract shared with the organiser; the library calls behind it are in library/, the engine under them in picture/.)
 //
 // One object is used by one thread at a time. The status of the last library call is shared by all objects.
 

@@ -1,6 +1,6 @@
 #pragma once
-// Whether the pixels of a loaded picture can be decoded here, and if not, why: shared by the image object and the
-// library layer under it.
+// Whether the pixels of a loaded picture can be decoded here, and if not, why: the engine tells, the library calls and
+// the image object pass it on, and the program's words name it.
 
 namespace quorrin {
 

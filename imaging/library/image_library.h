@@ -8,7 +8,7 @@
 // Pixels: decoded only when an operation needs them (saving, pixel format, frame selection), with Qt's image
 // readers, from the file the picture was loaded from (which must not have changed since) or from the memory stream
 // it was loaded from. Which pictures decode, which load for their metadata only, and the memory limit for one
-// picture: picture_pixels.h.
+// picture: imaging/picture/picture_pixels.h and imaging/codes/memory_limit.h.
 //
 // Which files are pictures: the still-picture formats that exiv2 reads, namely JPEG, TIFF, PNG, WebP, GIF, BMP,
 // JPEG 2000, the camera raws (TIFF-based ones such as CR2, NEF, DNG, ARW, ORF, RW2, PEF, and also CRW, RAF and

@@ -7,7 +7,8 @@
 //
 // Reading code (the metadata reader, the pixel decoder) uses only the records' reading half, kFormatFacts, which the
 // compiler copies out of the table. The table itself names the writers and is used by the saving code alone, so that
-// a program that only reads metadata links none of the writers, nor Qt.
+// a program that only reads metadata links none of the writers, nor Qt (the test that the batch tool needs no Qt
+// fails when reading code uses the table).
 
 #include <exiv2/exiv2.hpp>
 #include <exiv2/webpimage.hpp>
