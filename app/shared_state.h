@@ -6,9 +6,9 @@
 // starts (see window_events.h), and writes HandlingMode and MonthFolders and uses SharedImage from its worker
 // thread; nothing else touches them during a run.
 
-#include "window_ops/window_operations.h"
 #include "imaging/gdip_image.h"
 #include "intake/drop_target.h"
+#include "window_ops/window_operations.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,8 +2,8 @@
 // Makes one window accept files and folders dropped from the file manager, and hands each dropped path, in
 // order, to a callback.
 
-#include "window_ops/window_operations.h"
 #include "platform/qt/window_messages.h"
+#include "window_ops/window_operations.h"
 
 #include <QObject>
 #include <QPointer>

@@ -33,10 +33,10 @@ TEST(Crc32Text, WritesTheNameChecksumInUpperCaseHexWithoutPadding)
         std::string text;
     } cases[] = {
         {"IMG_0001.JPG", "C038B450"},
-        {"VID_0007.mp4", "B90AFBD"},  // seven digits: no leading zero
+        {"VID_0007.mp4", "B90AFBD"},   // seven digits: no leading zero
         {"IMG_0001.jpg", "569FF6DA"},  // case changes the checksum
-        {"123456789", "CBF43926"},    // the standard check value of this CRC
-        {"", ""},                     // no bytes: the empty text, not "0"
+        {"123456789", "CBF43926"},     // the standard check value of this CRC
+        {"", ""},                      // no bytes: the empty text, not "0"
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);

@@ -4,8 +4,8 @@ namespace quorrin::testing {
 
 RecordingWindow::RecordingWindow()
 {
-    for (Control checkedAtStart : {Control::单选框_处理所有文件, Control::单选框3, Control::单选框_复制, Control::单选框7,
-                                   Control::选择框_按月创建文件夹分类}) {
+    for (Control checkedAtStart : {Control::单选框_处理所有文件, Control::单选框3, Control::单选框_复制,
+                                   Control::单选框7, Control::选择框_按月创建文件夹分类}) {
         checked_[checkedAtStart] = true;
     }
 }
@@ -57,10 +57,7 @@ bool RecordingWindow::IsChecked(Control control)
     return found != checked_.end() && found->second;
 }
 
-NativeWindowHandle RecordingWindow::GetControlHandle(Control /*control*/)
-{
-    return nullptr;
-}
+NativeWindowHandle RecordingWindow::GetControlHandle(Control /*control*/) { return nullptr; }
 
 void RecordingWindow::SetLogLineNumbers(int width)
 {

@@ -2,8 +2,8 @@
 // A fresh folder for one test, removed with everything in it when the object goes away.
 
 #include <filesystem>
-#include <string>
 #include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
