@@ -139,7 +139,10 @@ private slots:
         const std::string one =
             quorrin::testing::WriteExifPicture(temp, "lib/DCIM/IMG_0001.JPG", {"2019:05:04 13:02:11", "Cam"}, 10);
         std::filesystem::create_directories(temp.Path() / "lib/Sorted/2019/05");
-        std::filesystem::copy_file(one, temp.Path() / "lib/Sorted/2019/05/20190504_130211_Cam_C038B450.JPG");
+        // The earlier copy as the organiser leaves it: the source's content and last-write time.
+        const std::filesystem::path copy = temp.Path() / "lib/Sorted/2019/05/20190504_130211_Cam_C038B450.JPG";
+        std::filesystem::copy_file(one, copy);
+        std::filesystem::last_write_time(copy, std::filesystem::last_write_time(one));
         quorrin::testing::SetLastWriteTime(temp.WriteFile("lib/Sorted/mine.jpg", "mine"), "2018-03-02 10:00:00");
         quorrin::testing::WriteExifPicture(temp, "Pictures/Import/IMG_0002.JPG", {"2020:02:28 18:40:05", "Cam"}, 20);
         quorrin::testing::SetLastWriteTime(temp.WriteFile("Pictures/loose.mp4", "loose"), "2018-03-02 10:00:00");
