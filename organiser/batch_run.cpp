@@ -6,7 +6,6 @@
 
 #include <climits>
 #include <string>
-#include <unordered_set>
 
 namespace quorrin {
 
@@ -127,11 +126,10 @@ BatchTally RunOver(BatchJob& job, const List& files, const std::atomic<bool>& st
     }
 
     tally.started = true;
-    PlacementPlan plan;
+    DiskPlacer diskPlacer;
+    PlanningPlacer planningPlacer;
     FilingOptions options;
-    options.plan = job.dryRun ? &plan : nullptr;
-    std::unordered_set<std::string> knownFolders;
-    options.knownFolders = &knownFolders;
+    options.placer = job.dryRun ? static_cast<Placer*>(&planningPlacer) : &diskPlacer;
     FiledOutputFinder filedOutput(job.saveFolder);
     const std::string total = std::to_string(count);
     std::string scratch;

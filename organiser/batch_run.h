@@ -27,7 +27,7 @@ struct BatchJob {
     std::int32_t& handlingMode;  // written at the start of the run from the handling options
     std::int32_t& monthFolders;  // written at the start of the run from the month check box
     GdipImage& image;            // used by this run alone
-    bool dryRun = false;         // work out every target, make and change nothing (see FilingOptions::plan)
+    bool dryRun = false;         // work out every target, make and change nothing (see PlanningPlacer)
     FileDone fileDone = {};
 };
 

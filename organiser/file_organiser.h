@@ -1,36 +1,26 @@
 #pragma once
 // Filing one file: works out the date-time and camera model it stands for, makes its year (or year/month)
 // folder under the save folder and copies or moves it there as "yyyyMMdd_HHmmss_model_checksum.extension".
+// A short composition of three steps that batch runs also take one by one: examining the file (ExamineFile), choosing
+// its target (ChooseTarget, which touches no disk) and placing it (a Placer).
 
 #include "imaging/gdip_image.h"
+#include "organiser/file_examination.h"
 #include "organiser/file_placement.h"
+#include "organiser/file_placer.h"
 #include "window_ops/window_operations.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <unordered_set>
 
 namespace quorrin {
-
-// Values of the handling mode.
-constexpr std::int32_t kHandlingCopy = 1;
-constexpr std::int32_t kHandlingMove = 2;
-
-// EXIF tags read from every file.
-constexpr std::int32_t kTagDateTimeOriginal = 36867;
-constexpr std::int32_t kTagModel = 272;
-
-// Reads a file's creation and last-write texts; the signature of ReadFileTimeTexts.
-using FileTimeReader =
-    std::function<bool(const std::string& path, std::string& creationText, std::string& lastWriteText)>;
 
 // Files sourcePath under saveFolder and returns the target path it was meant for (the caller need not use it).
 //
 // The date-time is the picture's DateTimeOriginal, else the earlier calendar day of the file's creation and
 // last-write times (the creation time on the same day). The folder is saveFolder/yyyy/ or, when monthFolders
 // is 1, saveFolder/yyyy/MM/. handlingMode kHandlingCopy copies, kHandlingMove moves, any other value only
-// makes the folder.
+// makes the folder. The naming rules are ChooseTarget's.
 //
 // The picture's metadata never steers the file out of its folder: when the year or month piece holds a path
 // separator ("/" or "\") or is "." or "..", or the target name holds a separator, nothing is made, copied or
@@ -43,9 +33,8 @@ using FileTimeReader =
 // run over the same list) is not copied again: a copy gives it the source's last-write time and permission bits,
 // a move leaves the source where it is (see PlaceFile).
 //
-// A failed copy adds "\r\n复制失败提示：" + source + " ----> " + target + "\r\n" to the log view, followed by a
-// line "原因：" + the reason + "\r\n" (the system's error text, or why nothing was tried), so that the user knows
-// what to fix; a failed move is not reported. An empty saveFolder makes nothing (there is no folder to file below).
+// A failed copy adds its CopyFailureLines to the log view, so that the user knows what to fix; a failed move is not
+// reported. An empty saveFolder makes nothing (there is no folder to file below).
 //
 // image is loaded with the file and stays loaded afterwards; it must not be used by another thread meanwhile.
 std::string OrganiseFile(const std::string& sourcePath, const std::string& saveFolder, std::int32_t handlingMode,
@@ -59,18 +48,20 @@ std::string OrganiseFile(const std::string& sourcePath, const std::string& saveF
 struct FilingOptions {
     // Reads the file times in place of ReadFileTimeTexts when given (for tests).
     const FileTimeReader* readFileTimes = nullptr;
-    // Given for a dry run: nothing is made, copied, moved or logged, and `result` tells what a real run would do
-    // (the targets that earlier files of the dry run were given count as taken by them).
-    PlacementPlan* plan = nullptr;
-    // The target folders that this run has already found or made (in a dry run: found to be possible to make),
-    // kept from file to file so that each is looked at once a run; a folder removed during the run is made again.
-    std::unordered_set<std::string>* knownFolders = nullptr;
+    // Places the file; a DiskPlacer of this call's own when not given. A dry run gives a PlanningPlacer: nothing is
+    // made, copied, moved or logged, and `result` tells what a real run would do.
+    Placer* placer = nullptr;
 };
 
 // The same, handing out what happened to the file in `result` as well: with handlingMode neither copy nor move
-// FolderOnly, a refusal (logged as a failed copy in copy mode) Refused, otherwise what PlaceFile gave.
+// FolderOnly, a refusal (logged as a failed copy in copy mode) Refused, otherwise what the placer gave.
 std::string OrganiseFile(const std::string& sourcePath, const std::string& saveFolder, std::int32_t handlingMode,
                          std::int32_t monthFolders, GdipImage& image, WindowOperations& window, PlacementResult& result,
                          const FilingOptions& options = {});
+
+// The log view's lines for a file that could not be filed in copy mode (Failed or Refused), empty for any other
+// outcome: "\r\n复制失败提示：" + source + " ----> " + target + "\r\n", then "原因：" + the reason + "\r\n" (the
+// system's error text, or why nothing was tried).
+std::string CopyFailureLines(const std::string& source, const PlacementResult& result, const std::string& saveFolder);
 
 }  // namespace quorrin

@@ -190,6 +190,7 @@ PlacementResult PlaceFile(const std::string& source, const std::string& folder, 
                                : CopyFileTo(source, target, true);
     };
     int races = 0;
+    std::string holder;
     for (long suffix = 1;; ++suffix) {
         PlacementResult result;
         result.target = folder + stem;
@@ -201,8 +202,8 @@ PlacementResult PlaceFile(const std::string& source, const std::string& folder, 
         const PlacementOutcome placed = suffix > 1 ? PlacementOutcome::PlacedNumbered : PlacementOutcome::Placed;
 
         // In a dry run a name given to an earlier file of the run holds that file.
-        const std::string* holder = plan != nullptr ? plan->HolderOf(result.target) : nullptr;
-        const Examination look = ExamineTarget(placementSource, holder != nullptr ? *holder : result.target);
+        const bool planned = plan != nullptr && plan->HolderOf(result.target, holder);
+        const Examination look = ExamineTarget(placementSource, planned ? holder : result.target);
         switch (look.state) {
             case TargetState::Free:
                 if (plan != nullptr) {

@@ -35,22 +35,24 @@ std::size_t PlacementPlan::SlotIn(const std::vector<std::size_t>& slots, std::st
     }
 }
 
-const std::string* PlacementPlan::HolderOf(const std::string& target) const
+bool PlacementPlan::HolderOf(const std::string& target, std::string& holder) const
 {
+    const std::lock_guard lock(mutex_);
     if (slots_.empty()) {
-        return nullptr;
+        return false;
     }
     const auto [folder, name] = SplitPath(target);
     const std::size_t slot = SlotIn(slots_, folder, name);
     if (slots_[slot] == 0) {
-        return nullptr;
+        return false;
     }
-    sources_.Get(slots_[slot] - 1, holder_);
-    return &holder_;
+    sources_.Get(slots_[slot] - 1, holder);
+    return true;
 }
 
 void PlacementPlan::Give(const std::string& target, const std::string& source)
 {
+    const std::lock_guard lock(mutex_);
     // At most half full, so that a search meets an empty slot soon.
     if ((targetFolders_.size() + 1) * 2 > slots_.size()) {
         Grow();

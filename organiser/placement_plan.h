@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,12 +16,13 @@ namespace quorrin {
 // The targets that a dry run has handed out so far, each with the source it would hold: a dry run resolves a
 // clash between two files of the same run as the real run would, without making anything. A dry run of a large
 // library hands out a target for every file, so the texts are kept compactly: the sources (which come in the
-// list's order) and the target names as path lists, each target folder (a year or month folder) once.
+// list's order) and the target names as path lists, each target folder (a year or month folder) once. Several threads
+// may use one plan at once.
 class PlacementPlan {
 public:
-    // The source that this run has already given the target to; null when none. The text stays as it is until
-    // the next call.
-    const std::string* HolderOf(const std::string& target) const;
+    // Sets `holder` to the source that this run has already given the target to; false (holder untouched) when
+    // none.
+    bool HolderOf(const std::string& target, std::string& holder) const;
     // Gives a target that has not been given before to source.
     void Give(const std::string& target, const std::string& source);
 
@@ -35,8 +37,8 @@ private:
     PathList targetNames_;
     PathList sources_;
     std::vector<std::size_t> slots_;  // open addressing: 0 empty, else the entry's number + 1
+    mutable std::mutex mutex_;        // guards everything above and below
     mutable std::string scratch_;
-    mutable std::string holder_;
 };
 
 }  // namespace quorrin

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
-#include <unordered_set>
 #include <vector>
 
 namespace quorrin {
@@ -113,27 +112,6 @@ TEST(OrganiseFile, ReadsTheFileTimesOfAFileWithoutExifDate)
     EXPECT_EQ(filing.Filed(), std::vector<std::string>{"2020/02/20200228_184005_AF10EDC0.mp4"});
 }
 
-TEST(OrganiseFile, ComparesOnlyTheCalendarDaysOfTheFileTimes)
-{
-    struct Case {
-        const char* creation;
-        const char* lastWrite;
-        const char* filed;
-    };
-    const Case cases[] = {
-        {"2021-07-09 23:00:00", "2021-07-09 08:00:00", "2021/07/20210709_230000_AF10EDC0.mp4"},  // same day
-        {"2019-01-01 10:00:00", "2019-01-02 09:00:00", "2019/01/20190101_100000_AF10EDC0.mp4"},  // creation first
-        {"2020-03-01 09:15:00", "2020-02-28 18:40:05", "2020/02/20200228_184005_AF10EDC0.mp4"},  // write first
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.filed);
-        Filing filing;
-        const std::string source = filing.File("clip.mp4", "video");
-        filing.Organise(source, kHandlingCopy, 1, Times({{c.creation, c.lastWrite}}));
-        EXPECT_EQ(filing.Filed(), std::vector<std::string>{c.filed});
-    }
-}
-
 TEST(OrganiseFile, FilesAPictureWithAZeroExifDateByItsFileTimes)
 {
     Filing filing;
@@ -156,39 +134,6 @@ TEST(OrganiseFile, FilesUnderDoubledSeparatorsWhenNoDateIsKnown)
     EXPECT_EQ(filing.Filed(), std::vector<std::string>{"_AF10EDC0.mp4"});
 }
 
-TEST(OrganiseFile, FilesByTheExifDateTextAsTheColonsTrimAndZeroRulesMakeIt)
-{
-    struct Case {
-        const char* what;
-        std::string date;
-        std::int32_t monthFolders;
-        std::string filed;
-    };
-    // Files whose EXIF date is cleared are filed by these times: 2018-11-05 07:08:09.
-    const Case cases[] = {
-        {"line feeds", "2019:05:04 13:02\n\n\n", 1, "2019/05/20190504_1302_Cam_C038B450.JPG"},
-        {"a control character inside the time", "2019:05:04 13\x06:02:11", 1,
-         "2019/05/20190504_130211_Cam_C038B450.JPG"},
-        {"tab, carriage return and DEL", "\t2019:05:04 13:02:11\r\x7F", 1, "2019/05/20190504_130211_Cam_C038B450.JPG"},
-        {"blanks around the date are trimmed", "  2019:05:04 13:02:11  ", 1,
-         "2019/05/20190504_130211_Cam_C038B450.JPG"},
-        {"only the first two colons become -", "2019:0000:00:00", 1, "2019/0000/201900000000_Cam_C038B450.JPG"},
-        {"a zero date anywhere is no date", "2019 0000:00:00", 1, "2018/11/20181105_070809_Cam_C038B450.JPG"},
-        {"month folders only for the option 1", "2019:05:04 13:02:11", 2, "2019/20190504_130211_Cam_C038B450.JPG"},
-        {"no month folders for -1", "2019:05:04 13:02:11", -1, "2019/20190504_130211_Cam_C038B450.JPG"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Filing filing;
-        const std::string source = filing.Picture("IMG_0001.JPG", {c.date, "Cam"});
-        filing.Organise(source, kHandlingCopy, c.monthFolders, Times({{"2018-11-05 07:08:09", "2018-11-06 10:00:00"}}));
-        EXPECT_EQ(filing.Filed(), std::vector<std::string>{c.filed});
-        EXPECT_EQ(filing.window.LogText(), "");
-    }
-}
-
-// The shape the date takes with "/" in its date part: the minutes become the month folder, and the two "/" stay
-// in the name, so the copy fails and the log line names that target.
 TEST(OrganiseFile, LogsTheTargetADateWrittenWithSlashesGives)
 {
     Filing filing;
@@ -200,30 +145,6 @@ TEST(OrganiseFile, LogsTheTargetADateWrittenWithSlashesGives)
         filing.window.LogText(),
         filing.CopyFailureLine(source, filing.save + "/2019/02/2019/05/04_130211_Alpha_C038B450.JPG", kDateUnusable));
     EXPECT_TRUE(fs::is_empty(filing.save));
-}
-
-TEST(OrganiseFile, CleansTheModelBeforeItJoinsTheName)
-{
-    struct Case {
-        std::optional<std::string> model;
-        std::string namePart;
-    };
-    const Case cases[] = {
-        {"Alpha <7>, Mk#2", "Alpha 7 Mk2_"},
-        {"  Canon EOS 5D Mark IV  ", "Canon EOS 5D Mark IV_"},  // trimmed, inner spaces kept
-        {"#/<>,#", ""},                                         // empty after cleanup: no doubled "_"
-        {std::nullopt, ""},
-        {"..\\..\\x", "....x_"},
-        {"../../x", "....x_"},
-        {"Cam\tera\x7f\x01", "Camera_"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.model.value_or("(no model)"));
-        Filing filing;
-        const std::string source = filing.Picture("IMG_0001.JPG", {"2019:05:04 13:02:11", c.model});
-        filing.Organise(source);
-        EXPECT_EQ(filing.Filed(), std::vector<std::string>{"2019/05/20190504_130211_" + c.namePart + "C038B450.JPG"});
-    }
 }
 
 TEST(OrganiseFile, NeverLetsTheExifDateSteerTheFileOutOfItsFolder)
@@ -285,28 +206,6 @@ TEST(OrganiseFile, GivesWhyTheTargetFolderCouldNotBeMadeAsTheReason)
                   filing.CopyFailureLine(source, target, std::generic_category().message(EACCES)));
         fs::permissions(year, fs::perms::owner_all);
     });
-}
-
-TEST(OrganiseFile, TakesNoEmptyExtensionFromATrailingDot)
-{
-    Filing filing;
-    const std::string source = filing.Picture("IMG_0001.JPG.", kExample);
-
-    filing.Organise(source);
-
-    EXPECT_EQ(filing.Filed(), std::vector<std::string>{"2019/05/20190504_130211_Alpha 7 Mk2_657F8B02.JPG"});
-}
-
-TEST(OrganiseFile, TakesTheExtensionFromTheFileNameAlone)
-{
-    Filing filing;
-    const std::string source = filing.File("my.pics/IMG_0003", "no extension");
-
-    const std::string target =
-        filing.Organise(source, kHandlingCopy, 1, Times({{"2020-03-01 09:15:00", "2020-02-28 18:40:05"}}));
-
-    EXPECT_EQ(target, filing.save + "/2020/02/20200228_184005_6AE43A0C");
-    EXPECT_EQ(ReadFile(target), "no extension");
 }
 
 TEST(OrganiseFile, LogsTheExactLineForAFailedCopyAndNothingForAFailedMove)
@@ -474,9 +373,8 @@ TEST(OrganiseFile, ADryRunMakesNoFolderAlsoWhereAPlannedNameMeetsAVanishedSource
     const std::string first = filing.File("a/clip.mp4", "first");
     const std::string vanished = filing.temp.Text() + "/DCIM/b/clip.mp4";
     const FileTimeReader times = Times(std::pair{"2020-01-02 03:04:05", "2020-01-02 03:04:05"});
-    PlacementPlan plan;
-    std::unordered_set<std::string> knownFolders;
-    const FilingOptions options{.readFileTimes = &times, .plan = &plan, .knownFolders = &knownFolders};
+    PlanningPlacer planner;
+    const FilingOptions options{.readFileTimes = &times, .placer = &planner};
     PlacementResult result;
 
     OrganiseFile(first, save, kHandlingCopy, 1, filing.image, filing.window, result, options);

@@ -12,8 +12,8 @@ namespace {
 // The source the plan gives for target, or "(none)".
 std::string Holder(const PlacementPlan& plan, const std::string& target)
 {
-    const std::string* holder = plan.HolderOf(target);
-    return holder != nullptr ? *holder : "(none)";
+    std::string holder;
+    return plan.HolderOf(target, holder) ? holder : "(none)";
 }
 
 TEST(PlacementPlan, GivesEachTargetsSourceBackAmongManyAndTheLatestOfATargetGivenAgain)

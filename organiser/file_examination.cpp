@@ -1,0 +1,48 @@
+#include "organiser/file_examination.h"
+
+#include "organiser/file_time_text.h"
+
+namespace quorrin {
+namespace {
+
+// A property's value as text: its bytes up to the first NUL; "" when the picture has none.
+std::string PropertyText(GdipImage& image, std::int32_t id)
+{
+    PropertyItemRecord record;
+    image.GetPropertyItem(id, record);
+    std::string text(record.value.begin(), record.value.end());
+    const auto nul = text.find('\0');
+    if (nul != std::string::npos) {
+        text.resize(nul);
+    }
+    return text;
+}
+
+}  // namespace
+
+void ExamineFile(const std::string& path, GdipImage& image, const FileTimeReader* readFileTimes, ExaminedFile& examined)
+{
+    examined.facts = {};
+    // One open of the source serves its picture, its times and its placement.
+    const bool opened = OpenSource(path, examined.source);
+    if (opened) {
+        image.LoadOpenFile(path, examined.source.file, examined.source.status);
+    } else {
+        image.LoadFile(path);
+    }
+    FileFacts& facts = examined.facts;
+    facts.dateTaken = PropertyText(image, kTagDateTimeOriginal);
+    // The file times stand in only where the picture has no date.
+    if (NeedsFileTimes(facts.dateTaken)) {
+        if (readFileTimes != nullptr) {
+            (*readFileTimes)(path, facts.creationText, facts.lastWriteText);
+        } else if (opened && examined.source.status.kind != FileStatus::Kind::Directory) {
+            FileTimeTexts(TimesOf(examined.source.status), facts.creationText, facts.lastWriteText);
+        } else {
+            ReadFileTimeTexts(path, facts.creationText, facts.lastWriteText);
+        }
+    }
+    facts.model = PropertyText(image, kTagModel);
+}
+
+}  // namespace quorrin

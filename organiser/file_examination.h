@@ -1,0 +1,38 @@
+#pragma once
+// Examining one file for filing: its picture's date and model, and where the picture gives no date its times. The
+// file is opened once for everything filing does with it, and stays open for its placement.
+
+#include "imaging/gdip_image.h"
+#include "organiser/file_placement.h"
+#include "organiser/filing_decision.h"
+
+#include <functional>
+#include <string>
+
+namespace quorrin {
+
+// EXIF tags read from every file.
+constexpr std::int32_t kTagDateTimeOriginal = 36867;
+constexpr std::int32_t kTagModel = 272;
+
+// Reads a file's creation and last-write texts; the signature of ReadFileTimeTexts.
+using FileTimeReader =
+    std::function<bool(const std::string& path, std::string& creationText, std::string& lastWriteText)>;
+
+// What examining one file found.
+struct ExaminedFile {
+    OpenedSource source;  // the file, open for its placement; not open when it could not be opened
+    FileFacts facts;
+
+    // The open source for PlaceFile; null when the file could not be opened (the placement then goes by its path).
+    const OpenedSource* Opened() const { return source.file.IsOpen() ? &source : nullptr; }
+};
+
+// Opens the file at path, loads its picture into `image` (which keeps it until its next load; it must not be used
+// by another thread meanwhile) and reads the date and model; the file times only where the picture gives no date,
+// through readFileTimes when given (for tests), else from the open file's status. A file that cannot be opened or
+// holds no picture gives empty texts: no file is refused here.
+void ExamineFile(const std::string& path, GdipImage& image, const FileTimeReader* readFileTimes,
+                 ExaminedFile& examined);
+
+}  // namespace quorrin

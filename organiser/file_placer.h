@@ -1,0 +1,70 @@
+#pragma once
+// Putting a file where its FilingTarget says: on the disk (DiskPlacer), or for a dry run only in a plan of what a real
+// run would do (PlanningPlacer). Both may serve several threads at once.
+
+#include "organiser/file_placement.h"
+#include "organiser/filing_decision.h"
+#include "organiser/placement_plan.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <unordered_set>
+
+namespace quorrin {
+
+// Values of the handling mode.
+constexpr std::int32_t kHandlingCopy = 1;
+constexpr std::int32_t kHandlingMove = 2;
+
+class Placer {
+public:
+    virtual ~Placer() = default;
+
+    // Makes the target folder of `target` (which is not refused), then puts the file at `source` there as PlaceFile
+    // does: copied for kHandlingCopy, moved for kHandlingMove; any other handlingMode only makes the folder
+    // (FolderOnly). `opened` is the source open already, or null (PlaceFile opens it by its path). A placement that
+    // failed because the folder could not be made gives why that is as its error.
+    //
+    // Placements that may meet on one name (PlacementGroupKey) must not run at the same time; their order is the
+    // order of their results.
+    virtual PlacementResult Place(const std::string& source, const OpenedSource* opened, const FilingTarget& target,
+                                  std::int32_t handlingMode) = 0;
+    // True for a placer that makes, copies, moves and changes nothing.
+    virtual bool IsDryRun() const = 0;
+};
+
+// The real placements. Each target folder is looked at once while the placer lives; one removed meanwhile is made
+// again when a placement into it finds it gone. Folders are made one at a time, so that two placements that make the
+// levels of one path never undo each other's work.
+class DiskPlacer : public Placer {
+public:
+    PlacementResult Place(const std::string& source, const OpenedSource* opened, const FilingTarget& target,
+                          std::int32_t handlingMode) override;
+    bool IsDryRun() const override { return false; }
+
+private:
+    // Makes the folder where it is not known to be there; why it could not be made, or nothing.
+    std::error_code MakeFolder(const std::string& folder, bool forget);
+
+    std::mutex mutex_;
+    std::unordered_set<std::string> knownFolders_;
+};
+
+// A dry run's placements: each result is what a real run would give, counting the targets that earlier placements
+// were given as holding their files. A target folder that a real run could not make fails the placement with the
+// reason the real run would meet (a level that is no folder); one that could be made is taken as made from then on.
+class PlanningPlacer : public Placer {
+public:
+    PlacementResult Place(const std::string& source, const OpenedSource* opened, const FilingTarget& target,
+                          std::int32_t handlingMode) override;
+    bool IsDryRun() const override { return true; }
+
+private:
+    PlacementPlan plan_;
+    std::mutex mutex_;
+    std::unordered_set<std::string> possibleFolders_;
+};
+
+}  // namespace quorrin

@@ -1,0 +1,69 @@
+#pragma once
+// Where one file goes: chosen from what its examination found (the picture's date and model, the file times), its
+// name and the run's options, as a target folder, stem and extension, or a refusal. Texts only: nothing here looks at
+// the disk, so that every naming rule can be tried without a file.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quorrin {
+
+// What filing needs to know of one file.
+struct FileFacts {
+    std::string dateTaken;      // the picture's DateTimeOriginal up to its first NUL, as stored; "" without one
+    std::string model;          // the picture's Model likewise
+    std::string creationText;   // the file's times as ReadFileTimeTexts gives them ("yyyy-MM-dd HH:mm:ss");
+    std::string lastWriteText;  // "" where they could not be read, or were not needed (NeedsFileTimes)
+};
+
+// "2019:05:04 13:02:11" gives "2019-05-04 13:02:11": the value loses its control characters (below 0x20, and 0x7F,
+// whole characters only), then its first two colons become "-", then its blanks at both ends go. A text that holds
+// "0000-00-00" gives "" (no date).
+std::string ExifDateText(std::string_view dateTaken);
+// The model as it joins a name: trimmed, then without "/", "<", ">", ",", "#", "\" and control characters. Spaces
+// inside stay, and so do blanks that a removal uncovers at either end.
+std::string ModelText(std::string_view model);
+// True when the file times decide the date: the picture gives no date (ExifDateText is empty).
+bool NeedsFileTimes(std::string_view dateTaken);
+
+// Why a file is not filed at all.
+enum class Refusal {
+    None,
+    NoSaveFolder,  // there is no folder to file below
+    UnusableDate,  // the year or month piece, or the name, would lead out of the year or month folder
+};
+
+// The place chosen for one file: folder + stem + "." + extension, or stem + "_2", "_3", ... where another content
+// holds that name (the placement finds that out).
+struct FilingTarget {
+    std::string folder;     // saveFolder/yyyy/ or saveFolder/yyyy/MM/, ending in "/"
+    std::string stem;       // yyyyMMdd_HHmmss_[model_]checksum
+    std::string extension;  // without its "."; empty when the name has none
+    Refusal refusal = Refusal::None;
+
+    // folder + stem, and "." + extension where there is one: the path a refused file was meant for, too.
+    std::string Path() const;
+};
+
+// The target of the file at sourcePath, filed below saveFolder by year (and, when monthFolders is 1, by month).
+//
+// The date-time is the picture's (ExifDateText), else the earlier calendar day of the creation and last-write texts
+// (the creation text on the same day, or when both are empty). The year is its first four characters, the month the
+// text between its first two "-"; the name's date part is the date-time without "-" and ":" and with "_" for " ". The
+// checksum is Crc32Text of the source's file name, the extension the piece of that name after its last "." (a
+// trailing "." adds no empty piece). Pieces the picture gives may only name places directly below the save folder:
+// a year or month piece that holds "/" or "\" or is "." or "..", or a name that holds a separator, refuses the file
+// (UnusableDate); an empty saveFolder refuses every file (NoSaveFolder). Empty pieces only double a separator.
+FilingTarget ChooseTarget(std::string_view sourcePath, const FileFacts& facts, std::string_view saveFolder,
+                          std::int32_t monthFolders);
+
+// The key of the placements that may meet on one name, which must therefore be made one after the other: the target's
+// folder, stem and extension, with the stem's trailing "_<digits>" pieces taken off (a numbered name "stem_2" may equal
+// another file's stem, as a model may hold "_" and a checksum may be all digits), ASCII letters in lower case, and
+// every byte above 0x7F left out, as is a letter that a combining accent follows (the target's file system may take
+// names that differ in case, or in how an accented letter is written, for one name). Targets whose names may meet
+// have one key; keys that differ never meet. A key shared by targets that cannot meet only costs them their turns.
+std::string PlacementGroupKey(const FilingTarget& target);
+
+}  // namespace quorrin

@@ -1,0 +1,200 @@
+// The naming rules, as texts: no test here reads or writes a file.
+#include "organiser/filing_decision.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quorrin {
+namespace {
+
+FileFacts Facts(std::string dateTaken, std::string model, std::string creation = {}, std::string lastWrite = {})
+{
+    return {std::move(dateTaken), std::move(model), std::move(creation), std::move(lastWrite)};
+}
+
+TEST(ChooseTarget, NamesEachFileAsTheDateModelChecksumAndOptionRulesMakeIt)
+{
+    struct Case {
+        const char* what;
+        const char* source;
+        FileFacts facts;
+        std::int32_t monthFolders;
+        std::string path;  // relative to /save
+        Refusal refusal = Refusal::None;
+    };
+    // The file times of the rows whose picture gives no date: the creation day is the earlier one.
+    const std::string created = "2018-11-05 07:08:09";
+    const std::string written = "2018-11-06 10:00:00";
+    const std::vector<Case> cases = {
+        {"a picture's date and model", "/DCIM/IMG_0001.JPG", Facts("2019:05:04 13:02:11", "Alpha <7>, Mk#2"), 1,
+         "2019/05/20190504_130211_Alpha 7 Mk2_C038B450.JPG"},
+        {"a video by its earlier file day, into a year folder", "/Clips/VID_0007.mp4",
+         Facts("", "", "2020-03-01 09:15:00", "2020-02-28 18:40:05"), 0, "2020/20200228_184005_B90AFBD.mp4"},
+        {"the same day: the creation time, though later in the day", "/DCIM/clip.mp4",
+         Facts("", "", "2021-07-09 23:00:00", "2021-07-09 08:00:00"), 1, "2021/07/20210709_230000_AF10EDC0.mp4"},
+        {"created on an earlier day", "/DCIM/clip.mp4", Facts("", "", "2019-01-01 10:00:00", "2019-01-02 09:00:00"), 1,
+         "2019/01/20190101_100000_AF10EDC0.mp4"},
+        {"written on an earlier day", "/DCIM/clip.mp4", Facts("", "", "2020-03-01 09:15:00", "2020-02-28 18:40:05"), 1,
+         "2020/02/20200228_184005_AF10EDC0.mp4"},
+        {"no date known: empty pieces double the separators", "/DCIM/clip.mp4", {}, 1, "//_AF10EDC0.mp4"},
+        {"a zero date is no date", "/DCIM/IMG_0002.JPG", Facts("0000:00:00 00:00:00", "Beta", created, written), 1,
+         "2018/11/20181105_070809_Beta_8798CE80.JPG"},
+        {"a zero date anywhere is no date", "/DCIM/IMG_0001.JPG", Facts("2019 0000:00:00", "Cam", created, written), 1,
+         "2018/11/20181105_070809_Cam_C038B450.JPG"},
+        {"the picture's date wins over the file times", "/DCIM/IMG_0001.JPG",
+         Facts("2019:05:04 13:02:11", "Cam", created, written), 1, "2019/05/20190504_130211_Cam_C038B450.JPG"},
+        {"line feeds", "/DCIM/IMG_0001.JPG", Facts("2019:05:04 13:02\n\n\n", "Cam"), 1,
+         "2019/05/20190504_1302_Cam_C038B450.JPG"},
+        {"a control character inside the time", "/DCIM/IMG_0001.JPG", Facts("2019:05:04 13\x06:02:11", "Cam"), 1,
+         "2019/05/20190504_130211_Cam_C038B450.JPG"},
+        {"tab, carriage return and DEL", "/DCIM/IMG_0001.JPG", Facts("\t2019:05:04 13:02:11\r\x7F", "Cam"), 1,
+         "2019/05/20190504_130211_Cam_C038B450.JPG"},
+        {"blanks around the date are trimmed", "/DCIM/IMG_0001.JPG", Facts("  2019:05:04 13:02:11  ", "Cam"), 1,
+         "2019/05/20190504_130211_Cam_C038B450.JPG"},
+        {"only the first two colons become -", "/DCIM/IMG_0001.JPG", Facts("2019:0000:00:00", "Cam"), 1,
+         "2019/0000/201900000000_Cam_C038B450.JPG"},
+        {"a blank date of spaces and colons is used as it is", "/DCIM/IMG_0001.JPG",
+         Facts("    :  :     :  :  ", "Cam", created, written), 1, "-  -/  /__________Cam_C038B450.JPG"},
+        {"month folders only for the option 1", "/DCIM/IMG_0001.JPG", Facts("2019:05:04 13:02:11", "Cam"), 2,
+         "2019/20190504_130211_Cam_C038B450.JPG"},
+        {"no month folders for -1", "/DCIM/IMG_0001.JPG", Facts("2019:05:04 13:02:11", "Cam"), -1,
+         "2019/20190504_130211_Cam_C038B450.JPG"},
+        {"the model trimmed, inner spaces kept", "/DCIM/IMG_0001.JPG",
+         Facts("2019:05:04 13:02:11", "  Canon EOS 5D Mark IV  "), 1,
+         "2019/05/20190504_130211_Canon EOS 5D Mark IV_C038B450.JPG"},
+        {"a model empty after its cleaning: no doubled _", "/DCIM/IMG_0001.JPG", Facts("2019:05:04 13:02:11", "#/<>,#"),
+         1, "2019/05/20190504_130211_C038B450.JPG"},
+        {"no model", "/DCIM/IMG_0001.JPG", Facts("2019:05:04 13:02:11", ""), 1, "2019/05/20190504_130211_C038B450.JPG"},
+        {"no separator survives in the model", "/DCIM/IMG_0001.JPG", Facts("2019:05:04 13:02:11", "..\\..\\x"), 1,
+         "2019/05/20190504_130211_....x_C038B450.JPG"},
+        {"nor a slash", "/DCIM/IMG_0001.JPG", Facts("2019:05:04 13:02:11", "../../x"), 1,
+         "2019/05/20190504_130211_....x_C038B450.JPG"},
+        {"nor a control character", "/DCIM/IMG_0001.JPG", Facts("2019:05:04 13:02:11", "Cam\tera\x7f\x01"), 1,
+         "2019/05/20190504_130211_Camera_C038B450.JPG"},
+        {"a trailing dot adds no empty extension", "/DCIM/IMG_0001.JPG.",
+         Facts("2019:05:04 13:02:11", "Alpha <7>, Mk#2"), 1, "2019/05/20190504_130211_Alpha 7 Mk2_657F8B02.JPG"},
+        {"the extension comes from the file name alone", "/DCIM/my.pics/IMG_0003",
+         Facts("", "", "2020-03-01 09:15:00", "2020-02-28 18:40:05"), 1, "2020/02/20200228_184005_6AE43A0C"},
+        {"a month that is no folder piece, without month folders", "/DCIM/IMG_0001.JPG",
+         Facts("2019:..:01 00:00:00", "Alpha"), 0, "2019/2019..01_000000_Alpha_C038B450.JPG"},
+        // Refused: the picture's date would lead out of the year or month folder.
+        {"a date written with slashes", "/DCIM/IMG_0001.JPG", Facts("2019/05/04 13:02:11", "Alpha"), 1,
+         "2019/02/2019/05/04_130211_Alpha_C038B450.JPG", Refusal::UnusableDate},
+        {"a year that climbs", "/DCIM/IMG_0001.JPG", Facts("../../../../tmp/x", "Alpha"), 0,
+         ".././../../../../tmp/x_Alpha_C038B450.JPG", Refusal::UnusableDate},
+        {"a year ..", "/DCIM/IMG_0001.JPG", Facts("..", "Alpha"), 0, "../.._Alpha_C038B450.JPG", Refusal::UnusableDate},
+        {"a year .", "/DCIM/IMG_0001.JPG", Facts(".", "Alpha"), 1, ".//._Alpha_C038B450.JPG", Refusal::UnusableDate},
+        {"a month ..", "/DCIM/IMG_0001.JPG", Facts("2019:..:01 00:00:00", "Alpha"), 1,
+         "2019/../2019..01_000000_Alpha_C038B450.JPG", Refusal::UnusableDate},
+        {"a year that holds a backslash", "/DCIM/IMG_0001.JPG", Facts("20\\9:05:04 13:02:11", "Alpha"), 1,
+         "20\\9/05/20\\90504_130211_Alpha_C038B450.JPG", Refusal::UnusableDate},
+        {"a name that holds a slash", "/DCIM/IMG_0001.JPG", Facts("2019:05:04/../../x", "Alpha"), 0,
+         "2019/20190504/../../x_Alpha_C038B450.JPG", Refusal::UnusableDate},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FilingTarget target = ChooseTarget(c.source, c.facts, "/save", c.monthFolders);
+        EXPECT_EQ(target.Path(), "/save/" + c.path);
+        EXPECT_EQ(target.refusal, c.refusal);
+        EXPECT_EQ(target.Path(),
+                  target.folder + target.stem + (target.extension.empty() ? "" : "." + target.extension));
+    }
+}
+
+TEST(ChooseTarget, RefusesEveryFileWithoutASaveFolder)
+{
+    const FilingTarget target = ChooseTarget("/DCIM/IMG_0001.JPG", Facts("2019:05:04 13:02:11", "Cam"), "", 1);
+    EXPECT_EQ(target.refusal, Refusal::NoSaveFolder);
+    EXPECT_EQ(target.Path(), "/2019/05/20190504_130211_Cam_C038B450.JPG");
+}
+
+TEST(ChooseTarget, AsksForTheFileTimesOnlyWhereThePictureGivesNoDate)
+{
+    EXPECT_TRUE(NeedsFileTimes(""));
+    EXPECT_TRUE(NeedsFileTimes("0000:00:00 00:00:00"));
+    EXPECT_TRUE(NeedsFileTimes(" \x01 "));
+    EXPECT_FALSE(NeedsFileTimes("2019:05:04 13:02:11"));
+    EXPECT_FALSE(NeedsFileTimes("    :  :     :  :  "));
+}
+
+FilingTarget Target(std::string folder, std::string stem, std::string extension)
+{
+    FilingTarget target;
+    target.folder = std::move(folder);
+    target.stem = std::move(stem);
+    target.extension = std::move(extension);
+    return target;
+}
+
+// Every name that two targets' placements may try (the stem, then stem_2, stem_3, ...) that the target's file system
+// may take for one name gives them one key.
+TEST(PlacementGroupKey, IsOneForEveryTwoTargetsWhoseNamesMayMeet)
+{
+    // Models that hold "_" and digits, and checksums of digits alone: numbered names of one stem that are stems of
+    // others.
+    std::vector<FilingTarget> targets;
+    for (const char* model : {"", "M_", "M_1_", "M_12_", "M_2_", "1_"}) {
+        for (const char* checksum : {"1", "2", "12", "AB", "1_2"}) {
+            targets.push_back(Target("/s/2019/05/", std::string("20190504_130211_") + model + checksum, "JPG"));
+        }
+    }
+    int meetings = 0;
+    for (const FilingTarget& a : targets) {
+        for (const FilingTarget& b : targets) {
+            for (int n = 1; n <= 3; ++n) {
+                for (int m = 1; m <= 3; ++m) {
+                    const auto name = [](const FilingTarget& t, int k) {
+                        return t.stem + (k > 1 ? "_" + std::to_string(k) : std::string());
+                    };
+                    if (name(a, n) == name(b, m)) {
+                        ++meetings;
+                        EXPECT_EQ(PlacementGroupKey(a), PlacementGroupKey(b)) << a.stem << " and " << b.stem;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(meetings, static_cast<int>(targets.size() * 3));  // more than each name with itself
+
+    struct Case {
+        const char* what;
+        FilingTarget a;
+        FilingTarget b;
+    };
+    const Case sameOnACaseBlindFileSystem[] = {
+        {"the case of the extension", Target("/s/2019/05/", "20190504_130211_Cam_AB", "JPG"),
+         Target("/s/2019/05/", "20190504_130211_Cam_AB", "jpg")},
+        {"the case of the model", Target("/s/2019/05/", "20190504_130211_Canon_AB", "JPG"),
+         Target("/s/2019/05/", "20190504_130211_CANON_AB", "JPG")},
+        {"the case of a folder", Target("/s/Ab/05/", "Ab_AB", "JPG"), Target("/s/aB/05/", "Ab_AB", "JPG")},
+        {"an accented capital", Target("/s/2019/05/", "20190504_130211_\xC3\x89t\xC3\xA9_AB", "JPG"),
+         Target("/s/2019/05/", "20190504_130211_\xC3\xA9t\xC3\xA9_AB", "JPG")},
+        {"an accent composed or following its letter", Target("/s/2019/05/", "20190504_130211_Caf\xC3\xA9_AB", "JPG"),
+         Target("/s/2019/05/", "20190504_130211_Cafe\xCC\x81_AB", "JPG")},
+        {"a numbered name in another case", Target("/s/2019/05/", "20190504_130211_cam_AB_2", "JPG"),
+         Target("/s/2019/05/", "20190504_130211_Cam_AB", "jpg")},
+    };
+    for (const Case& c : sameOnACaseBlindFileSystem) {
+        EXPECT_EQ(PlacementGroupKey(c.a), PlacementGroupKey(c.b)) << c.what;
+    }
+    const Case neverMeet[] = {
+        {"other checksums", Target("/s/2019/05/", "20190504_130211_Cam_AB", "JPG"),
+         Target("/s/2019/05/", "20190504_130211_Cam_AC", "JPG")},
+        {"other folders", Target("/s/2019/05/", "20190504_130211_Cam_AB", "JPG"),
+         Target("/s/2019/06/", "20190504_130211_Cam_AB", "JPG")},
+        {"other extensions", Target("/s/2019/05/", "20190504_130211_Cam_AB", "JPG"),
+         Target("/s/2019/05/", "20190504_130211_Cam_AB", "MP4")},
+        {"an extension or none", Target("/s/2019/05/", "20190504_130211_Cam_AB", "JPG"),
+         Target("/s/2019/05/", "20190504_130211_Cam_AB.JPG", "")},
+        {"other seconds", Target("/s/2019/05/", "20190504_130211_Cam_AB", "JPG"),
+         Target("/s/2019/05/", "20190504_130212_Cam_AB", "JPG")},
+    };
+    for (const Case& c : neverMeet) {
+        EXPECT_NE(PlacementGroupKey(c.a), PlacementGroupKey(c.b)) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace quorrin
