@@ -2,9 +2,12 @@
 
 #include "organiser/file_organiser.h"
 #include "organiser/filed_output.h"
+#include "organiser/filing_engine.h"
+#include "organiser/progress_pacer.h"
 #include "platform/file_system.h"
 
 #include <climits>
+#include <memory>
 #include <string>
 
 namespace quorrin {
@@ -128,35 +131,54 @@ BatchTally RunOver(BatchJob& job, const List& files, const std::atomic<bool>& st
     tally.started = true;
     DiskPlacer diskPlacer;
     PlanningPlacer planningPlacer;
-    FilingOptions options;
-    options.placer = job.dryRun ? static_cast<Placer*>(&planningPlacer) : &diskPlacer;
-    FiledOutputFinder filedOutput(job.saveFolder);
     const std::string total = std::to_string(count);
-    std::string scratch;
-    for (int i = 1; i <= count; ++i) {
-        if (stopRequested.load()) {
-            tally.stopped = true;
-            window.AppendLogText(RunSummaryLine(tally));
-            return tally;
-        }
-        const std::string& source = PathAt(files, static_cast<std::size_t>(i - 1), scratch);
-        PlacementResult result;
-        if (filedOutput.Holds(source)) {
-            result.outcome = PlacementOutcome::Skipped;
-            result.target = source;
-        } else {
-            OrganiseFile(source, job.saveFolder, job.handlingMode, job.monthFolders, job.image, job.window, result,
-                         options);
+    ProgressPacer pacer(count, job.progressEvery, ProgressPacer::Clock::now());
+    const auto showProgress = [&](int position) {
+        window.SetProgressPosition(position);
+        window.SetStatusText(kStatusPartProgress, std::to_string(position) + "/" + total);
+    };
+
+    FilingEngineJob engine;
+    engine.pathAt = [&files](std::size_t index, std::string& path) { path = PathAt(files, index, path); };
+    engine.count = static_cast<std::size_t>(count);
+    engine.saveFolder = job.saveFolder;
+    engine.handlingMode = job.handlingMode;
+    engine.monthFolders = job.monthFolders;
+    engine.placer = job.dryRun ? static_cast<Placer*>(&planningPlacer) : &diskPlacer;
+    engine.jobs = job.jobs;
+    engine.image = &job.image;
+    engine.makeSkipTest = [&job] {
+        return [finder = std::make_shared<FiledOutputFinder>(job.saveFolder)](const std::string& path) {
+            return finder->Holds(path);
+        };
+    };
+    // Each file's log lines, report and progress, in list order.
+    engine.filed = [&](std::size_t index, const std::string& source, const PlacementResult& result) {
+        if (job.handlingMode == kHandlingCopy && !job.dryRun) {
+            if (const std::string lines = CopyFailureLines(source, result, job.saveFolder); !lines.empty()) {
+                window.AppendLogText(lines);
+            }
         }
         tally.Count(result.outcome);
         ++tally.handled;
         if (job.fileDone) {
-            job.fileDone(static_cast<std::size_t>(i), source, result);
+            job.fileDone(index + 1, source, result);
         }
-        window.SetProgressPosition(i);
-        window.SetStatusText(kStatusPartProgress, std::to_string(i) + "/" + total);
+        const int position = static_cast<int>(index + 1);
+        if (pacer.Due(position, ProgressPacer::Clock::now())) {
+            showProgress(position);
+        }
+    };
+    FileEveryEntry(engine, stopRequested);
+
+    if (pacer.Unshown() != 0) {
+        showProgress(pacer.Unshown());
     }
-    window.SetStatusText(kStatusPartProgress, "完成");
+    if (tally.handled < static_cast<std::size_t>(count)) {
+        tally.stopped = true;
+    } else {
+        window.SetStatusText(kStatusPartProgress, "完成");
+    }
     window.AppendLogText(RunSummaryLine(tally));
     return tally;
 }

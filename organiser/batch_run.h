@@ -7,6 +7,7 @@
 #include "window_ops/window_operations.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -15,7 +16,8 @@
 
 namespace quorrin {
 
-// Called after each file of a run, on the worker thread, with its position in the list (from 1).
+// Called after each file of a run, with its position in the list (from 1): in list order, on one thread at a time (one
+// of the run's filing threads).
 using FileDone = std::function<void(std::size_t position, const std::string& source, const PlacementResult& result)>;
 
 // What one run works on. The list and the save folder are copies taken when the run starts, so that nothing
@@ -29,6 +31,10 @@ struct BatchJob {
     GdipImage& image;            // used by this run alone
     bool dryRun = false;         // work out every target, make and change nothing (see PlanningPlacer)
     FileDone fileDone = {};
+    // The threads that file (FileEveryEntry): the run's own and jobs - 1 more. The outcome is the same for any number.
+    std::size_t jobs = 1;
+    // The progress is shown at most this often, and at the end (ProgressPacer); 0 shows it after every file.
+    std::chrono::milliseconds progressEvery{50};
 };
 
 // What a run did, file by file counted by outcome. The window's closing line (RunSummaryLine) and the batch tool's
@@ -55,9 +61,12 @@ struct BatchTally {
 std::string RunSummaryLine(const BatchTally& tally);
 
 // The whole run: reads the options, checks the list and the save folder (telling the user in a message box
-// when either is missing), then files each entry in order with progress shown. Stops after the current file
-// once stopRequested is set. A run that went through its list ends with "完成" in the status bar, then its
-// RunSummaryLine in the log view.
+// when either is missing), then files every entry with the outcome of filing them one by one in list order, on
+// job.jobs threads (FileEveryEntry). Each file's copy-failure lines, fileDone and progress come in list order; the
+// progress ("i/n" in status part 5) at most every job.progressEvery and always for the last file. Once
+// stopRequested is set no further file is begun: the run ends after the files in flight, with the progress of the
+// last one. A run that went through its list ends with "完成" in the status bar, then its RunSummaryLine in the log
+// view.
 //
 // The organiser's own copies in the save folder (FiledOutputFinder) are not filed again: they count in the progress,
 // stay where they are and are Skipped. Every other file is filed, also one that lies in the save folder (a folder

@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 namespace quorrin {
@@ -47,6 +49,8 @@ struct Batch {
     GdipImage image;
     std::atomic<bool> stop{false};
     bool compact = false;  // the batch tool's list in place of the window's
+    std::size_t jobs = 1;
+    std::chrono::milliseconds progressEvery{0};  // every file's progress, unless a test paces it
 
     Batch() { fs::create_directories(save); }
 
@@ -72,10 +76,14 @@ struct Batch {
             }
             BatchJob job{window, {}, std::move(saveFolder), handlingMode, monthFolders, image};
             job.fileDone = std::move(fileDone);
+            job.jobs = jobs;
+            job.progressEvery = progressEvery;
             return RunBatchOverPathList(job, list, stop);
         }
         BatchJob job{window, std::move(files), std::move(saveFolder), handlingMode, monthFolders, image};
         job.fileDone = std::move(fileDone);
+        job.jobs = jobs;
+        job.progressEvery = progressEvery;
         return RunBatch(job, stop);
     }
     void Run(WindowOperations& window, std::vector<std::string> files) { Run(window, std::move(files), save); }
@@ -94,18 +102,26 @@ std::vector<std::string> ProgressCalls(const RecordingWindow& window)
     return progress;
 }
 
-// The window's list and the batch tool's compact list go through the same run.
-class RunBatchOverEitherList : public ::testing::TestWithParam<bool> {};
+// The window's list and the batch tool's compact list go through the same run, on one thread or on four.
+class RunBatchOverEitherList : public ::testing::TestWithParam<std::tuple<bool, std::size_t>> {
+protected:
+    void SetUp() override
+    {
+        batch.compact = std::get<0>(GetParam());
+        batch.jobs = std::get<1>(GetParam());
+    }
+    Batch batch;
+};
 
-INSTANTIATE_TEST_SUITE_P(Lists, RunBatchOverEitherList, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "PathList" : "Strings";
+INSTANTIATE_TEST_SUITE_P(Lists, RunBatchOverEitherList,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(std::size_t{1}, std::size_t{4})),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "PathList" : "Strings") +
+                                    std::to_string(std::get<1>(info.param)) + "Jobs";
                          });
 
 TEST_P(RunBatchOverEitherList, FilesEveryEntryInOrderShowingTheCountAndThenDone)
 {
-    Batch batch;
-    batch.compact = GetParam();
     RecordingWindow window;
 
     batch.Run(window, batch.Pictures(3));
@@ -143,7 +159,8 @@ TEST_P(RunBatchOverEitherList, TellsTheUserWhenTheListOrTheSaveFolderIsMissingAn
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expectedCalls[1]);
         Batch batch;
-        batch.compact = GetParam();
+        batch.compact = std::get<0>(GetParam());
+        batch.jobs = std::get<1>(GetParam());
         RecordingWindow window;
         // A year no real picture has, so that filing below an empty save folder would show at the root.
         std::vector<std::string> files;
@@ -226,17 +243,40 @@ TEST(RunBatch, GoesOnAfterAFailedCopy)
     EXPECT_EQ(window.ProgressPosition(), 3);
 }
 
-TEST_P(RunBatchOverEitherList, EndsAfterTheCurrentFileWhenAStopIsRequested)
+// A stop ends the run after the files in flight: on one thread the current file, on several the files begun by then.
+// Either way what is filed is a beginning of the list, and the progress and the summary say how far the run got.
+TEST_P(RunBatchOverEitherList, EndsAfterTheFilesInFlightWhenAStopIsRequested)
 {
-    Batch batch;
-    batch.compact = GetParam();
     StoppingWindow window(batch.stop, 1);
 
-    batch.Run(window, batch.Pictures(3));
+    const BatchTally tally = batch.Run(window, batch.Pictures(3), batch.save);
 
-    EXPECT_EQ(batch.Filed(), std::vector<std::string>{"2019/05/20190501_100000_Cam_A9764F51.JPG"});
-    EXPECT_EQ(window.StatusText(5), "1/3");
-    EXPECT_EQ(window.ProgressPosition(), 1);
+    const std::vector<std::string> names = {"2019/05/20190501_100000_Cam_A9764F51.JPG",
+                                            "2019/05/20190502_100000_Cam_EED63581.JPG",
+                                            "2019/05/20190503_100000_Cam_D3B61C31.JPG"};
+    const std::size_t handled = tally.handled;
+    if (batch.jobs == 1) {
+        EXPECT_EQ(handled, 1u);
+    }
+    ASSERT_GE(handled, 1u);
+    EXPECT_EQ(batch.Filed(), std::vector<std::string>(names.begin(), names.begin() + handled));
+    EXPECT_EQ(tally.filed, handled);
+    EXPECT_EQ(tally.stopped, handled < 3);
+    EXPECT_EQ(window.StatusText(5), handled < 3 ? std::to_string(handled) + "/3" : std::string("完成"));
+    EXPECT_EQ(window.ProgressPosition(), static_cast<int>(handled));
+}
+
+// The progress is shown at most once per interval, and for the last file always: the window is not told of every
+// file.
+TEST_P(RunBatchOverEitherList, ShowsTheProgressPacedAndAlwaysTheLastFile)
+{
+    batch.progressEvery = std::chrono::hours(1);
+    RecordingWindow window;
+
+    batch.Run(window, batch.Pictures(4));
+
+    EXPECT_EQ(ProgressCalls(window), (std::vector<std::string>{"SetProgressRange 0 4", "SetProgressPosition 4",
+                                                               "SetStatusText 5 4/4", "SetStatusText 5 完成"}));
 }
 
 TEST(RunBatch, ASecondRunOverTheSameListReplacesOnlyItsOwnCopies)
@@ -265,8 +305,6 @@ TEST(RunBatch, ASecondRunOverTheSameListReplacesOnlyItsOwnCopies)
 
 TEST_P(RunBatchOverEitherList, CountsEveryOutcomeAndHandsOutEachFilesResult)
 {
-    Batch batch;
-    batch.compact = GetParam();
     RecordingWindow window;
     const std::vector<std::string> pictures = batch.Pictures(3);
     batch.Run(window, {pictures[0]});

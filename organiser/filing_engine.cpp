@@ -1,0 +1,276 @@
+#include "organiser/filing_engine.h"
+
+#include "organiser/file_examination.h"
+#include "organiser/filing_decision.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace quorrin {
+namespace {
+
+using SkipTest = std::function<bool(const std::string& path)>;
+
+// How far the examinations may run ahead of the results handed out: enough to keep every thread busy past a large
+// file, little enough that the files held open and the results held back stay few.
+constexpr std::size_t kAheadPerJob = 16;
+constexpr std::size_t kAheadAtLeast = 64;
+
+// One file on its way through the run.
+struct FileWork {
+    std::string source;
+    ExaminedFile examined;  // the source stays open from its examination to its placement
+    FilingTarget target;
+    std::string key;  // PlacementGroupKey of a file to be placed
+    bool toBePlaced = false;
+    PlacementResult result;
+};
+
+// Examines the file and chooses its target. A file that is not to be placed has its result afterwards.
+void Decide(const FilingEngineJob& job, GdipImage& image, const SkipTest& skip, FileWork& work)
+{
+    work.toBePlaced = false;
+    if (skip && skip(work.source)) {
+        work.result = {PlacementOutcome::Skipped, work.source, {}};
+        return;
+    }
+    ExamineFile(work.source, image, nullptr, work.examined);
+    work.target = ChooseTarget(work.source, work.examined.facts, job.saveFolder, job.monthFolders);
+    if (work.target.refusal != Refusal::None) {
+        work.result = {PlacementOutcome::Refused, work.target.Path(), {}};
+        work.examined.source.file = FileDescriptor();
+        return;
+    }
+    work.key = PlacementGroupKey(work.target);
+    work.toBePlaced = true;
+}
+
+void Place(const FilingEngineJob& job, FileWork& work)
+{
+    work.result = job.placer->Place(work.source, work.examined.Opened(), work.target, job.handlingMode);
+    work.examined.source.file = FileDescriptor();  // closed now, not when its slot is taken again
+}
+
+std::size_t FileOneByOne(const FilingEngineJob& job, const std::atomic<bool>& stopRequested)
+{
+    const SkipTest skip = job.makeSkipTest ? job.makeSkipTest() : SkipTest();
+    FileWork work;
+    for (std::size_t index = 0; index < job.count; ++index) {
+        if (stopRequested.load()) {
+            return index;
+        }
+        job.pathAt(index, work.source);
+        Decide(job, *job.image, skip, work);
+        if (work.toBePlaced) {
+            Place(job, work);
+        }
+        job.filed(index, work.source, work.result);
+    }
+    return job.count;
+}
+
+// The run on several threads. Every file passes, in list order of its index:
+//   claimed  - a thread has taken it and examines it (Deciding), then it waits with its target (Decided);
+//   its turn - once every earlier file is Decided, it joins its group (Queued): at once ready to be placed when no
+//              earlier file of its group waits, else behind them;
+//   placed   - (Done) by the thread that took it from the ready ones, or that placed the file before it in its group;
+//   handed out, in list order, by whichever thread finds the next result there and no other thread handing out.
+class ParallelFiling {
+public:
+    ParallelFiling(const FilingEngineJob& job, const std::atomic<bool>& stopRequested)
+        : job_(job), stopRequested_(stopRequested), slots_(std::max(kAheadAtLeast, job.jobs * kAheadPerJob))
+    {
+    }
+
+    std::size_t Run()
+    {
+        std::vector<std::unique_ptr<GdipImage>> images;
+        std::vector<std::thread> threads;
+        for (std::size_t k = 1; k < job_.jobs; ++k) {
+            try {
+                images.push_back(std::make_unique<GdipImage>());
+                threads.emplace_back([this, image = images.back().get()] { Work(*image); });
+            } catch (const std::system_error&) {
+                break;  // no more threads to be had: the ones there are file the list
+            }
+        }
+        Work(*job_.image);
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        return delivered_;
+    }
+
+private:
+    enum class State : std::uint8_t { Free, Deciding, Decided, Queued, Done };
+    struct Slot {
+        FileWork work;
+        State state = State::Free;
+    };
+
+    Slot& SlotOf(std::size_t index) { return slots_[index % slots_.size()]; }
+
+    // Every file to be handed out is handed out: the whole list, or once stopping the files begun by then.
+    bool Finished() const { return delivered_ == (stopping_ ? end_ : job_.count); }
+
+    // No file is taken any more, and of the ones taken only those up to the last whose placement has begun are
+    // placed and handed out (so that the files handed out are still a beginning of the list).
+    void Stop()
+    {
+        stopping_ = true;
+        end_ = std::max(placedUpTo_, delivered_);
+    }
+
+    void Work(GdipImage& image)
+    {
+        const SkipTest skip = job_.makeSkipTest ? job_.makeSkipTest() : SkipTest();
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (!stopping_ && stopRequested_.load()) {
+                Stop();
+            }
+            // Placements first: they let the results be handed out and the window move on.
+            if (!ready_.empty()) {
+                const std::size_t index = ready_.front();
+                ready_.pop_front();
+                PlaceGroup(index, lock);
+                continue;
+            }
+            if (!stopping_ && claimed_ < job_.count && claimed_ < delivered_ + slots_.size()) {
+                const std::size_t index = claimed_++;
+                Slot& slot = SlotOf(index);
+                slot.state = State::Deciding;
+                lock.unlock();
+                job_.pathAt(index, slot.work.source);
+                Decide(job_, image, skip, slot.work);
+                lock.lock();
+                slot.state = State::Decided;
+                GiveTurns();
+                HandOut(lock);
+                continue;
+            }
+            if (Finished()) {
+                wake_.notify_all();
+                return;
+            }
+            ++idle_;
+            wake_.wait(lock);
+            --idle_;
+        }
+    }
+
+    // Places the file at `index`, then each file that waits behind it in its group, in list order. Once stopping,
+    // files past the end are left as they are.
+    void PlaceGroup(std::size_t index, std::unique_lock<std::mutex>& lock)
+    {
+        for (;;) {
+            Slot& slot = SlotOf(index);
+            if (stopping_ && index >= end_) {
+                groups_.erase(slot.work.key);
+                return;
+            }
+            placedUpTo_ = std::max(placedUpTo_, index + 1);
+            lock.unlock();
+            Place(job_, slot.work);
+            lock.lock();
+            slot.state = State::Done;
+            const auto group = groups_.find(slot.work.key);
+            const bool more = !group->second.empty();
+            if (more) {
+                index = group->second.front();
+                group->second.pop_front();
+            } else {
+                groups_.erase(group);
+            }
+            HandOut(lock);
+            if (!more) {
+                return;
+            }
+        }
+    }
+
+    // Gives every Decided file at the front of the ones without a turn its turn, in list order. Under the lock.
+    void GiveTurns()
+    {
+        while (registered_ < claimed_ && SlotOf(registered_).state == State::Decided) {
+            const std::size_t index = registered_++;
+            Slot& slot = SlotOf(index);
+            if (!slot.work.toBePlaced) {
+                slot.state = State::Done;
+                continue;
+            }
+            slot.state = State::Queued;
+            const auto [group, first] = groups_.try_emplace(slot.work.key);
+            if (first) {
+                ready_.push_back(index);
+                if (idle_ > 0) {
+                    wake_.notify_one();
+                }
+            } else {
+                group->second.push_back(index);
+            }
+        }
+    }
+
+    // Hands out the results that are there, in list order, unless another thread does so already. Under the lock,
+    // which it lets go while `filed` runs.
+    void HandOut(std::unique_lock<std::mutex>& lock)
+    {
+        if (handingOut_) {
+            return;
+        }
+        handingOut_ = true;
+        bool handedOut = false;
+        while (delivered_ < claimed_ && (!stopping_ || delivered_ < end_) && SlotOf(delivered_).state == State::Done) {
+            const std::size_t index = delivered_;
+            Slot& slot = SlotOf(index);
+            lock.unlock();
+            job_.filed(index, slot.work.source, slot.work.result);
+            lock.lock();
+            slot.state = State::Free;
+            ++delivered_;
+            handedOut = true;
+        }
+        handingOut_ = false;
+        // Threads that wait may now take files again (the window moved on), or end.
+        if (handedOut && idle_ > 0) {
+            wake_.notify_all();
+        }
+    }
+
+    const FilingEngineJob& job_;
+    const std::atomic<bool>& stopRequested_;
+    std::vector<Slot> slots_;  // the files from delivered_ on, each in the slot of its index modulo the size
+
+    std::mutex mutex_;  // guards everything below, and the states of the slots
+    std::condition_variable wake_;
+    std::size_t claimed_ = 0;     // the files taken so far: the ones before this index
+    std::size_t registered_ = 0;  // the files given their turn
+    std::size_t delivered_ = 0;   // the files handed out
+    std::size_t placedUpTo_ = 0;  // the files up to the last whose placement has begun
+    bool stopping_ = false;       // no file is taken any more
+    std::size_t end_ = 0;         // once stopping: the files before this index are handed out, no later one
+    bool handingOut_ = false;
+    std::size_t idle_ = 0;                                             // threads waiting for work
+    std::deque<std::size_t> ready_;                                    // files whose turn has come
+    std::unordered_map<std::string, std::deque<std::size_t>> groups_;  // per group being placed, who waits behind
+};
+
+}  // namespace
+
+std::size_t FileEveryEntry(const FilingEngineJob& job, const std::atomic<bool>& stopRequested)
+{
+    if (job.jobs <= 1 || job.count <= 1) {
+        return FileOneByOne(job, stopRequested);
+    }
+    return ParallelFiling(job, stopRequested).Run();
+}
+
+}  // namespace quorrin

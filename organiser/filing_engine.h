@@ -1,0 +1,46 @@
+#pragma once
+// Filing a whole list on one or several threads, with exactly the outcome of filing it one file at a time in list
+// order: the same targets and numbered names, the same results handed out in list order.
+//
+// Each file is examined (ExamineFile: its picture, its times) and given its target (ChooseTarget) on any thread, as
+// far ahead of the files handed out as a small window allows. Its placement waits until every earlier file has its
+// target: the placements that may meet on one name (PlacementGroupKey) are then made one after the other in list
+// order, and the others on whichever thread is free. The result of each file is handed out, in list order, by one
+// thread at a time.
+
+#include "imaging/gdip_image.h"
+#include "organiser/file_placer.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace quorrin {
+
+struct FilingEngineJob {
+    // The list: sets `path` to the entry at `index` (less than count). Called from any thread, several at once.
+    std::function<void(std::size_t index, std::string& path)> pathAt;
+    std::size_t count = 0;
+    std::string saveFolder;
+    std::int32_t handlingMode = 0;
+    std::int32_t monthFolders = 0;
+    Placer* placer = nullptr;
+    // The threads that file, the calling one among them; 1 files on the calling thread alone.
+    std::size_t jobs = 1;
+    // Serves the calling thread's examinations; every other thread has an image of its own.
+    GdipImage* image = nullptr;
+    // True for a file that is not filed at all (Skipped, target = the file itself). Asked in list order on each thread
+    // for the files that thread examines; every thread has its own (made by this call), so it may keep state.
+    std::function<std::function<bool(const std::string& path)>()> makeSkipTest;
+    // Called for every file the run went through, in list order, on one thread at a time (any of the filing threads):
+    // its position in the list (from 0), its path and what happened to it.
+    std::function<void(std::size_t index, const std::string& source, const PlacementResult& result)> filed;
+};
+
+// Files every entry of the list and returns how many were handed to `filed`: all of them, or, once stopRequested was
+// seen, the files in flight by then (a beginning of the list: no file after one that was left out is filed).
+std::size_t FileEveryEntry(const FilingEngineJob& job, const std::atomic<bool>& stopRequested);
+
+}  // namespace quorrin
