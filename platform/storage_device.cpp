@@ -1,0 +1,58 @@
+#include "platform/storage_device.h"
+
+#include "platform/file_descriptor.h"
+#include "platform/file_system.h"
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <string_view>
+
+namespace quorrin {
+namespace {
+
+// A disk that a virtual machine's host provides: its rotating flag is Linux's default, not the host's disk.
+bool IsVirtualDisk(std::string_view devicePath)
+{
+    for (std::size_t start = 0; start < devicePath.size();) {
+        const std::size_t end = std::min(devicePath.find('/', start), devicePath.size());
+        const std::string_view component = devicePath.substr(start, end - start);
+        if (component.starts_with("virtio") || component.starts_with("vbd-")) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+DiskKind KindIn(const std::string& flagPath)
+{
+    const FileDescriptor flag = OpenForReading(flagPath);
+    char text[2] = {};
+    if (!flag.IsOpen() || ReadUpTo(flag, text, sizeof text) < 1) {
+        return DiskKind::Unknown;
+    }
+    return text[0] == '1' ? DiskKind::Rotating : text[0] == '0' ? DiskKind::NotRotating : DiskKind::Unknown;
+}
+
+}  // namespace
+
+DiskKind DiskKindOf(const std::string& path, const std::string& sysfs)
+{
+    struct stat info {};
+    if (path.empty() || stat(path.c_str(), &info) != 0) {
+        return DiskKind::Unknown;
+    }
+    // /sys/dev/block/MAJOR:MINOR leads to the device, a partition's to a folder within its disk's.
+    const std::string device =
+        RealPath(sysfs + "/dev/block/" + std::to_string(major(info.st_dev)) + ":" + std::to_string(minor(info.st_dev)));
+    if (device.empty() || IsVirtualDisk(device)) {
+        return DiskKind::Unknown;
+    }
+    if (const DiskKind own = KindIn(device + "/queue/rotational"); own != DiskKind::Unknown) {
+        return own;
+    }
+    return KindIn(device + "/../queue/rotational");
+}
+
+}  // namespace quorrin
