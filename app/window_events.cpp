@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "app/shared_state.h"
 #include "intake/folder_scan.h"
+#include "organiser/job_count.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -86,6 +87,7 @@ void WindowEvents::StartBatch()
         [&window, &image, run = routines_.runBatch, files = FileList,
          saveFolder = SaveFolder](const std::atomic<bool>& stopRequested) mutable {
             BatchJob job{window, std::move(files), std::move(saveFolder), HandlingMode, MonthFolders, image};
+            job.jobs = DefaultJobCount({job.files.empty() ? std::string() : job.files.front(), job.saveFolder});
             run(job, stopRequested);
         },
         // The worker's last act; the button comes back on the UI thread, after the batch's own window calls.

@@ -7,7 +7,7 @@
 //   - no save-folder choice while a batch runs: its button is disabled (during a scan, which never reads the
 //     save folder, a folder may be chosen);
 //   - a batch works on copies of FileList and SaveFolder taken when it starts;
-//   - the exit clean-up stops a running batch after its current file and waits for it before it releases the
+//   - the exit clean-up stops a running batch after the files in flight and waits for it before it releases the
 //     shared objects.
 // UI thread only.
 
@@ -51,9 +51,10 @@ public:
     void OnFolderDropped(const char* path);
     // The save-folder button: runs the chooser, unless a scan or a batch is under way.
     void ChooseSaveFolder();
-    // The start button: starts a batch on the worker thread, unless a scan or a batch is under way.
+    // The start button: starts a batch on the worker thread, unless a scan or a batch is under way. The batch files on
+    // DefaultJobCount threads (the worker among them) and paces its progress.
     void StartBatch();
-    // Asks a running batch to stop after its current file and waits for it, keeping the UI thread serving the
+    // Asks a running batch to stop after the files in flight and waits for it, keeping the UI thread serving the
     // batch's calls meanwhile. Returns at once when none runs.
     void StopBatchAndWait();
     // The exit clean-up: StopBatchAndWait, then ReleaseSharedObjects.

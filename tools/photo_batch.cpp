@@ -2,7 +2,7 @@
 //
 // Files every file beneath SOURCE into year/month folders under SAVE, exactly as the window does after a drop of
 // SOURCE, a choice of SAVE and a press of the start button. For scripts, benchmarks and large libraries: needs no
-// display. Options: --dry-run, --move, --report FILE, --no-month-folders, --help, --version.
+// display. Options: --dry-run, --move, --report FILE, --no-month-folders, --jobs N, --help, --version.
 //
 // Standard output: the number of files found, with --dry-run every file's planned target and what would happen to it,
 // then a summary of what was done (or would be).
@@ -18,6 +18,7 @@
 #include "imaging/library/image_library.h"
 #include "intake/folder_scan.h"
 #include "organiser/batch_run.h"
+#include "organiser/job_count.h"
 #include "tools/console_window.h"
 #include "tools/counted.h"
 #include "tools/file_report.h"
@@ -27,6 +28,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -44,7 +46,7 @@ constexpr int kExitFailures = 1;
 constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
-    "usage: quorrin-photo-batch [--dry-run] [--move] [--report FILE] [--no-month-folders] SOURCE SAVE\n"
+    "usage: quorrin-photo-batch [--dry-run] [--move] [--report FILE] [--no-month-folders] [--jobs N] SOURCE SAVE\n"
     "       quorrin-photo-batch --help | --version\n"
     "\n"
     "Copies every file beneath the folder SOURCE into the folder SAVE, as SAVE/yyyy/MM/ (or SAVE/yyyy/ with\n"
@@ -63,6 +65,9 @@ constexpr const char* kUsage =
     "                      skipped, failed; in a dry run would be filed, would be renewed, is already there,\n"
     "                      would be skipped, would fail) of every file, row by row as the run goes\n"
     "  --no-month-folders  file into year folders only\n"
+    "  --jobs N            file on N threads at once (1 to 64); what is filed, and every line and report row, is\n"
+    "                      the same for any N. Default: the processor's threads, at most 8, and 1 when SOURCE\n"
+    "                      or SAVE lies on a rotating disk\n"
     "  --help              show this text\n"
     "  --version           show the version\n"
     "\n"
@@ -80,7 +85,10 @@ struct Arguments {
     bool monthFolders = true;
     bool move = false;
     bool dryRun = false;
+    std::size_t jobs = 0;  // 0: DefaultJobCount
 };
+
+constexpr std::size_t kMostJobs = 64;
 
 int UsageError(const std::string& problem)
 {
@@ -254,6 +262,23 @@ int main(int argc, char** argv)
             if (arguments.report.empty()) {
                 return UsageError("--report needs a FILE");
             }
+        } else if (argument == "--jobs" || argument.rfind("--jobs=", 0) == 0) {
+            std::string number;
+            if (argument == "--jobs") {
+                if (i + 1 >= argc) {
+                    return UsageError("--jobs needs a number N");
+                }
+                number = argv[++i];
+            } else {
+                number = argument.substr(std::strlen("--jobs="));
+            }
+            std::size_t jobs = 0;
+            const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), jobs);
+            if (error != std::errc() || end != number.data() + number.size() || jobs < 1 || jobs > kMostJobs) {
+                return UsageError("--jobs needs a number from 1 to " + std::to_string(kMostJobs) + ", not '" + number +
+                                  "'");
+            }
+            arguments.jobs = jobs;
         } else if (argument == "--") {
             optionsEnded = true;
         } else {
@@ -288,7 +313,7 @@ int main(int argc, char** argv)
         return kExitUsage;
     }
 
-    // Interrupting ends the run after the current file, so that no copy is cut off halfway. A second
+    // Interrupting ends the run after the files in flight, so that no copy is cut off halfway. A second
     // interrupt ends the process at once.
     struct sigaction action {};
     action.sa_handler = RequestStop;
@@ -328,6 +353,7 @@ int main(int argc, char** argv)
     std::int32_t monthFolders = 0;
     quorrin::BatchJob job{window, {}, arguments.save, handlingMode, monthFolders, image};
     job.dryRun = arguments.dryRun;
+    job.jobs = arguments.jobs != 0 ? arguments.jobs : quorrin::DefaultJobCount({arguments.source, arguments.save});
     const std::size_t pauseAfter = PauseAfter();
     job.fileDone = [&](std::size_t handled, const std::string& source, const quorrin::PlacementResult& result) {
         if (arguments.dryRun) {

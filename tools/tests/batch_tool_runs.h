@@ -25,12 +25,12 @@
 
 namespace quorrin::testing {
 
-// One run of quorrin-photo-batch SOURCE SAVE, its output in files beside the save folder. With pauseAfter, the tool
-// stops itself once that many files are handled (WaitUntilPaused), until Resume.
+// One run of quorrin-photo-batch [OPTIONS] SOURCE SAVE, its output in files beside the save folder. With pauseAfter,
+// the tool stops itself once that many files are handled (WaitUntilPaused), until Resume.
 class ToolRun {
 public:
     ToolRun(const std::string& source, const std::string& save, const std::filesystem::path& logs,
-            std::size_t pauseAfter = 0)
+            std::size_t pauseAfter = 0, std::vector<std::string> options = {})
         : out_(logs / "stdout.txt"), err_(logs / "stderr.txt")
     {
         posix_spawn_file_actions_t actions;
@@ -39,8 +39,11 @@ public:
         posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         std::string program = QUORRIN_PHOTO_BATCH_PROGRAM;
-        std::vector<char*> argv = {program.data(), const_cast<char*>(source.c_str()), const_cast<char*>(save.c_str()),
-                                   nullptr};
+        std::vector<char*> argv = {program.data()};
+        for (std::string& option : options) {
+            argv.push_back(option.data());
+        }
+        argv.insert(argv.end(), {const_cast<char*>(source.c_str()), const_cast<char*>(save.c_str()), nullptr});
         std::vector<std::string> variables;
         for (char** variable = environ; *variable != nullptr; ++variable) {
             variables.emplace_back(*variable);

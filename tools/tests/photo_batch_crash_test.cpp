@@ -2,8 +2,10 @@
 // every kill each file under the save folder is a complete copy of a source file and no temporary file is in
 // sight, and a run started afterwards files everything, each file once.
 //
+// The runs file on four threads, so that a kill often lands while several copies are under way.
+//
 // QUORRIN_CRASH_KILLS, QUORRIN_CRASH_FILES and QUORRIN_CRASH_SEED change the number of kills, the number of
-// source files and the random choices (scripts/crash_runs.sh runs many more kills).
+// source files and the random choices (scripts/crash_runs.sh runs many more kills); QUORRIN_CRASH_JOBS the threads.
 
 #include "tools/tests/batch_tool_runs.h"
 
@@ -31,7 +33,8 @@ TEST(PhotoBatchCrash, LeavesOnlyCompleteCopiesWhenKilledAndAnotherRunFilesEveryt
     const int kills = FromEnvironment("QUORRIN_CRASH_KILLS", 25);
     const int fileCount = FromEnvironment("QUORRIN_CRASH_FILES", 200);
     const auto seed = static_cast<std::uint32_t>(FromEnvironment("QUORRIN_CRASH_SEED", 20261215));
-    std::printf("kills %d, files %d, seed %u\n", kills, fileCount, seed);
+    const std::vector<std::string> jobs = {"--jobs", std::to_string(FromEnvironment("QUORRIN_CRASH_JOBS", 4))};
+    std::printf("kills %d, files %d, seed %u, %s %s\n", kills, fileCount, seed, jobs[0].c_str(), jobs[1].c_str());
     TempDir dir;
     const SourceFiles sources(dir, "camera", fileCount, seed);
     const std::string save = dir.Text() + "/sorted";
@@ -39,7 +42,7 @@ TEST(PhotoBatchCrash, LeavesOnlyCompleteCopiesWhenKilledAndAnotherRunFilesEveryt
     // One whole run first: how long a run takes here, and what a complete filing looks like.
     const auto started = Clock::now();
     {
-        ToolRun run(sources.folder, save, dir.Path());
+        ToolRun run(sources.folder, save, dir.Path(), 0, jobs);
         ASSERT_TRUE(run.Started());
         ASSERT_EQ(run.Wait(), 0) << run.Err();
     }
@@ -61,7 +64,7 @@ TEST(PhotoBatchCrash, LeavesOnlyCompleteCopiesWhenKilledAndAnotherRunFilesEveryt
             fs::remove_all(save);
         }
         const auto delay = std::chrono::microseconds(random() % (whole.count() + 1));
-        ToolRun run(sources.folder, save, dir.Path());
+        ToolRun run(sources.folder, save, dir.Path(), 0, jobs);
         ASSERT_TRUE(run.Started());
         std::this_thread::sleep_for(delay);
         killedRunning += run.Kill() ? 1 : 0;
@@ -77,7 +80,7 @@ TEST(PhotoBatchCrash, LeavesOnlyCompleteCopiesWhenKilledAndAnotherRunFilesEveryt
     std::printf("%d kills (%d while running), %ld filed files checked; a whole run takes %.2f s\n", kills,
                 killedRunning, filesChecked, static_cast<double>(whole.count()) / 1e6);
 
-    ToolRun last(sources.folder, save, dir.Path());
+    ToolRun last(sources.folder, save, dir.Path(), 0, jobs);
     ASSERT_EQ(last.Wait(), 0) << last.Err();
     const SaveFolderState state(save, sources);
     ExpectOnlyCompleteCopies(state);

@@ -127,8 +127,9 @@ TEST(PhotoBatchFaults, SaveFolderThatTurnsReadOnlyInTheMiddleNamesEveryFileNotFi
     const SourceFiles sources(dir, "camera", 150, 11);
     const std::string save = dir.Text() + "/disk/sorted";
 
-    // Once ten files are filed, nothing more may be written there.
-    ToolRun run(sources.folder, save, dir.Path(), 10);
+    // Once ten files are filed, nothing more may be written there. (One job: with more, files past the tenth may be
+    // placed already while the tenth is handed out.)
+    ToolRun run(sources.folder, save, dir.Path(), 10, {"--jobs", "1"});
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(run.WaitUntilPaused()) << run.Err();
     EXPECT_EQ(FileCount(save), 10u);
@@ -153,22 +154,38 @@ TEST(PhotoBatchFaults, SaveFolderThatTurnsReadOnlyInTheMiddleNamesEveryFileNotFi
     ExpectSourcesUntouched(sources);
 }
 
-TEST(PhotoBatchFaults, AnInterruptedRunStopsAfterItsCurrentFileAndSaysSo)
+// An interrupt ends the run after the files in flight: with one job the current file, with several the ones begun by
+// then. Either way what is filed is a beginning of the list, and the run says how many files it did not handle.
+TEST(PhotoBatchFaults, AnInterruptedRunStopsAfterTheFilesInFlightAndSaysSo)
 {
-    TempDir dir;
-    const SourceFiles sources(dir, "camera", 12, 17);
-    const std::string save = dir.Text() + "/sorted";
-    ToolRun run(sources.folder, save, dir.Path(), 5);
-    ASSERT_TRUE(run.Started());
-    ASSERT_TRUE(run.WaitUntilPaused()) << run.Err();
-    run.Signal(SIGINT);
-    run.Resume();
-    EXPECT_EQ(run.Wait(), 1);
-    EXPECT_NE(run.Out().find("Interrupted: 7 files were not handled"), std::string::npos) << run.Out();
-    const SaveFolderState state(save, sources);
-    EXPECT_TRUE(state.problems.empty());
-    EXPECT_EQ(state.files, 5);
-    ExpectSourcesUntouched(sources);
+    for (const char* jobs : {"1", "4"}) {
+        SCOPED_TRACE(std::string(jobs) + " jobs");
+        TempDir dir;
+        const SourceFiles sources(dir, "camera", 120, 17);
+        const std::string save = dir.Text() + "/sorted";
+        ToolRun run(sources.folder, save, dir.Path(), 5, {"--jobs", jobs});
+        ASSERT_TRUE(run.Started());
+        ASSERT_TRUE(run.WaitUntilPaused()) << run.Err();
+        run.Signal(SIGINT);
+        run.Resume();
+        EXPECT_EQ(run.Wait(), 1);
+        const SaveFolderState state(save, sources);
+        EXPECT_TRUE(state.problems.empty());
+        if (std::string(jobs) == "1") {
+            EXPECT_EQ(state.files, 5);
+        }
+        ASSERT_GE(state.files, 5);
+        ASSERT_LT(state.files, 120);
+        EXPECT_NE(run.Out().find("Interrupted: " + std::to_string(120 - state.files) + " files were not handled"),
+                  std::string::npos)
+            << run.Out();
+        const std::vector<std::size_t> order = sources.FilingOrder();
+        for (std::size_t n = 0; n < order.size(); ++n) {
+            EXPECT_EQ(state.copies[order[n]], n < static_cast<std::size_t>(state.files) ? 1 : 0)
+                << sources.paths[order[n]];
+        }
+        ExpectSourcesUntouched(sources);
+    }
 }
 
 TEST(PhotoBatchFaults, SourceCutShortOrRemovedWhileFiledIsFiledWholeOrNamed)
@@ -189,7 +206,9 @@ TEST(PhotoBatchFaults, SourceCutShortOrRemovedWhileFiledIsFiledWholeOrNamed)
         }
     };
 
-    ToolRun run(sources.folder, save, dir.Path());
+    // One job: with more, the files are examined ahead of their turn, so that the last four may be open before they
+    // change (and are then filed as they were).
+    ToolRun run(sources.folder, save, dir.Path(), 0, {"--jobs", "1"});
     ASSERT_TRUE(run.Started());
     while (!run.Ended() && run.Out().find("Found") == std::string::npos) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));

@@ -199,6 +199,10 @@ TEST(PhotoBatchTool, RefusesWrongArgumentsAndUnusableFoldersBeforeFilingAnything
         {"three folders", {tree.source, tree.save, tree.save}, "usage:"},
         {"an unknown option", {"--copy", tree.source, tree.save}, "unknown option --copy"},
         {"a report without its file", {tree.source, tree.save, "--report"}, "--report needs a FILE"},
+        {"jobs without a number", {tree.source, tree.save, "--jobs"}, "--jobs needs a number N"},
+        {"no jobs", {"--jobs", "0", tree.source, tree.save}, "--jobs needs a number from 1 to 64, not '0'"},
+        {"too many jobs", {"--jobs=65", tree.source, tree.save}, "not '65'"},
+        {"jobs that are no number", {"--jobs", "4x", tree.source, tree.save}, "not '4x'"},
         {"a report that is a file to be filed", {"--report", tree.video, tree.source, tree.save}, tree.video.c_str()},
         {"a missing source", {tree.dir.Text() + "/missing", tree.save}, "cannot read the source folder"},
         {"a file as source", {aFile, tree.save}, "cannot read the source folder"},
@@ -220,7 +224,7 @@ TEST(PhotoBatchTool, ShowsItsUsageAndVersion)
     TempDir dir;
     const Outcome help = RunTool(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--dry-run", "--move", "--report FILE", "--no-month-folders", "--version"}) {
+    for (const char* option : {"--dry-run", "--move", "--report FILE", "--no-month-folders", "--jobs N", "--version"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     EXPECT_NE(help.out.find("but still write the\n                      report asked for with --report"),
