@@ -158,8 +158,23 @@ Outcome PublishUnnamed(int tmpFd, int folderFd, const std::string& base, bool fa
 {
     char procPath[64];
     std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", tmpFd);
+    // A process allowed to link a descriptor directly (CAP_DAC_READ_SEARCH) does so: it spares the walk through /proc.
+    // Whether it is allowed is found out once; the kernel says ENOENT where it is not.
+    static std::atomic<bool> mayLinkDirectly{true};
     const auto linkAs = [&](const std::string& name) {
+        const bool triedDirectly = mayLinkDirectly.load(std::memory_order_relaxed);
+        if (triedDirectly) {
+            if (linkat(tmpFd, "", folderFd, name.c_str(), AT_EMPTY_PATH) == 0) {
+                return true;
+            }
+            if (errno != ENOENT && errno != EPERM && errno != EINVAL) {
+                return false;
+            }
+        }
         if (linkat(AT_FDCWD, procPath, folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            if (triedDirectly) {
+                mayLinkDirectly.store(false, std::memory_order_relaxed);  // ENOENT meant: not allowed
+            }
             return true;
         }
         if (errno == EEXIST) {
