@@ -4,10 +4,13 @@
 #include "organiser/filing_decision.h"
 
 #include <algorithm>
+#include <bit>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -23,12 +26,44 @@ using SkipTest = std::function<bool(const std::string& path)>;
 constexpr std::size_t kAheadPerJob = 16;
 constexpr std::size_t kAheadAtLeast = 64;
 
+// The placement keys a run has met, in little memory (a Bloom filter): a key met before is always told so, a new one
+// is taken for met only now and then (which costs a look at a name, never a wrong result).
+class KeysMet {
+public:
+    explicit KeysMet(std::size_t files)
+        : words_(std::bit_ceil(std::clamp<std::size_t>(files * 8, std::size_t{1} << 16, std::size_t{1} << 24)) / 64)
+    {
+    }
+
+    // Records the key; false when it was certainly not met before.
+    bool Meet(std::string_view key)
+    {
+        const std::size_t hash = std::hash<std::string_view>{}(key);
+        const std::size_t step = (hash >> 29 | hash << 35) | 1;
+        const std::size_t mask = words_.size() * 64 - 1;
+        bool met = true;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::size_t bit = (hash + k * step) & mask;
+            const std::uint64_t flag = std::uint64_t{1} << (bit % 64);
+            if ((words_[bit / 64] & flag) == 0) {
+                met = false;
+                words_[bit / 64] |= flag;
+            }
+        }
+        return met;
+    }
+
+private:
+    std::vector<std::uint64_t> words_;
+};
+
 // One file on its way through the run.
 struct FileWork {
     std::string source;
     ExaminedFile examined;  // the source stays open from its examination to its placement
     FilingTarget target;
-    std::string key;  // PlacementGroupKey of a file to be placed
+    std::string key;      // PlacementGroupKey of a file to be placed
+    bool keyNew = false;  // no earlier file of the list had the key
     bool toBePlaced = false;
     PlacementResult result;
 };
@@ -54,13 +89,14 @@ void Decide(const FilingEngineJob& job, GdipImage& image, const SkipTest& skip, 
 
 void Place(const FilingEngineJob& job, FileWork& work)
 {
-    work.result = job.placer->Place(work.source, work.examined.Opened(), work.target, job.handlingMode);
+    work.result = job.placer->Place(work.source, work.examined.Opened(), work.target, job.handlingMode, work.keyNew);
     work.examined.source.file = FileDescriptor();  // closed now, not when its slot is taken again
 }
 
 std::size_t FileOneByOne(const FilingEngineJob& job, const std::atomic<bool>& stopRequested)
 {
     const SkipTest skip = job.makeSkipTest ? job.makeSkipTest() : SkipTest();
+    KeysMet keysMet(job.count);
     FileWork work;
     for (std::size_t index = 0; index < job.count; ++index) {
         if (stopRequested.load()) {
@@ -69,6 +105,7 @@ std::size_t FileOneByOne(const FilingEngineJob& job, const std::atomic<bool>& st
         job.pathAt(index, work.source);
         Decide(job, *job.image, skip, work);
         if (work.toBePlaced) {
+            work.keyNew = !keysMet.Meet(work.key);
             Place(job, work);
         }
         job.filed(index, work.source, work.result);
@@ -85,7 +122,10 @@ std::size_t FileOneByOne(const FilingEngineJob& job, const std::atomic<bool>& st
 class ParallelFiling {
 public:
     ParallelFiling(const FilingEngineJob& job, const std::atomic<bool>& stopRequested)
-        : job_(job), stopRequested_(stopRequested), slots_(std::max(kAheadAtLeast, job.jobs * kAheadPerJob))
+        : job_(job),
+          stopRequested_(stopRequested),
+          slots_(std::max(kAheadAtLeast, job.jobs * kAheadPerJob)),
+          keysMet_(job.count)
     {
     }
 
@@ -125,7 +165,7 @@ private:
     void Stop()
     {
         stopping_ = true;
-        end_ = std::max(placedUpTo_, delivered_);
+        end_ = std::max({placedUpTo_, delivered_, handingOutTo_});
     }
 
     void Work(GdipImage& image)
@@ -207,6 +247,7 @@ private:
                 continue;
             }
             slot.state = State::Queued;
+            slot.work.keyNew = !keysMet_.Meet(slot.work.key);
             const auto [group, first] = groups_.try_emplace(slot.work.key);
             if (first) {
                 ready_.push_back(index);
@@ -228,14 +269,29 @@ private:
         }
         handingOut_ = true;
         bool handedOut = false;
-        while (delivered_ < claimed_ && (!stopping_ || delivered_ < end_) && SlotOf(delivered_).state == State::Done) {
-            const std::size_t index = delivered_;
-            Slot& slot = SlotOf(index);
+        for (;;) {
+            // The results there in a row are handed out in one go: no other thread touches a Done slot, and none is
+            // taken again before delivered_ passes it.
+            const std::size_t first = delivered_;
+            const std::size_t end = stopping_ ? std::min(claimed_, end_) : claimed_;
+            std::size_t last = first;
+            while (last < end && SlotOf(last).state == State::Done) {
+                ++last;
+            }
+            if (last == first) {
+                break;
+            }
+            handingOutTo_ = last;
             lock.unlock();
-            job_.filed(index, slot.work.source, slot.work.result);
+            for (std::size_t index = first; index < last; ++index) {
+                const Slot& slot = SlotOf(index);
+                job_.filed(index, slot.work.source, slot.work.result);
+            }
             lock.lock();
-            slot.state = State::Free;
-            ++delivered_;
+            for (std::size_t index = first; index < last; ++index) {
+                SlotOf(index).state = State::Free;
+            }
+            delivered_ = last;
             handedOut = true;
         }
         handingOut_ = false;
@@ -258,9 +314,11 @@ private:
     bool stopping_ = false;       // no file is taken any more
     std::size_t end_ = 0;         // once stopping: the files before this index are handed out, no later one
     bool handingOut_ = false;
-    std::size_t idle_ = 0;                                             // threads waiting for work
-    std::deque<std::size_t> ready_;                                    // files whose turn has come
+    std::size_t handingOutTo_ = 0;   // the end of the results being handed out, or handed out last
+    std::size_t idle_ = 0;           // threads waiting for work
+    std::deque<std::size_t> ready_;  // files whose turn has come
     std::unordered_map<std::string, std::deque<std::size_t>> groups_;  // per group being placed, who waits behind
+    KeysMet keysMet_;                                                  // the keys given their turn so far
 };
 
 }  // namespace
