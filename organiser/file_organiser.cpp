@@ -30,7 +30,8 @@ std::string OrganiseFile(const std::string& sourcePath, const std::string& saveF
     if (target.refusal != Refusal::None) {
         result = {PlacementOutcome::Refused, target.Path(), {}};
     } else {
-        result = placer.Place(sourcePath, examined.Opened(), target, handlingMode);
+        // A placer of this call's own has given no name yet.
+        result = placer.Place(sourcePath, examined.Opened(), target, handlingMode, options.placer == nullptr);
     }
     if (handlingMode == kHandlingCopy && !placer.IsDryRun()) {
         if (const std::string lines = CopyFailureLines(sourcePath, result, saveFolder); !lines.empty()) {

@@ -178,8 +178,9 @@ bool OpenSource(const std::string& path, OpenedSource& source)
 
 PlacementResult PlaceFile(const std::string& source, const std::string& folder, const std::string& stem,
                           const std::string& extension, Placing placing, PlacementPlan* plan,
-                          const OpenedSource* opened)
+                          const OpenedSource* opened, bool lookFirst)
 {
+    bool look = lookFirst || plan != nullptr;
     const bool copying = placing == Placing::Copy;
     const std::string dotExtension = extension.empty() ? std::string() : "." + extension;
     PlacementSource placementSource(source, opened);
@@ -203,14 +204,20 @@ PlacementResult PlaceFile(const std::string& source, const std::string& folder, 
 
         // In a dry run a name given to an earlier file of the run holds that file.
         const bool planned = plan != nullptr && plan->HolderOf(result.target, holder);
-        const Examination look = ExamineTarget(placementSource, planned ? holder : result.target);
-        switch (look.state) {
+        const Examination examination =
+            look ? ExamineTarget(placementSource, planned ? holder : result.target) : Examination{};
+        switch (examination.state) {
             case TargetState::Free:
                 if (plan != nullptr) {
                     plan->Give(result.target, source);
                     result.outcome = placed;
                 } else if (copying ? copy(result.target) : MoveFileTo(source, result.target)) {
                     result.outcome = placed;
+                } else if (errno == EEXIST && !look) {
+                    // The name is held after all: from here on as if it had been looked at.
+                    look = true;
+                    --suffix;
+                    continue;
                 } else if (errno == EEXIST && ++races < 100) {
                     // Another program made the name meanwhile: look at it again.
                     --suffix;
@@ -222,7 +229,7 @@ PlacementResult PlaceFile(const std::string& source, const std::string& folder, 
                 return result;
             case TargetState::Unreadable:
                 result.outcome = PlacementOutcome::Failed;
-                result.error = look.error;
+                result.error = examination.error;
                 return result;
             case TargetState::SameFile:
                 result.outcome = PlacementOutcome::AlreadyThere;
@@ -230,7 +237,7 @@ PlacementResult PlaceFile(const std::string& source, const std::string& folder, 
             case TargetState::SameContent:
                 // Filing the same file again: nothing is copied; a move leaves the source where it is.
                 result.outcome = PlacementOutcome::AlreadyThere;
-                if (copying && TimesAndBitsDiffer(look.holder, placementSource.IfOpen()->status)) {
+                if (copying && TimesAndBitsDiffer(examination.holder, placementSource.IfOpen()->status)) {
                     bool changed = true;
                     if (plan == nullptr &&
                         !MatchTimesAndPermissions(placementSource.IfOpen()->status, result.target, changed)) {

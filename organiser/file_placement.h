@@ -68,8 +68,13 @@ bool OpenSource(const std::string& path, OpenedSource& source);
 //
 // `opened`, when given, is the source already open: it is compared and copied from there (whatever its read
 // position), and a copy fails when the file changed since it was opened. Otherwise the source is opened here.
+//
+// `lookFirst` false (never with a plan) tries the first name without looking at it: for a folder where the caller
+// knows none of the names to be held (a folder it made, none of whose names it gave). Where the name is held after
+// all, the copy or move refuses it and the placement goes on as if it had looked; the result is the same either way,
+// only a copy is made in vain.
 PlacementResult PlaceFile(const std::string& source, const std::string& folder, const std::string& stem,
                           const std::string& extension, Placing placing, PlacementPlan* plan = nullptr,
-                          const OpenedSource* opened = nullptr);
+                          const OpenedSource* opened = nullptr, bool lookFirst = true);
 
 }  // namespace quorrin

@@ -39,49 +39,58 @@ Placing PlacingFor(std::int32_t handlingMode) { return handlingMode == kHandling
 
 }  // namespace
 
-std::error_code DiskPlacer::MakeFolder(const std::string& folder, bool forget)
+DiskPlacer::Folder DiskPlacer::MakeFolder(const std::string& folder, bool forget)
 {
     const std::lock_guard lock(mutex_);
     if (forget) {
         knownFolders_.erase(folder);
+        madeFolders_.erase(folder);
     } else if (knownFolders_.contains(folder)) {
-        return {};
+        return {{}, madeFolders_.contains(folder)};
     }
-    if (!IsExistingDirectory(folder) && !EnsureDirectoryPath(folder)) {
-        return {errno, std::generic_category()};
+    Folder result;
+    if (!IsExistingDirectory(folder)) {
+        if (!EnsureDirectoryPath(folder)) {
+            result.error = {errno, std::generic_category()};
+            return result;
+        }
+        result.made = true;
+        madeFolders_.insert(folder);
     }
     knownFolders_.insert(folder);
-    return {};
+    return result;
 }
 
 PlacementResult DiskPlacer::Place(const std::string& source, const OpenedSource* opened, const FilingTarget& target,
-                                  std::int32_t handlingMode)
+                                  std::int32_t handlingMode, bool keyNewToPlacer)
 {
-    const std::error_code folderError = MakeFolder(target.folder, false);
+    const Folder folder = MakeFolder(target.folder, false);
     if (!CopiesOrMoves(handlingMode)) {
         return {PlacementOutcome::FolderOnly, target.Path(), {}};
     }
     const Placing placing = PlacingFor(handlingMode);
-    PlacementResult result = PlaceFile(source, target.folder, target.stem, target.extension, placing, nullptr, opened);
+    const bool lookFirst = !(folder.made && keyNewToPlacer);
+    PlacementResult result =
+        PlaceFile(source, target.folder, target.stem, target.extension, placing, nullptr, opened, lookFirst);
     const bool noFolder =
         result.outcome == PlacementOutcome::Failed && result.error == std::errc::no_such_file_or_directory;
-    if (noFolder && folderError) {
+    if (noFolder && folder.error) {
         // The copy found no folder to go into: its reason is why the folder could not be made.
-        result.error = folderError;
+        result.error = folder.error;
     } else if (noFolder && !IsExistingDirectory(target.folder)) {
         // The folder went away during the run.
-        const std::error_code madeAgain = MakeFolder(target.folder, true);
+        const Folder madeAgain = MakeFolder(target.folder, true);
         result = PlaceFile(source, target.folder, target.stem, target.extension, placing, nullptr, opened);
-        if (madeAgain && result.outcome == PlacementOutcome::Failed &&
+        if (madeAgain.error && result.outcome == PlacementOutcome::Failed &&
             result.error == std::errc::no_such_file_or_directory) {
-            result.error = madeAgain;
+            result.error = madeAgain.error;
         }
     }
     return result;
 }
 
 PlacementResult PlanningPlacer::Place(const std::string& source, const OpenedSource* opened, const FilingTarget& target,
-                                      std::int32_t handlingMode)
+                                      std::int32_t handlingMode, bool)
 {
     {
         // A dry run changes nothing, so a folder that could be made once can be made for every later file too.

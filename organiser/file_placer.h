@@ -29,27 +29,37 @@ public:
     //
     // Placements that may meet on one name (PlacementGroupKey) must not run at the same time; their order is the
     // order of their results.
+    //
+    // `keyNewToPlacer`: no earlier placement through this placer had the target's PlacementGroupKey, so none of its
+    // names was given by it. A hint that saves looking at names where nothing else can hold them; the result is the
+    // same whatever it says.
     virtual PlacementResult Place(const std::string& source, const OpenedSource* opened, const FilingTarget& target,
-                                  std::int32_t handlingMode) = 0;
+                                  std::int32_t handlingMode, bool keyNewToPlacer = false) = 0;
     // True for a placer that makes, copies, moves and changes nothing.
     virtual bool IsDryRun() const = 0;
 };
 
 // The real placements. Each target folder is looked at once while the placer lives; one removed meanwhile is made
 // again when a placement into it finds it gone. Folders are made one at a time, so that two placements that make the
-// levels of one path never undo each other's work.
+// levels of one path never undo each other's work. In a folder that the placer made, a target whose key is new to it
+// is tried without a look at its name first: only other programs could hold it.
 class DiskPlacer : public Placer {
 public:
     PlacementResult Place(const std::string& source, const OpenedSource* opened, const FilingTarget& target,
-                          std::int32_t handlingMode) override;
+                          std::int32_t handlingMode, bool keyNewToPlacer = false) override;
     bool IsDryRun() const override { return false; }
 
 private:
-    // Makes the folder where it is not known to be there; why it could not be made, or nothing.
-    std::error_code MakeFolder(const std::string& folder, bool forget);
+    struct Folder {
+        std::error_code error;  // why it could not be made
+        bool made = false;      // by this placer: it was not there when first looked at
+    };
+    // Makes the folder where it is not known to be there.
+    Folder MakeFolder(const std::string& folder, bool forget);
 
     std::mutex mutex_;
     std::unordered_set<std::string> knownFolders_;
+    std::unordered_set<std::string> madeFolders_;
 };
 
 // A dry run's placements: each result is what a real run would give, counting the targets that earlier placements
@@ -58,7 +68,7 @@ private:
 class PlanningPlacer : public Placer {
 public:
     PlacementResult Place(const std::string& source, const OpenedSource* opened, const FilingTarget& target,
-                          std::int32_t handlingMode) override;
+                          std::int32_t handlingMode, bool keyNewToPlacer = false) override;
     bool IsDryRun() const override { return true; }
 
 private:

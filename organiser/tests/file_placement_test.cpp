@@ -491,41 +491,48 @@ TEST(PlaceFile, TellsWhatHappenedForEveryStateOfTheTarget)
          "x_2.jpg",
          true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Placement placement;
-        const std::string source = placement.Source("a.jpg", "content");
-        SetLastWriteTime(source, 1556974931, 250);
-        for (const auto& [name, content] : c.existing) {
-            const std::string path = placement.Existing(name, content);
-            if (c.sameTimeAndBits) {
-                SetLastWriteTime(path, 1556974931, 250);
-                ASSERT_EQ(chmod(path.c_str(), Stat(source).st_mode & 0777), 0);
-            } else {
-                ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    // Trying the first name without a look at it gives the same results: the copy or move refuses a held name.
+    for (const bool lookFirst : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (lookFirst ? "" : ", without a look first"));
+            Placement placement;
+            const std::string source = placement.Source("a.jpg", "content");
+            SetLastWriteTime(source, 1556974931, 250);
+            for (const auto& [name, content] : c.existing) {
+                const std::string path = placement.Existing(name, content);
+                if (c.sameTimeAndBits) {
+                    SetLastWriteTime(path, 1556974931, 250);
+                    ASSERT_EQ(chmod(path.c_str(), Stat(source).st_mode & 0777), 0);
+                } else {
+                    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+                }
             }
-        }
-        const ino_t inodeBefore = fs::exists(placement.folder + c.targetName) && c.existing.size() > 0
-                                      ? Stat(placement.folder + c.targetName).st_ino
-                                      : 0;
+            const ino_t inodeBefore = fs::exists(placement.folder + c.targetName) && c.existing.size() > 0
+                                          ? Stat(placement.folder + c.targetName).st_ino
+                                          : 0;
 
-        const PlacementResult result = PlaceFile(source, placement.folder, "x", "jpg", c.placing);
+            const PlacementResult result =
+                PlaceFile(source, placement.folder, "x", "jpg", c.placing, nullptr, nullptr, lookFirst);
 
-        EXPECT_STREQ(OutcomeName(result.outcome), OutcomeName(c.outcome));
-        EXPECT_EQ(result.target, placement.folder + c.targetName);
-        EXPECT_FALSE(result.error);
-        EXPECT_EQ(ReadFile(result.target), "content");
-        EXPECT_EQ(fs::exists(source), c.sourceStays);
-        if (c.outcome == PlacementOutcome::AlreadyThere || c.outcome == PlacementOutcome::Renewed) {
-            EXPECT_EQ(Stat(result.target).st_ino, inodeBefore) << "copied again";
-            if (c.placing == Placing::Copy) {
-                ExpectSameLastWriteTime(result.target, source);
-                EXPECT_EQ(Stat(result.target).st_mode & 0777, Stat(source).st_mode & 0777);
+            EXPECT_STREQ(OutcomeName(result.outcome), OutcomeName(c.outcome));
+            EXPECT_EQ(result.target, placement.folder + c.targetName);
+            EXPECT_FALSE(result.error);
+            EXPECT_EQ(ReadFile(result.target), "content");
+            EXPECT_EQ(fs::exists(source), c.sourceStays);
+            if (c.outcome == PlacementOutcome::AlreadyThere || c.outcome == PlacementOutcome::Renewed) {
+                EXPECT_EQ(Stat(result.target).st_ino, inodeBefore) << "copied again";
+                if (c.placing == Placing::Copy) {
+                    ExpectSameLastWriteTime(result.target, source);
+                    EXPECT_EQ(Stat(result.target).st_mode & 0777, Stat(source).st_mode & 0777);
+                }
             }
-        }
-        for (const auto& [name, content] : c.existing) {
-            if (fs::is_regular_file(placement.folder + name)) {
-                EXPECT_EQ(ReadFile(placement.folder + name), content) << name;
+            for (const auto& [name, content] : c.existing) {
+                if (fs::is_regular_file(placement.folder + name)) {
+                    EXPECT_EQ(ReadFile(placement.folder + name), content) << name;
+                }
+            }
+            for (const std::string& entry : Listing(placement.folder)) {
+                EXPECT_NE(entry.front(), '.') << "left behind: " << entry;
             }
         }
     }

@@ -17,16 +17,19 @@ namespace {
 
 // A placer that touches no disk: it gives each file the first of stem, stem_2, stem_3, ... that no earlier placement
 // took, as a disk would, after a pause that differs from file to file (so that the threads finish out of order). It
-// fails the test when two placements of one group run at once, and records what it placed.
+// fails the test when two placements of one group run at once, or when a key is said to be new that was placed
+// before, and records what it placed.
 class RecordingPlacer : public Placer {
 public:
-    PlacementResult Place(const std::string& source, const OpenedSource*, const FilingTarget& target,
-                          std::int32_t) override
+    PlacementResult Place(const std::string& source, const OpenedSource*, const FilingTarget& target, std::int32_t,
+                          bool keyNewToPlacer) override
     {
         const std::string key = PlacementGroupKey(target);
         {
             const std::lock_guard lock(mutex_);
             EXPECT_TRUE(active_.insert(key).second) << "two placements of one group at once: " << key;
+            EXPECT_FALSE(keyNewToPlacer && keys_.contains(key)) << "a key placed before said to be new: " << key;
+            keys_.insert(key);
             placed_.insert(source);
         }
         std::this_thread::sleep_for(std::chrono::microseconds(std::hash<std::string>{}(source) % 300));
@@ -53,6 +56,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::set<std::string> active_;
+    std::set<std::string> keys_;
     std::set<std::string> placed_;
     std::set<std::string> taken_;
 };
