@@ -16,6 +16,8 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -35,6 +37,26 @@ double ProcessorSeconds()
     const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
+
+// Ends the loop when the start button comes back on after the run: no polling that would take the processor from
+// the run.
+class RunEndWatch : public QObject {
+public:
+    RunEndWatch(const quorrin::WindowEvents& events, QEventLoop& loop) : events_(events), loop_(loop) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::EnabledChange && !events_.BatchActive()) {
+            loop_.quit();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const quorrin::WindowEvents& events_;
+    QEventLoop& loop_;
+};
 
 }  // namespace
 
@@ -71,16 +93,11 @@ int main(int argc, char** argv)
 
         const double cpuStart = ProcessorSeconds();
         const auto runStart = Clock::now();
-        window.按钮_开始整理->click();
-        // The event loop runs as in the program; the run's end is seen within a millisecond.
+        // The event loop runs as in the program until the run's end gives the start button back.
         QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!events.BatchActive()) {
-                loop.quit();
-            }
-        });
-        poll.start(1);
+        RunEndWatch watch(events, loop);
+        window.按钮_开始整理->installEventFilter(&watch);
+        window.按钮_开始整理->click();
         loop.exec();
         // What the run handed to the UI thread is shown by now.
         QApplication::processEvents();
