@@ -152,6 +152,8 @@ BatchTally RunOver(BatchJob& job, const List& files, const std::atomic<bool>& st
             return finder->Holds(path);
         };
     };
+    // A copy filed under a date of another shape is known by its own picture's date and model.
+    engine.skipAsFiled = IsFiledAs;
     // Each file's log lines, report and progress, in list order.
     engine.filed = [&](std::size_t index, const std::string& source, const PlacementResult& result) {
         if (job.handlingMode == kHandlingCopy && !job.dryRun) {

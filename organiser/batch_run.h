@@ -68,9 +68,9 @@ std::string RunSummaryLine(const BatchTally& tally);
 // last one. A run that went through its list ends with "完成" in the status bar, then its RunSummaryLine in the log
 // view.
 //
-// The organiser's own copies in the save folder (FiledOutputFinder) are not filed again: they count in the progress,
-// stay where they are and are Skipped. Every other file is filed, also one that lies in the save folder (a folder
-// of new pictures kept inside the library, or the library itself dropped).
+// The organiser's own copies in the save folder (FiledOutputFinder, and IsFiledAs once a file is examined) are not
+// filed again: they count in the progress, stay where they are and are Skipped. Every other file is filed, also one
+// that lies in the save folder (a folder of new pictures kept inside the library, or the library itself dropped).
 BatchTally RunBatch(BatchJob& job, const std::atomic<bool>& stopRequested);
 // The same run over `files` in place of job.files (which it leaves alone), for the batch tool's long lists. (Not
 // an overload of RunBatch: the window takes RunBatch as a function pointer.)

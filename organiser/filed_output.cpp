@@ -1,5 +1,7 @@
 #include "organiser/filed_output.h"
 
+#include "organiser/file_name_checksum.h"
+
 #include <algorithm>
 
 namespace quorrin {
@@ -62,7 +64,45 @@ bool IsFiledName(std::string_view name, std::string_view year, std::string_view 
     return EndsInChecksum(rest) || (dot != std::string_view::npos && EndsInChecksum(rest.substr(0, dot)));
 }
 
+// "checksum" or "checksum_n".
+bool IsChecksumNumbered(std::string_view text)
+{
+    if (IsChecksum(text)) {
+        return true;
+    }
+    const auto lastBreak = text.rfind('_');
+    return lastBreak != std::string_view::npos && IsChecksum(text.substr(0, lastBreak)) &&
+           IsNumberAboveOne(text.substr(lastBreak + 1));
+}
+
 }  // namespace
+
+bool IsFiledAs(std::string_view path, const FilingTarget& own)
+{
+    if (own.refusal != Refusal::None || path.size() <= own.folder.size() ||
+        path.substr(0, own.folder.size()) != own.folder) {
+        return false;
+    }
+    std::string_view name = path.substr(own.folder.size());
+    // The stem ends in the checksum of this very name; a copy has its source's there.
+    const std::size_t ownChecksum = Crc32Text(name).size();
+    if (name.find(kSeparator) != std::string_view::npos || own.stem.size() < ownChecksum) {
+        return false;
+    }
+    const std::string_view prefix = std::string_view(own.stem).substr(0, own.stem.size() - ownChecksum);
+    if (!name.starts_with(prefix)) {
+        return false;
+    }
+    name.remove_prefix(prefix.size());
+    if (!own.extension.empty()) {
+        if (name.size() <= own.extension.size() || !name.ends_with(own.extension) ||
+            name[name.size() - own.extension.size() - 1] != '.') {
+            return false;
+        }
+        name.remove_suffix(own.extension.size() + 1);
+    }
+    return IsChecksumNumbered(name);
+}
 
 bool IsFiledOutput(std::string_view path, std::string_view saveFolder)
 {

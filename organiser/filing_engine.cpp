@@ -83,6 +83,11 @@ void Decide(const FilingEngineJob& job, GdipImage& image, const SkipTest& skip, 
         work.examined.source.file = FileDescriptor();
         return;
     }
+    if (job.skipAsFiled && job.skipAsFiled(work.source, work.target)) {
+        work.result = {PlacementOutcome::Skipped, work.source, {}};
+        work.examined.source.file = FileDescriptor();
+        return;
+    }
     work.key = PlacementGroupKey(work.target);
     work.toBePlaced = true;
 }

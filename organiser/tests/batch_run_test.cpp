@@ -395,6 +395,27 @@ TEST(RunBatch, SkipsOnlyItsOwnCopiesInASaveFolderInsideTheDroppedFolderHoweverBo
     }
 }
 
+// A copy filed under a date of another shape (a blank EXIF date of spaces and colons) is known by its own picture's
+// date and model: a run over a folder that holds the save folder leaves it, and adds nothing.
+TEST_P(RunBatchOverEitherList, SkipsItsOwnCopyFiledUnderABlankDate)
+{
+    RecordingWindow window;
+    const std::string save = batch.temp.Text() + "/DCIM/Sorted";
+    const std::string picture =
+        testing::WriteExifPicture(batch.temp, "DCIM/IMG_0001.JPG", {"    :  :     :  :  ", "Cam"}, 40);
+    const BatchTally first = batch.Run(window, {picture}, save);
+    EXPECT_EQ(first.filed, 1u);
+    const std::vector<std::string> filed = testing::FilesBelow(save);
+    EXPECT_EQ(filed, std::vector<std::string>{"-  -/  /__________Cam_C038B450.JPG"});
+
+    const BatchTally second = batch.Run(window, {picture, save + "/" + filed[0]}, save);
+
+    EXPECT_EQ(second.skipped, 1u);
+    EXPECT_EQ(second.alreadyThere, 1u);
+    EXPECT_EQ(second.filed, 0u);
+    EXPECT_EQ(testing::FilesBelow(save), filed);
+}
+
 TEST(RunBatch, MakesATargetFolderAgainThatWentAwayDuringTheRun)
 {
     Batch batch;

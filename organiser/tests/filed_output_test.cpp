@@ -67,5 +67,44 @@ TEST(IsFiledOutput, TellsTheOrganisersOwnCopiesInTheSaveFolderFromEveryOtherFile
     }
 }
 
+// A file in the save folder is told by the target its own facts give it: the same folder, the same stem but for the
+// checksum (the copy's is of its source's name), numbered or not, the same extension.
+TEST(IsFiledAs, KnowsACopyByTheTargetItsOwnDateAndModelGive)
+{
+    const auto own = [](const std::string& path, const char* date, const char* model) {
+        return ChooseTarget(path, {date, model, "", ""}, "/p/Sorted", 1);
+    };
+    const char* blank = "    :  :     :  :  ";  // files into "-  -/  /"
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* date;
+        bool filedAs;
+    };
+    const Case cases[] = {
+        {"filed under a blank date", "/p/Sorted/-  -/  /__________Cam_C038B450.JPG", blank, true},
+        {"numbered", "/p/Sorted/-  -/  /__________Cam_C038B450_2.JPG", blank, true},
+        {"a well-formed date too", "/p/Sorted/2019/05/20190504_130211_Cam_C038B450.JPG", "2019:05:04 13:02:11", true},
+        {"any checksum", "/p/Sorted/2019/05/20190504_130211_Cam_E2D5C5A9.JPG", "2019:05:04 13:02:11", true},
+        {"another date than its own", "/p/Sorted/2019/05/20190504_130211_Cam_C038B450.JPG", "2019:05:04 13:02:12",
+         false},
+        {"in another folder than its own", "/p/Sorted/2019/06/20190504_130211_Cam_C038B450.JPG", "2019:05:04 13:02:11",
+         false},
+        {"deeper", "/p/Sorted/2019/05/x/20190504_130211_Cam_C038B450.JPG", "2019:05:04 13:02:11", false},
+        {"no checksum", "/p/Sorted/-  -/  /__________Cam_holiday.JPG", blank, false},
+        {"no numbered name", "/p/Sorted/-  -/  /__________Cam_C038B450_1.JPG", blank, false},
+        {"the user's own file there", "/p/Sorted/-  -/  /IMG_0001.JPG", blank, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsFiledAs(c.path, own(c.path, c.date, "Cam")), c.filedAs) << c.what;
+    }
+    // Another model, or none.
+    const std::string path = "/p/Sorted/2019/05/20190504_130211_Cam_C038B450.JPG";
+    EXPECT_FALSE(IsFiledAs(path, own(path, "2019:05:04 13:02:11", "Other")));
+    EXPECT_FALSE(IsFiledAs(path, own(path, "2019:05:04 13:02:11", "")));
+    // A refused target is no one's.
+    EXPECT_FALSE(IsFiledAs(path, ChooseTarget(path, {"2019:05:04 13:02:11", "Cam", "", ""}, "", 1)));
+}
+
 }  // namespace
 }  // namespace quorrin
