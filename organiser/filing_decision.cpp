@@ -4,6 +4,7 @@
 #include "organiser/name_text.h"
 #include "text/code_page.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace quorrin {
@@ -28,10 +29,29 @@ std::string WithoutControlCharacters(std::string_view text)
     return result;
 }
 
+// ReplaceEach(text, {{"-", ""}, {":", ""}, {" ", space}}): the date-time's pieces run together. A text of ASCII bytes
+// alone (every file time) is one character per byte in every code page, so it needs no walk over characters.
+std::string WithoutDateBreaks(std::string_view text, std::string_view space)
+{
+    if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        return ReplaceEach(text, {{"-", ""}, {":", ""}, {" ", space}});
+    }
+    std::string result;
+    result.reserve(text.size());
+    for (const char c : text) {
+        if (c == ' ') {
+            result.append(space);
+        } else if (c != '-' && c != ':') {
+            result += c;
+        }
+    }
+    return result;
+}
+
 // The calendar day of a "yyyy-MM-dd HH:mm:ss" text as the number yyyyMMdd; 0 when it holds no digits.
 long DayNumber(const std::string& timeText)
 {
-    const std::string digits = ReplaceEach(timeText, {{"-", ""}, {":", ""}, {" ", ""}});
+    const std::string digits = WithoutDateBreaks(timeText, "");
     const std::string_view day = std::string_view(digits).substr(0, 8);
     long number = 0;
     std::from_chars(day.data(), day.data() + day.size(), number);
@@ -160,7 +180,7 @@ FilingTarget ChooseTarget(std::string_view sourcePath, const FileFacts& facts, s
 
     const std::string fileName = FileNameOf(sourcePath);
     target.extension = ExtensionOf(fileName);
-    const std::string datePart = ReplaceEach(chosen, {{"-", ""}, {":", ""}, {" ", "_"}});
+    const std::string datePart = WithoutDateBreaks(chosen, "_");
     target.stem = datePart + "_" + (model.empty() ? std::string() : model + "_") + Crc32Text(fileName);
 
     if (saveFolder.empty()) {

@@ -57,6 +57,13 @@ TEST(ChooseTarget, NamesEachFileAsTheDateModelChecksumAndOptionRulesMakeIt)
          "2019/0000/201900000000_Cam_C038B450.JPG"},
         {"a blank date of spaces and colons is used as it is", "/DCIM/IMG_0001.JPG",
          Facts("    :  :     :  :  ", "Cam", created, written), 1, "-  -/  /__________Cam_C038B450.JPG"},
+        {"a date with a character of several bytes keeps it", "/DCIM/IMG_0001.JPG",
+         Facts("2019:05:04\xE3\x80\x80"
+               "13:02:11",
+               "Cam"),
+         1,
+         "2019/05/20190504\xE3\x80\x80"
+         "130211_Cam_C038B450.JPG"},
         {"month folders only for the option 1", "/DCIM/IMG_0001.JPG", Facts("2019:05:04 13:02:11", "Cam"), 2,
          "2019/20190504_130211_Cam_C038B450.JPG"},
         {"no month folders for -1", "/DCIM/IMG_0001.JPG", Facts("2019:05:04 13:02:11", "Cam"), -1,
