@@ -26,6 +26,9 @@ private:
     std::filesystem::path path_;
 };
 
+// Sets a file's last-write (and last-access) time to a local date and time; throws when it cannot.
+void SetLocalLastWriteTime(const std::string& path, int year, int month, int day, int hour, int minute, int second);
+
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
 

@@ -22,21 +22,7 @@ namespace fs = std::filesystem;
 using quorrin::testing::ExifEntry;
 using quorrin::testing::ReadFile;
 using quorrin::testing::TempDir;
-
-void SetLastWrite(const std::string& path, int year, int month, int day, int hour, int minute, int second)
-{
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
-    local.tm_isdst = -1;
-    const std::time_t when = std::mktime(&local);
-    const timespec times[2] = {{when, 0}, {when, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
+const auto SetLastWrite = quorrin::testing::SetLocalLastWriteTime;
 
 std::vector<ExifEntry> Exif(const std::string& date, const std::string& model)
 {

@@ -32,20 +32,8 @@ Outcome RunTool(const TempDir& scratch, const std::vector<std::string>& argument
     return quorrin::testing::RunProgram(QUORRIN_PHOTO_BATCH_PROGRAM, arguments, scratch);
 }
 
-// Sets a file's last-write time to a local date and time; its creation (now) is later, so this time files it.
-void SetLastWrite(const std::string& path, int year, int month, int day, int hour, int minute, int second)
-{
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
-    local.tm_isdst = -1;
-    const timespec times[2] = {{std::mktime(&local), 0}, {std::mktime(&local), 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
+// A file's creation (now) is later than the times the tests set, so the last-write time files it.
+const auto SetLastWrite = quorrin::testing::SetLocalLastWriteTime;
 
 // A source tree of two files that are no pictures, so their file times name them.
 struct SourceTree {
