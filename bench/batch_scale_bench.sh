@@ -2,7 +2,8 @@
 # How the batch run scales with the number of files: 100,000 and then 1,000,000 files of 1 KB without EXIF (filed by
 # their file times), 50 to a folder, each filed into an empty save folder beside cp -r of the same tree. Targets: the
 # larger run's time per file at most 1.2x the smaller run's, and its peak memory at most linear (at most 10x the
-# smaller run's). The trees are made once and kept for the next run of the script, but for the large one, which is
+# smaller run's). How cp -r's time per file grows is printed beside it: what the file system and the memory of the
+# machine add for the larger tree, with any program. The trees are made once and kept for the next run of the script, but for the large one, which is
 # deleted at the end (KEEP_LARGE=1 keeps it).
 #
 #   bench/batch_scale_bench.sh [WORK_FOLDER]
@@ -87,7 +88,10 @@ status=0
 per_file=$(awk -v a="${batch_s[$large]}" -v b="${batch_s[$small]}" -v m="$large" -v n="$small" \
   'BEGIN { printf "%.2f", (a / m) / (b / n) }')
 memory=$(awk -v a="${peak_kb[$large]}" -v b="${peak_kb[$small]}" 'BEGIN { printf "%.2f", a / b }')
-echo "time per file, $large against $small files: ${per_file}x (target at most ${time_limit}x)"
+cp_per_file=$(awk -v a="${cp_s[$large]}" -v b="${cp_s[$small]}" -v m="$large" -v n="$small" \
+  'BEGIN { printf "%.2f", (a / m) / (b / n) }')
+echo "time per file, $large against $small files: ${per_file}x (target at most ${time_limit}x);" \
+  "cp -r's time per file grows ${cp_per_file}x on this machine"
 echo "peak memory, $large against $small files: ${memory}x (target at most ${memory_factor_limit}x: linear)"
 if awk -v r="$per_file" -v l="$time_limit" 'BEGIN { exit !(r > l) }'; then
   echo "MISSED: the time per file grows more than ${time_limit}x"
