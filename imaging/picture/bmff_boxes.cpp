@@ -14,8 +14,19 @@ namespace {
 constexpr std::uint64_t kMaxFileTypeBox = 4096;
 // The movie box of a CR3 file holds metadata and sample tables only (some tens of KiB).
 constexpr std::uint64_t kMaxCanonMovieBox = 16u << 20;
-// The movie box comes second in a CR3 file; a file that needs more boxes to reach it is not one.
+// The movie box comes second in a CR3 file, and among the first few in a video (after the file type, free space and the
+// media data); a file that needs more boxes to reach it is neither.
 constexpr int kMaxBoxesBeforeMovie = 64;
+// A movie box holds its header, a track per stream, user data and metadata: a few dozen boxes, whose headers are read
+// (those inside its user data too) up to this many.
+constexpr int kMaxBoxesInMovie = 4096;
+// A metadata box holds texts and some small pictures; the user data's model item is a short text. All of the boxes of
+// one movie box that are read whole hold at most kMaxRecordBytes.
+constexpr std::uint64_t kMaxMetadataBox = 1u << 20;
+constexpr std::uint64_t kMaxModelItem = 64u << 10;
+constexpr std::uint64_t kMaxRecordBytes = 4u << 20;
+// What the movie header's creation time needs: version, flags and a 64-bit time.
+constexpr std::size_t kMovieHeaderStart = 12;
 constexpr std::uint8_t kCanonUuid[16] = {0x85, 0xC0, 0xB6, 0x87, 0x82, 0x0F, 0x11, 0xE0,
                                          0x81, 0x11, 0xF4, 0xCE, 0x46, 0x2B, 0x6A, 0x48};
 
@@ -75,6 +86,225 @@ bool FindChild(const std::vector<std::uint8_t>& bytes, std::size_t start, std::s
     return false;
 }
 
+// One box of a file, found by its header alone.
+struct FileBox {
+    std::array<std::uint8_t, 4> type{};
+    std::uint64_t start = 0;
+    std::uint64_t contentStart = 0;
+    std::uint64_t end = 0;
+
+    bool Is(const char (&name)[5]) const { return IsType(type.data(), name); }
+};
+
+// The box whose header is at `offset`, within file[offset, limit) (limit <= the file's size); false when its header
+// cannot be read or its size does not fit.
+bool FileBoxAt(const ReadOnlyFile& file, std::uint64_t offset, std::uint64_t limit, FileBox& box)
+{
+    if (offset > limit || limit - offset < 8) {
+        return false;
+    }
+    std::vector<std::uint8_t> header;
+    if (!file.Read(offset, 8, header)) {
+        return false;
+    }
+    std::uint64_t size = BigEndian32(header.data());
+    std::uint64_t headerSize = 8;
+    if (size == 1) {
+        std::vector<std::uint8_t> large;
+        if (limit - offset < 16 || !file.Read(offset + 8, 8, large)) {
+            return false;
+        }
+        size = BigEndian64(large.data());
+        headerSize = 16;
+    } else if (size == 0) {
+        size = limit - offset;  // up to the end of its container
+    }
+    if (size < headerSize || size > limit - offset) {
+        return false;
+    }
+    std::copy_n(header.begin() + 4, 4, box.type.begin());
+    box.start = offset;
+    box.contentStart = offset + headerSize;
+    box.end = offset + size;
+    return true;
+}
+
+// The first box of the given type among at most `maxBoxes` boxes from `start` on, within file[start, end).
+bool FindFileBox(const ReadOnlyFile& file, std::uint64_t start, std::uint64_t end, const char (&type)[5], int maxBoxes,
+                 FileBox& found)
+{
+    FileBox box;
+    for (int boxes = 0; boxes < maxBoxes && FileBoxAt(file, start, end, box); ++boxes, start = box.end) {
+        if (box.Is(type)) {
+            found = box;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The whole box, header included, when it holds at most `maxSize` bytes.
+bool ReadWholeBox(const ReadOnlyFile& file, const FileBox& box, std::uint64_t maxSize, std::vector<std::uint8_t>& bytes)
+{
+    return box.end - box.start <= maxSize && file.Read(box.start, static_cast<std::size_t>(box.end - box.start), bytes);
+}
+
+// Bytes as a text, up to the first NUL.
+std::string TextUpToNul(const std::vector<std::uint8_t>& bytes, std::size_t start, std::size_t end)
+{
+    const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(start);
+    const auto last = bytes.begin() + static_cast<std::ptrdiff_t>(end);
+    return std::string(first, std::find(first, last, std::uint8_t{0}));
+}
+
+// The UTF-8 text of the first data box inside bytes[start, end) (type set 0, type 1: UTF-8, then a locale); false
+// when there is none.
+bool DataBoxText(const std::vector<std::uint8_t>& bytes, std::size_t start, std::size_t end, std::string& text)
+{
+    Box data;
+    if (!FindChild(bytes, start, end, "data", data) || data.end - data.contentStart < 8 ||
+        BigEndian32(&bytes[data.contentStart]) != 1) {
+        return false;
+    }
+    text = TextUpToNul(bytes, data.contentStart + 8, data.end);
+    return true;
+}
+
+// The text of a ©mod item: QuickTime's (16-bit length, 16-bit language, text) or a data box.
+bool ModelItemText(const std::vector<std::uint8_t>& bytes, const Box& item, std::string& text)
+{
+    const std::size_t length = item.end - item.contentStart;
+    if (length >= 8 && IsType(&bytes[item.contentStart + 4], "data")) {
+        return DataBoxText(bytes, item.contentStart, item.end, text);
+    }
+    if (length < 4) {
+        return false;
+    }
+    const std::size_t textLength = (std::size_t{bytes[item.contentStart]} << 8) | bytes[item.contentStart + 1];
+    if (textLength > length - 4) {
+        return false;
+    }
+    text = TextUpToNul(bytes, item.contentStart + 4, item.contentStart + 4 + textLength);
+    return true;
+}
+
+void KeepFirst(std::string& kept, std::string&& found)
+{
+    if (kept.empty()) {
+        kept = std::move(found);
+    }
+}
+
+// The records of a metadata box (all its bytes): the QuickTime keys' item list, and a ©mod item of an item list.
+void ReadMetadataRecords(const std::vector<std::uint8_t>& bytes, MovieRecords& records)
+{
+    Box meta;
+    if (!BoxAt(bytes, 0, bytes.size(), meta)) {
+        return;
+    }
+    // QuickTime's metadata box holds its boxes directly; the ISO one is a full box, whose version and flags (all zero)
+    // come first. A QuickTime box begins with the size of its first box, never zero.
+    std::size_t start = meta.contentStart;
+    if (meta.end - start >= 4 && BigEndian32(&bytes[start]) == 0) {
+        start += 4;
+    }
+    // The keys' numbers (from 1) of the two keys wanted; 0 for a key that is not there.
+    std::uint64_t creationKey = 0;
+    std::uint64_t modelKey = 0;
+    Box keys;
+    if (FindChild(bytes, start, meta.end, "keys", keys) && keys.end - keys.contentStart >= 8) {
+        const std::uint32_t count = BigEndian32(&bytes[keys.contentStart + 4]);
+        std::size_t pos = keys.contentStart + 8;
+        for (std::uint64_t number = 1; number <= count && keys.end - pos >= 8; ++number) {
+            // Each key: its size (these 4 bytes included), its namespace ("mdta") and its name.
+            const std::uint32_t size = BigEndian32(&bytes[pos]);
+            if (size < 8 || size > keys.end - pos) {
+                break;
+            }
+            const std::string_view name(reinterpret_cast<const char*>(&bytes[pos + 8]), size - 8);
+            if (name == "com.apple.quicktime.creationdate" && creationKey == 0) {
+                creationKey = number;
+            } else if (name == "com.apple.quicktime.model" && modelKey == 0) {
+                modelKey = number;
+            }
+            pos += size;
+        }
+    }
+    Box list;
+    if (!FindChild(bytes, start, meta.end, "ilst", list)) {
+        return;
+    }
+    Box item;
+    for (std::size_t pos = list.contentStart; BoxAt(bytes, pos, list.end, item); pos = item.end) {
+        std::string text;
+        // An item of a list with keys is named by its key's number; an item of an iTunes-style list by its own type.
+        const std::uint32_t number = BigEndian32(item.type);
+        if (number != 0 && number == creationKey && DataBoxText(bytes, item.contentStart, item.end, text)) {
+            KeepFirst(records.creationDate, std::move(text));
+        } else if (number != 0 && number == modelKey && DataBoxText(bytes, item.contentStart, item.end, text)) {
+            KeepFirst(records.keyModel, std::move(text));
+        } else if (IsType(item.type, "\xA9mod") && DataBoxText(bytes, item.contentStart, item.end, text)) {
+            KeepFirst(records.userDataModel, std::move(text));
+        }
+    }
+}
+
+void ReadMovieHeader(const ReadOnlyFile& file, const FileBox& header, MovieRecords& records)
+{
+    std::vector<std::uint8_t> start;
+    const std::uint64_t length = header.end - header.contentStart;
+    if (records.hasCreationTime || length < 8 ||
+        !file.Read(header.contentStart, static_cast<std::size_t>(std::min<std::uint64_t>(length, kMovieHeaderStart)),
+                   start)) {
+        return;
+    }
+    if (start[0] == 0) {
+        records.creationTime = BigEndian32(&start[4]);
+        records.hasCreationTime = true;
+    } else if (start[0] == 1 && start.size() >= 12) {
+        records.creationTime = BigEndian64(&start[4]);
+        records.hasCreationTime = true;
+    }
+}
+
+// What walking one movie box may still cost: a crafted file can hold any number of boxes.
+struct MovieWalk {
+    int boxes = kMaxBoxesInMovie;           // headers to read
+    std::uint64_t bytes = kMaxRecordBytes;  // bytes to read in whole boxes
+
+    bool Next(const ReadOnlyFile& file, std::uint64_t pos, std::uint64_t end, FileBox& box)
+    {
+        return boxes-- > 0 && FileBoxAt(file, pos, end, box);
+    }
+    bool ReadWhole(const ReadOnlyFile& file, const FileBox& box, std::uint64_t maxSize, std::vector<std::uint8_t>& read)
+    {
+        const std::uint64_t size = box.end - box.start;
+        if (size > bytes || !ReadWholeBox(file, box, maxSize, read)) {
+            return false;
+        }
+        bytes -= size;
+        return true;
+    }
+};
+
+void ReadUserData(const ReadOnlyFile& file, const FileBox& userData, MovieWalk& walk, MovieRecords& records)
+{
+    FileBox box;
+    std::vector<std::uint8_t> bytes;
+    for (std::uint64_t pos = userData.contentStart; walk.Next(file, pos, userData.end, box); pos = box.end) {
+        if (box.Is("meta") && walk.ReadWhole(file, box, kMaxMetadataBox, bytes)) {
+            ReadMetadataRecords(bytes, records);
+        } else if (box.Is("\xA9mod") && records.userDataModel.empty() &&
+                   walk.ReadWhole(file, box, kMaxModelItem, bytes)) {
+            Box item;
+            std::string text;
+            if (BoxAt(bytes, 0, bytes.size(), item) && ModelItemText(bytes, item, text)) {
+                records.userDataModel = std::move(text);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 ReadOnlyFile::ReadOnlyFile(const std::string& path)
@@ -91,15 +321,19 @@ ReadOnlyFile::ReadOnlyFile(const std::string& path)
 
 bool ReadOnlyFile::Read(std::uint64_t offset, std::size_t count, std::vector<std::uint8_t>& bytes) const
 {
-    if (memory_ != nullptr && offset <= size_ && count <= size_ - offset) {
+    if (offset > size_ || count > size_ - offset) {
+        return false;
+    }
+    bytesRead_ += count;
+    if (memory_ != nullptr) {
         bytes.assign(memory_ + offset, memory_ + offset + count);
         return true;
     }
-    if (!file_.IsOpen() || offset > size_ || count > size_ - offset) {
+    if (!Descriptor().IsOpen()) {
         return false;
     }
     bytes.resize(count);
-    const std::int64_t got = ReadUpToAt(file_, offset, reinterpret_cast<char*>(bytes.data()), count);
+    const std::int64_t got = ReadUpToAt(Descriptor(), offset, reinterpret_cast<char*>(bytes.data()), count);
     return got >= 0 && static_cast<std::uint64_t>(got) == count;
 }
 
@@ -168,37 +402,10 @@ const char* StillPictureName(const std::vector<BoxType>& brands)
 
 bool ReadCanonRawTiffBlocks(const ReadOnlyFile& file, CanonRawTiffBlocks& blocks)
 {
-    // Walk the top-level boxes by their headers alone until the movie box.
-    std::uint64_t offset = 0;
-    std::vector<std::uint8_t> header;
-    std::uint64_t movieSize = 0;
-    for (int boxes = 0; boxes < kMaxBoxesBeforeMovie && file.Read(offset, 8, header); ++boxes) {
-        std::uint64_t size = BigEndian32(header.data());
-        std::uint64_t headerSize = 8;
-        if (size == 1) {
-            std::vector<std::uint8_t> large;
-            if (!file.Read(offset + 8, 8, large)) {
-                return false;
-            }
-            size = BigEndian64(large.data());
-            headerSize = 16;
-        } else if (size == 0) {
-            size = file.Size() - offset;
-        }
-        if (size < headerSize || size > file.Size() - offset) {
-            return false;
-        }
-        if (IsType(&header[4], "moov")) {
-            movieSize = size;
-            break;
-        }
-        offset += size;
-    }
-    if (movieSize == 0 || movieSize > kMaxCanonMovieBox) {
-        return false;
-    }
+    FileBox movieBox;
     std::vector<std::uint8_t> movie;
-    if (!file.Read(offset, static_cast<std::size_t>(movieSize), movie)) {
+    if (!FindFileBox(file, 0, file.Size(), "moov", kMaxBoxesBeforeMovie, movieBox) ||
+        !ReadWholeBox(file, movieBox, kMaxCanonMovieBox, movie)) {
         return false;
     }
     Box moov;
@@ -224,6 +431,27 @@ bool ReadCanonRawTiffBlocks(const ReadOnlyFile& file, CanonRawTiffBlocks& blocks
         return !blocks.imageDirectory.empty() || !blocks.exifDirectory.empty();
     }
     return false;
+}
+
+bool ReadMovieRecords(const ReadOnlyFile& file, MovieRecords& records)
+{
+    FileBox movie;
+    if (!FindFileBox(file, 0, file.Size(), "moov", kMaxBoxesBeforeMovie, movie)) {
+        return false;
+    }
+    MovieWalk walk;
+    FileBox box;
+    std::vector<std::uint8_t> bytes;
+    for (std::uint64_t pos = movie.contentStart; walk.Next(file, pos, movie.end, box); pos = box.end) {
+        if (box.Is("mvhd")) {
+            ReadMovieHeader(file, box, records);
+        } else if (box.Is("meta") && walk.ReadWhole(file, box, kMaxMetadataBox, bytes)) {
+            ReadMetadataRecords(bytes, records);
+        } else if (box.Is("udta")) {
+            ReadUserData(file, box, walk, records);
+        }
+    }
+    return true;
 }
 
 }  // namespace quorrin

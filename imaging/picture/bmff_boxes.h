@@ -1,6 +1,7 @@
 #pragma once
 // Reading the boxes of ISO base media files (MP4, MOV, HEIF, AVIF, CR3, JPEG XL) without trusting them: every
-// size is checked against the file and against a limit before anything is read.
+// size is checked against the file and against a limit before anything is read. Boxes that are not needed are passed
+// by their headers alone: the media data of a video, however large, costs one header read.
 
 #include "platform/file_descriptor.h"
 
@@ -12,24 +13,32 @@
 
 namespace quorrin {
 
-// A file opened for reading only (never blocking on open, closed with the object), or bytes in memory read the
-// same way (they must outlive the object).
+// A file opened for reading only (never blocking on open, closed with the object), a file the caller has open (read
+// at its offsets only; it must stay open while the object lives), or bytes in memory read the same way (they must
+// outlive the object). Only regular files are read.
 class ReadOnlyFile {
 public:
     explicit ReadOnlyFile(const std::string& path);
+    ReadOnlyFile(const FileDescriptor& file, std::uint64_t size) : borrowed_(&file), size_(size) {}
     ReadOnlyFile(const std::uint8_t* data, std::size_t size) : memory_(data), size_(size) {}
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
-    bool IsOpen() const { return file_.IsOpen() || memory_ != nullptr; }
+    bool IsOpen() const { return Descriptor().IsOpen() || memory_ != nullptr; }
     std::uint64_t Size() const { return size_; }
     // The `count` bytes at `offset`; false when the file does not hold all of them.
     bool Read(std::uint64_t offset, std::size_t count, std::vector<std::uint8_t>& bytes) const;
+    // How many bytes the reads asked for so far (what reading a file costs).
+    std::uint64_t BytesRead() const { return bytesRead_; }
 
 private:
+    const FileDescriptor& Descriptor() const { return borrowed_ != nullptr ? *borrowed_ : file_; }
+
     FileDescriptor file_;
+    const FileDescriptor* borrowed_ = nullptr;
     const std::uint8_t* memory_ = nullptr;
     std::uint64_t size_ = 0;
+    mutable std::uint64_t bytesRead_ = 0;
 };
 
 using BoxType = std::array<char, 4>;
@@ -53,5 +62,24 @@ struct CanonRawTiffBlocks {
     std::vector<std::uint8_t> exifDirectory;   // CMT2
 };
 bool ReadCanonRawTiffBlocks(const ReadOnlyFile& file, CanonRawTiffBlocks& blocks);
+
+// What the movie box of a video (MP4, MOV, 3GP) records of its recording, as stored. Texts end before their first NUL.
+struct MovieRecords {
+    // The QuickTime keys com.apple.quicktime.creationdate and com.apple.quicktime.model, from the item list of a
+    // metadata box with keys, directly in the movie box (as cameras write it) or in its user data (as some converters
+    // do); the first found of each.
+    std::string creationDate;
+    std::string keyModel;
+    // The model of the user data's ©mod item (QuickTime text, or a data box), or else of a metadata item list's.
+    std::string userDataModel;
+    // The movie header's creation time: seconds since 1904-01-01 00:00 UTC, of a version 0 (32-bit) or version 1
+    // (64-bit) header.
+    bool hasCreationTime = false;
+    std::uint64_t creationTime = 0;
+};
+// Reads them from the movie box: found among the first top-level boxes by their headers alone (the media data before
+// it is passed, never read), then walked by its boxes' headers, reading only the movie header, the user data's model
+// and the metadata boxes (each up to a limit; a larger one is passed). False when the file has no movie box there.
+bool ReadMovieRecords(const ReadOnlyFile& file, MovieRecords& records);
 
 }  // namespace quorrin

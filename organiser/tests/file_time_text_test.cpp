@@ -1,6 +1,7 @@
 #include "organiser/file_time_text.h"
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/time_zone.h"
 #include "tests/support/unprivileged_user.h"
 
 #include <gtest/gtest.h>
@@ -16,34 +17,8 @@
 namespace quorrin {
 namespace {
 
+using quorrin::testing::ScopedTimeZone;
 using quorrin::testing::TempDir;
-
-// Puts the process into a time zone for one test and back afterwards.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ")) {
-            previous_ = old;
-        }
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (previous_) {
-            setenv("TZ", previous_->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-private:
-    std::optional<std::string> previous_;
-};
 
 void SetLastWriteTime(const std::string& path, std::time_t seconds, long nanoseconds = 0)
 {
