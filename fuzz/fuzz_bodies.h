@@ -24,7 +24,8 @@ void ImageObjectOperations(const std::uint8_t* data, std::size_t size);
 // picture files and on exiv2's own file reader: both give the same bytes and states.
 void FileReaderAgainstExiv2(const std::uint8_t* data, std::size_t size);
 
-// The input as an ISO base media file: its brands and the Canon raw blocks, read by the box reader alone.
+// The input as an ISO base media file (or an AVI file): its brands, the Canon raw blocks and a video's records of its
+// recording, read by the box reader alone.
 void BoxReader(const std::uint8_t* data, std::size_t size);
 
 // The input as a program of text accumulator operations, run once under each code page.

@@ -41,6 +41,22 @@ cr3 = ftyp(b'crx ', [b'crx ', b'isom']) + box(b'moov', box(b'uuid', canon + box(
 heic = ftyp(b'heic', [b'mif1', b'heic']) + box(b'meta', b'\0' * 4 + box(b'hdlr', b'\0' * 8 + b'pict' + b'\0' * 13)) + box(b'free', b'\0' * 32)
 mp4 = ftyp(b'isom', [b'isom', b'mp41']) + box(b'moov', box(b'mvhd', b'\0' * 100)) + box(b'mdat', b'Z' * 64)
 jxl = box(b'JXL ', b'\r\n\x87\n') + ftyp(b'jxl ', [b'jxl ']) + box(b'Exif', b'\0\0\0\0' + t)
+def keys_meta(full, pairs):
+    # QuickTime keys and their item list (each item a data box: UTF-8, locale 0); `full` adds the ISO full-box header
+    keys = b''.join(struct.pack('>I', 8 + len(k)) + b'mdta' + k for k, _ in pairs)
+    items = b''.join(box(struct.pack('>I', i + 1), box(b'data', struct.pack('>II', 1, 0) + v)) for i, (_, v) in enumerate(pairs))
+    return box(b'meta', (b'\0' * 4 if full else b'') + box(b'hdlr', b'\0' * 8 + b'mdta' + b'\0' * 13) +
+               box(b'keys', struct.pack('>II', 0, len(pairs)) + keys) + box(b'ilst', items))
+mvhd1 = box(b'mvhd', bytes([1, 0, 0, 0]) + struct.pack('>QQIQ', 3709099805, 3709099805, 1000, 40) + b'\0' * 80)
+keys_mov = ftyp(b'qt  ', [b'qt  ']) + box(b'mdat', b'Z' * 32) + box(b'moov', mvhd1 +
+           keys_meta(False, [(b'com.apple.quicktime.creationdate', b'2021-07-14T11:30:05+0200'), (b'com.apple.quicktime.model', b'iPhone 12')]) +
+           box(b'udta', box(b'\xa9mod', struct.pack('>HH', 6, 0x55c4) + b'DC-GH5')))
+udta_keys_mp4 = ftyp(b'isom', [b'isom', b'mp41']) + box(b'moov', box(b'mvhd', b'\0' * 4 + struct.pack('>I', 3709099805) + b'\0' * 92) +
+                box(b'udta', keys_meta(True, [(b'com.apple.quicktime.creationdate', b'2021-07-14T11:30:05Z')]))) + box(b'mdat', b'Z' * 32)
+def avi_chunk(t, c): return t + struct.pack('<I', len(c)) + c + (b'\0' if len(c) % 2 else b'')
+avi_body = b'AVI ' + avi_chunk(b'LIST', b'hdrl' + avi_chunk(b'avih', b'\0' * 56) + avi_chunk(b'IDIT', b'Wed Jul 14 11:30:05 2021\n\0')) + \
+           avi_chunk(b'LIST', b'movi' + b'M' * 32)
+avi = b'RIFF' + struct.pack('<I', len(avi_body)) + avi_body
 def riff_chunk(t, c): return t + struct.pack('<I', len(c)) + c + (b'\0' if len(c) % 2 else b'')
 vp8l = b'\x2f' + bytes([0, 0, 0, 0]) + b'\x00\x00\x00\x00'  # 1x1 lossless header-ish
 vp8x = bytes([0x08, 0, 0, 0]) + (0).to_bytes(3, 'little') + (0).to_bytes(3, 'little')
@@ -144,7 +160,8 @@ seeds = {
                    'raw.crw': crw, 'raw.mrw': mrw, 'raw.raf': raf, 'raw.orf': orf, 'raw.rw2': rw2, 'raw.cr2': cr2},
  'image_object': image_programs,
  'file_reader': reader_programs,
- 'box_reader': {'raw.cr3': cr3, 'still.heic': heic, 'video.mp4': mp4, 'exif.jxl': jxl,
+ 'box_reader': {'raw.cr3': cr3, 'still.heic': heic, 'video.mp4': mp4, 'exif.jxl': jxl, 'keys.mov': keys_mov,
+                'user-data-keys.mp4': udta_keys_mp4, 'dated.avi': avi,
                 'large-size.cr3': ftyp(b'crx ', [b'crx ']) + struct.pack('>I', 1) + b'moov' + struct.pack('>Q', 16 + 8 + 40) + box(b'uuid', canon + box(b'CMT1', t[:24]))},
  'picture_recode': {'exif.jpg': jpeg, 'thumbnail.jpg': jpeg_with_thumbnail, 'two-frames.gif': two_frame_gif,
                     'palette.bmp': bmp8, 'alpha.png': rgba_png, 'grey.png': grey_png, 'two-pages.tif': tiff_pages,
