@@ -1,7 +1,8 @@
 // quorrin-photo-image: the image object's operations from the command line, for scripts and for looking at a
 // picture the way the program sees it.
 //
-//   info FILE                                      what the image object reports about a picture
+//   info FILE                                      what the image object reports about a picture; of a video, the
+//                                                  date and camera model it recorded
 //   encoders                                       the installed encoders
 //   params FORMAT                                  an encoder's parameters
 //   convert IN OUT [--format FORMAT] [--quality N] load IN and save it as OUT
@@ -29,6 +30,7 @@
 #include "imaging/gdip_image.h"
 #include "imaging/library/guid_text.h"
 #include "imaging/library/library_warnings.h"
+#include "imaging/library/video_reading.h"
 #include "tools/counted.h"
 #include "tools/picture_texts.h"
 
@@ -54,7 +56,8 @@ constexpr const char* kUsage =
     "       quorrin-photo-image --help | --version\n"
     "\n"
     "info      format, type, size, resolution, pixel format, flags, frames and property ids of a picture; exits\n"
-    "          with 1 when its pixels cannot be decoded\n"
+    "          with 1 when its pixels cannot be decoded. Of a video (MP4, MOV, 3GP, AVI): its kind, the date it was\n"
+    "          recorded and where that comes from, and the camera model\n"
     "encoders  the installed encoders: class id, format id, name, file name extensions, MIME type\n"
     "params    the parameters an encoder takes, with the values it accepts\n"
     "convert   loads IN and saves it as OUT; --format FORMAT writes that format whatever OUT is named, --quality N\n"
@@ -272,11 +275,40 @@ std::string FormatLabel(GdipImage& image, const std::string& formatId)
 
 std::string Named(const std::string& name) { return name.empty() ? "" : " (" + name + ")"; }
 
+// A text from a file as it may go to a terminal: control characters become "?".
+std::string Printable(std::string text)
+{
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            c = '?';
+        }
+    }
+    return text;
+}
+
+// What a video says of its recording: no picture, but not a failure.
+int VideoInfo(const VideoRecording& video)
+{
+    std::printf("video: %s\n", video.kind);
+    if (video.date.empty()) {
+        std::printf("date: none\n");
+    } else {
+        std::printf("date: %s (%s)\n", video.date.c_str(), VideoDateSourceWords(video.dateSource).c_str());
+    }
+    std::printf("model: %s\n", video.model.empty() ? "none" : Printable(video.model).c_str());
+    return kExitDone;
+}
+
 int Info(const std::string& file)
 {
     Picture picture(file);
-    if (!picture.Load()) {
-        return kExitFailed;
+    if (!picture.Image().LoadFile(file)) {
+        const GpStatus status = GdipImage::LastStatus();
+        VideoRecording video;
+        if (ReadVideoRecording(file, video)) {
+            return VideoInfo(video);
+        }
+        return Failed(file, status, {FailureStage::Load});
     }
     GdipImage& image = picture.Image();
     const std::string format = image.GetRawFormat();

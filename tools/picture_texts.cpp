@@ -308,6 +308,21 @@ std::string EncoderValueName(const Guid& category, std::uint32_t value)
     return NameIn(kNames, value);
 }
 
+std::string VideoDateSourceWords(VideoDateSource source)
+{
+    switch (source) {
+        case VideoDateSource::CreationDate:
+            return "QuickTime creation date, as written";
+        case VideoDateSource::MovieHeader:
+            return "movie header, UTC on the local clock";
+        case VideoDateSource::AviDate:
+            return "AVI date, as written";
+        case VideoDateSource::None:
+            break;
+    }
+    return "";
+}
+
 std::string FormatIdName(const Guid& format)
 {
     static constexpr struct {

@@ -10,6 +10,7 @@
 
 #include "imaging/codes/image_codes.h"
 #include "imaging/codes/pixel_decoding.h"
+#include "imaging/codes/video_recording.h"
 
 namespace quorrin {
 
@@ -50,6 +51,9 @@ std::string ValueTypeName(std::uint32_t type);
 // flag, scan method, version, render method).
 std::string EncoderValueName(const Guid& category, std::uint32_t value);
 std::string FormatIdName(const Guid& format);
+// Where a video's date comes from, for people: "QuickTime creation date, as written", "movie header, UTC on the local
+// clock", "AVI date, as written"; "" for none.
+std::string VideoDateSourceWords(VideoDateSource source);
 
 // The formats the tool writes, each with an encoder.
 struct OutputFormat {

@@ -20,6 +20,8 @@
 
 #include "imaging/tests/picture_files.h"
 #include "tests/support/pictures/test_pictures.h"
+#include "tests/support/pictures/test_videos.h"
+#include "tests/support/time_zone.h"
 
 namespace {
 
@@ -239,6 +241,39 @@ TEST(PhotoImageTool, InfoFailsForAPictureWhosePixelsCannotBeRead)
     const Outcome missing = RunTool(dir, {"info", dir.Text() + "/missing.png"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "quorrin-photo-image: " + dir.Text() + "/missing.png: no such file (FileNotFound)\n");
+}
+
+// A video is no picture, but info says when it was recorded, where that date comes from, and with which camera.
+TEST(PhotoImageTool, InfoShowsTheDateAndModelAVideoRecorded)
+{
+    const quorrin::testing::ScopedTimeZone berlin("Europe/Berlin");
+    TempDir dir;
+    const std::string videos = quorrin::testing::MadeVideosFolder() + "/";
+    const struct {
+        std::string path;
+        const char* out;
+    } cases[] = {
+        {videos + "keys.mov",
+         "video: MOV\ndate: 2021-07-14 11:30:05 (QuickTime creation date, as written)\nmodel: iPhone 12\n"},
+        {videos + "ffmpeg.mp4",
+         "video: MP4\ndate: 2021-07-14 11:30:05 (movie header, UTC on the local clock)\nmodel: none\n"},
+        {videos + "no_date.mp4", "video: MP4\ndate: none\nmodel: none\n"},
+        {dir.WriteFile("old.avi", quorrin::testing::AviFile("Sat Dec 24 18:00:00 2005")),
+         "video: AVI\ndate: 2005-12-24 18:00:00 (AVI date, as written)\nmodel: none\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Outcome outcome = RunTool(dir, {"info", c.path});
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.out, c.out);
+        EXPECT_EQ(outcome.err, "");
+    }
+    // A file that is neither still fails as no picture.
+    const std::string text = dir.WriteFile("text.mp4", "no video at all");
+    const Outcome outcome = RunTool(dir, {"info", text});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_NE(outcome.err.find("(UnknownImageFormat)"), std::string::npos) << outcome.err;
 }
 
 TEST(PhotoImageTool, ListsEncodersAndNamesTheirParameters)
