@@ -144,6 +144,7 @@ BatchTally RunOver(BatchJob& job, const List& files, const std::atomic<bool>& st
     engine.saveFolder = job.saveFolder;
     engine.handlingMode = job.handlingMode;
     engine.monthFolders = job.monthFolders;
+    engine.videoDates = job.videoDates;
     engine.placer = job.dryRun ? static_cast<Placer*>(&planningPlacer) : &diskPlacer;
     engine.jobs = job.jobs;
     engine.image = &job.image;
@@ -155,7 +156,8 @@ BatchTally RunOver(BatchJob& job, const List& files, const std::atomic<bool>& st
     // A copy filed under a date of another shape is known by its own picture's date and model.
     engine.skipAsFiled = IsFiledAs;
     // Each file's log lines, report and progress, in list order.
-    engine.filed = [&](std::size_t index, const std::string& source, const PlacementResult& result) {
+    engine.filed = [&](std::size_t index, const std::string& source, const PlacementResult& result,
+                       DateSource dateSource) {
         if (job.handlingMode == kHandlingCopy && !job.dryRun) {
             if (const std::string lines = CopyFailureLines(source, result, job.saveFolder); !lines.empty()) {
                 window.AppendLogText(lines);
@@ -164,7 +166,7 @@ BatchTally RunOver(BatchJob& job, const List& files, const std::atomic<bool>& st
         tally.Count(result.outcome);
         ++tally.handled;
         if (job.fileDone) {
-            job.fileDone(index + 1, source, result);
+            job.fileDone(index + 1, source, result, dateSource);
         }
         const int position = static_cast<int>(index + 1);
         if (pacer.Due(position, ProgressPacer::Clock::now())) {

@@ -3,6 +3,7 @@
 
 #include "imaging/gdip_image.h"
 #include "organiser/file_placement.h"
+#include "organiser/filing_decision.h"
 #include "platform/path_list.h"
 #include "window_ops/window_operations.h"
 
@@ -16,9 +17,11 @@
 
 namespace quorrin {
 
-// Called after each file of a run, with its position in the list (from 1): in list order, on one thread at a time (one
-// of the run's filing threads).
-using FileDone = std::function<void(std::size_t position, const std::string& source, const PlacementResult& result)>;
+// Called after each file of a run, with its position in the list (from 1), what happened to it and where its date came
+// from (None for a file skipped before it was examined): in list order, on one thread at a time (one of the run's
+// filing threads).
+using FileDone = std::function<void(std::size_t position, const std::string& source, const PlacementResult& result,
+                                    DateSource dateSource)>;
 
 // What one run works on. The list and the save folder are copies taken when the run starts, so that nothing
 // done in the window during the run changes them.
@@ -30,6 +33,8 @@ struct BatchJob {
     std::int32_t& monthFolders;  // written at the start of the run from the month check box
     GdipImage& image;            // used by this run alone
     bool dryRun = false;         // work out every target, make and change nothing (see PlanningPlacer)
+    // Date videos by their own records (the batch tool's --video-dates); the window files them by their file times.
+    bool videoDates = false;
     FileDone fileDone = {};
     // The threads that file (FileEveryEntry): the run's own and jobs - 1 more. The outcome is the same for any number.
     std::size_t jobs = 1;

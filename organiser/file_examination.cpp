@@ -1,5 +1,6 @@
 #include "organiser/file_examination.h"
 
+#include "imaging/library/video_reading.h"
 #include "organiser/file_time_text.h"
 
 namespace quorrin {
@@ -20,7 +21,8 @@ std::string PropertyText(GdipImage& image, std::int32_t id)
 
 }  // namespace
 
-void ExamineFile(const std::string& path, GdipImage& image, const FileTimeReader* readFileTimes, ExaminedFile& examined)
+void ExamineFile(const std::string& path, GdipImage& image, const FileTimeReader* readFileTimes, ExaminedFile& examined,
+                 bool videoDates)
 {
     examined.facts = {};
     // One open of the source serves its picture, its times and its placement.
@@ -32,8 +34,16 @@ void ExamineFile(const std::string& path, GdipImage& image, const FileTimeReader
     }
     FileFacts& facts = examined.facts;
     facts.dateTaken = PropertyText(image, kTagDateTimeOriginal);
-    // The file times stand in only where the picture has no date.
-    if (NeedsFileTimes(facts.dateTaken)) {
+    if (videoDates && !image.IsLoaded()) {
+        VideoRecording video;
+        if (opened ? ReadOpenVideoRecording(examined.source.file, examined.source.status, video)
+                   : ReadVideoRecording(path, video)) {
+            facts.videoDate = std::move(video.date);
+            facts.videoModel = std::move(video.model);
+        }
+    }
+    // The file times stand in only where neither the picture nor the video has a date.
+    if (NeedsFileTimes(facts.dateTaken, facts.videoDate)) {
         if (readFileTimes != nullptr) {
             (*readFileTimes)(path, facts.creationText, facts.lastWriteText);
         } else if (opened && examined.source.status.kind != FileStatus::Kind::Directory) {

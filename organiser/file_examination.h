@@ -1,5 +1,6 @@
 #pragma once
-// Examining one file for filing: its picture's date and model, and where the picture gives no date its times. The
+// Examining one file for filing: its picture's date and model, a video's own date and model where asked for, and where
+// neither gives a date its times. The
 // file is opened once for everything filing does with it, and stays open for its placement.
 
 #include "imaging/gdip_image.h"
@@ -29,10 +30,12 @@ struct ExaminedFile {
 };
 
 // Opens the file at path, loads its picture into `image` (which keeps it until its next load; it must not be used
-// by another thread meanwhile) and reads the date and model; the file times only where the picture gives no date,
-// through readFileTimes when given (for tests), else from the open file's status. A file that cannot be opened or
-// holds no picture gives empty texts: no file is refused here.
-void ExamineFile(const std::string& path, GdipImage& image, const FileTimeReader* readFileTimes,
-                 ExaminedFile& examined);
+// by another thread meanwhile) and reads the date and model. With videoDates, a file that holds no picture is read as a
+// video (ReadOpenVideoRecording: MP4, MOV, 3GP, AVI) for the date and model it recorded; without it, nothing but
+// pictures is read. The file times only where neither gives a date, through readFileTimes when given (for tests), else
+// from the open file's status. A file that cannot be opened or holds no picture gives empty texts: no file is refused
+// here.
+void ExamineFile(const std::string& path, GdipImage& image, const FileTimeReader* readFileTimes, ExaminedFile& examined,
+                 bool videoDates = false);
 
 }  // namespace quorrin

@@ -145,7 +145,10 @@ std::string ModelText(std::string_view model)
     return WithoutControlCharacters(ReplaceEach(cleaned, {{"\\", ""}}));
 }
 
-bool NeedsFileTimes(std::string_view dateTaken) { return ExifDateText(dateTaken).empty(); }
+bool NeedsFileTimes(std::string_view dateTaken, std::string_view videoDate)
+{
+    return ExifDateText(dateTaken).empty() && videoDate.empty();
+}
 
 std::string FilingTarget::Path() const
 {
@@ -161,18 +164,23 @@ std::string FilingTarget::Path() const
 FilingTarget ChooseTarget(std::string_view sourcePath, const FileFacts& facts, std::string_view saveFolder,
                           std::int32_t monthFolders)
 {
+    FilingTarget target;
     std::string chosen = ExifDateText(facts.dateTaken);
-    if (chosen.empty()) {
+    target.dateSource = DateSource::Exif;
+    if (chosen.empty() && !facts.videoDate.empty()) {
+        chosen = facts.videoDate;
+        target.dateSource = DateSource::Video;
+    } else if (chosen.empty()) {
         // Calendar days only: on the same day the creation time wins whatever the time of day.
         chosen =
             DayNumber(facts.creationText) <= DayNumber(facts.lastWriteText) ? facts.creationText : facts.lastWriteText;
+        target.dateSource = DateSource::FileTimes;
     }
-    const std::string model = ModelText(facts.model);
+    const std::string model = ModelText(facts.model.empty() ? facts.videoModel : facts.model);
 
     const std::string year = chosen.substr(0, 4);
     const std::string month = TextBetween(chosen, "-", "-");
     const bool byMonth = monthFolders == 1;
-    FilingTarget target;
     target.folder.append(saveFolder).append(1, kSeparator).append(year).append(1, kSeparator);
     if (byMonth) {
         target.folder.append(month).append(1, kSeparator);

@@ -1,7 +1,8 @@
 #pragma once
-// Where one file goes: chosen from what its examination found (the picture's date and model, the file times), its
-// name and the run's options, as a target folder, stem and extension, or a refusal. Texts only: nothing here looks at
-// the disk, so that every naming rule can be tried without a file.
+// Where one file goes: chosen from what its examination found (the picture's date and model, a video's own date and
+// model where the run asks for them, the file times), its name and the run's options, as a target folder, stem and
+// extension, or a refusal. Texts only: nothing here looks at the disk, so that every naming rule can be tried without a
+// file.
 
 #include <cstdint>
 #include <string>
@@ -15,6 +16,18 @@ struct FileFacts {
     std::string model;          // the picture's Model likewise
     std::string creationText;   // the file's times as ReadFileTimeTexts gives them ("yyyy-MM-dd HH:mm:ss");
     std::string lastWriteText;  // "" where they could not be read, or were not needed (NeedsFileTimes)
+    // Only where the run files videos by their own records: the date a video recorded ("yyyy-MM-dd HH:mm:ss", a usable
+    // one as VideoRecording gives it) and its camera model as stored; "" otherwise.
+    std::string videoDate{};
+    std::string videoModel{};
+};
+
+// Where a file's date comes from.
+enum class DateSource {
+    None,       // no date was chosen: the file was not examined
+    Exif,       // the picture's DateTimeOriginal
+    Video,      // the video's own record of its recording
+    FileTimes,  // the file's creation and last-write times
 };
 
 // "2019:05:04 13:02:11" gives "2019-05-04 13:02:11": the value loses its control characters (below 0x20, and 0x7F,
@@ -24,8 +37,8 @@ std::string ExifDateText(std::string_view dateTaken);
 // The model as it joins a name: trimmed, then without "/", "<", ">", ",", "#", "\" and control characters. Spaces
 // inside stay, and so do blanks that a removal uncovers at either end.
 std::string ModelText(std::string_view model);
-// True when the file times decide the date: the picture gives no date (ExifDateText is empty).
-bool NeedsFileTimes(std::string_view dateTaken);
+// True when the file times decide the date: the picture gives no date (ExifDateText is empty), nor does the video.
+bool NeedsFileTimes(std::string_view dateTaken, std::string_view videoDate = {});
 
 // Why a file is not filed at all.
 enum class Refusal {
@@ -41,6 +54,7 @@ struct FilingTarget {
     std::string stem;       // yyyyMMdd_HHmmss_[model_]checksum
     std::string extension;  // without its "."; empty when the name has none
     Refusal refusal = Refusal::None;
+    DateSource dateSource = DateSource::None;  // where the date of the stem comes from
 
     // folder + stem, and "." + extension where there is one: the path a refused file was meant for, too.
     std::string Path() const;
@@ -48,8 +62,9 @@ struct FilingTarget {
 
 // The target of the file at sourcePath, filed below saveFolder by year (and, when monthFolders is 1, by month).
 //
-// The date-time is the picture's (ExifDateText), else the earlier calendar day of the creation and last-write texts
-// (the creation text on the same day, or when both are empty). The year is its first four characters, the month the
+// The date-time is the picture's (ExifDateText), else the video's (videoDate, as it is), else the earlier calendar day
+// of the creation and last-write texts (the creation text on the same day, or when both are empty); the model the
+// picture's, else the video's, either cleaned by ModelText. The year is its first four characters, the month the
 // text between its first two "-"; the name's date part is the date-time without "-" and ":" and with "_" for " ". The
 // checksum is Crc32Text of the source's file name, the extension the piece of that name after its last "." (a
 // trailing "." adds no empty piece). Pieces the picture gives may only name places directly below the save folder:

@@ -72,11 +72,12 @@ struct FileWork {
 void Decide(const FilingEngineJob& job, GdipImage& image, const SkipTest& skip, FileWork& work)
 {
     work.toBePlaced = false;
+    work.target.dateSource = DateSource::None;
     if (skip && skip(work.source)) {
         work.result = {PlacementOutcome::Skipped, work.source, {}};
         return;
     }
-    ExamineFile(work.source, image, nullptr, work.examined);
+    ExamineFile(work.source, image, nullptr, work.examined, job.videoDates);
     work.target = ChooseTarget(work.source, work.examined.facts, job.saveFolder, job.monthFolders);
     if (work.target.refusal != Refusal::None) {
         work.result = {PlacementOutcome::Refused, work.target.Path(), {}};
@@ -113,7 +114,7 @@ std::size_t FileOneByOne(const FilingEngineJob& job, const std::atomic<bool>& st
             work.keyNew = !keysMet.Meet(work.key);
             Place(job, work);
         }
-        job.filed(index, work.source, work.result);
+        job.filed(index, work.source, work.result, work.target.dateSource);
     }
     return job.count;
 }
@@ -290,7 +291,7 @@ private:
             lock.unlock();
             for (std::size_t index = first; index < last; ++index) {
                 const Slot& slot = SlotOf(index);
-                job_.filed(index, slot.work.source, slot.work.result);
+                job_.filed(index, slot.work.source, slot.work.result, slot.work.target.dateSource);
             }
             lock.lock();
             for (std::size_t index = first; index < last; ++index) {

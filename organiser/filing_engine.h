@@ -10,6 +10,7 @@
 
 #include "imaging/gdip_image.h"
 #include "organiser/file_placer.h"
+#include "organiser/filing_decision.h"
 
 #include <atomic>
 #include <cstddef>
@@ -26,6 +27,8 @@ struct FilingEngineJob {
     std::string saveFolder;
     std::int32_t handlingMode = 0;
     std::int32_t monthFolders = 0;
+    // Date videos by their own records (ExamineFile's videoDates).
+    bool videoDates = false;
     Placer* placer = nullptr;
     // The threads that file, the calling one among them; 1 files on the calling thread alone.
     std::size_t jobs = 1;
@@ -38,8 +41,11 @@ struct FilingEngineJob {
     // several at once.
     std::function<bool(const std::string& path, const FilingTarget& target)> skipAsFiled;
     // Called for every file the run went through, in list order, on one thread at a time (any of the filing threads):
-    // its position in the list (from 0), its path and what happened to it.
-    std::function<void(std::size_t index, const std::string& source, const PlacementResult& result)> filed;
+    // its position in the list (from 0), its path, what happened to it and where the date of its target came from
+    // (None for a file skipped before it was examined).
+    std::function<void(std::size_t index, const std::string& source, const PlacementResult& result,
+                       DateSource dateSource)>
+        filed;
 };
 
 // Files every entry of the list and returns how many were handed to `filed`: all of them, or, once stopRequested was

@@ -2,6 +2,7 @@
 
 #include "organiser/file_organiser.h"
 #include "organiser/tests/exif_picture.h"
+#include "tests/support/pictures/test_videos.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/temp_dir.h"
 
@@ -51,6 +52,7 @@ struct Batch {
     bool compact = false;  // the batch tool's list in place of the window's
     std::size_t jobs = 1;
     std::chrono::milliseconds progressEvery{0};  // every file's progress, unless a test paces it
+    bool videoDates = false;                     // as the window runs
 
     Batch() { fs::create_directories(save); }
 
@@ -78,12 +80,14 @@ struct Batch {
             job.fileDone = std::move(fileDone);
             job.jobs = jobs;
             job.progressEvery = progressEvery;
+            job.videoDates = videoDates;
             return RunBatchOverPathList(job, list, stop);
         }
         BatchJob job{window, std::move(files), std::move(saveFolder), handlingMode, monthFolders, image};
         job.fileDone = std::move(fileDone);
         job.jobs = jobs;
         job.progressEvery = progressEvery;
+        job.videoDates = videoDates;
         return RunBatch(job, stop);
     }
     void Run(WindowOperations& window, std::vector<std::string> files) { Run(window, std::move(files), save); }
@@ -315,10 +319,13 @@ TEST_P(RunBatchOverEitherList, CountsEveryOutcomeAndHandsOutEachFilesResult)
     files.push_back(batch.save + "/2019/05/20190501_100000_Cam_A9764F51.JPG");  // its own copy
 
     std::vector<std::pair<std::size_t, PlacementOutcome>> seen;
+    std::vector<DateSource> dateSources;
     const BatchTally tally = batch.Run(
-        window, files, batch.save, [&](std::size_t position, const std::string& source, const PlacementResult& result) {
+        window, files, batch.save,
+        [&](std::size_t position, const std::string& source, const PlacementResult& result, DateSource dateSource) {
             EXPECT_EQ(source, files[position - 1]);
             seen.emplace_back(position, result.outcome);
+            dateSources.push_back(dateSource);
         });
 
     EXPECT_TRUE(tally.started);
@@ -337,8 +344,36 @@ TEST_P(RunBatchOverEitherList, CountsEveryOutcomeAndHandsOutEachFilesResult)
                                                                             {4, PlacementOutcome::Failed},
                                                                             {5, PlacementOutcome::Skipped}};
     EXPECT_EQ(seen, expected);
+    // The missing file is dated by its (unreadable) file times; the copy is skipped by its name, unexamined.
+    const std::vector<DateSource> expectedSources = {DateSource::Exif, DateSource::Exif, DateSource::Exif,
+                                                     DateSource::FileTimes, DateSource::None};
+    EXPECT_EQ(dateSources, expectedSources);
     EXPECT_EQ(window.StatusText(5), "完成");
     EXPECT_EQ(window.ProgressPosition(), 5);
+}
+
+// A run files a video by its file times, as the window does, unless its job asks for the date the video recorded.
+TEST_P(RunBatchOverEitherList, FilesAVideoByItsFileTimesUnlessTheJobAsksForTheDateItRecorded)
+{
+    const std::string video =
+        batch.temp.WriteFile("DCIM/keys.mov", ReadFile(testing::MadeVideosFolder() + "/keys.mov"));
+    testing::SetLastWriteTime(video, "2023-01-02 03:04:05");
+    RecordingWindow window;
+    std::vector<std::string> targets;
+    std::vector<DateSource> sources;
+    const auto note = [&](std::size_t, const std::string&, const PlacementResult& result, DateSource source) {
+        targets.push_back(result.target);
+        sources.push_back(source);
+    };
+    batch.Run(window, {video}, batch.save, note);
+    batch.videoDates = true;
+    batch.Run(window, {video}, batch.save, note);
+    const std::vector<std::string> expectedTargets = {batch.save + "/2023/01/20230102_030405_F893E5CF.mov",
+                                                      batch.save + "/2021/07/20210714_113005_iPhone 12_F893E5CF.mov"};
+    EXPECT_EQ(targets, expectedTargets);
+    EXPECT_EQ(sources, (std::vector<DateSource>{DateSource::FileTimes, DateSource::Video}));
+    EXPECT_EQ(batch.Filed(), (std::vector<std::string>{"2021/07/20210714_113005_iPhone 12_F893E5CF.mov",
+                                                       "2023/01/20230102_030405_F893E5CF.mov"}));
 }
 
 // A save folder inside the dropped folder: only the organiser's own copies in it are left where they are, however
@@ -425,8 +460,8 @@ TEST(RunBatch, MakesATargetFolderAgainThatWentAwayDuringTheRun)
         testing::WriteExifPicture(batch.temp, "DCIM/a/IMG_1.JPG", {"2019:05:01 10:00:00", "Cam"}, 30),
         testing::WriteExifPicture(batch.temp, "DCIM/b/IMG_2.JPG", {"2019:05:02 10:00:00", "Cam"}, 200)};
 
-    const BatchTally tally =
-        batch.Run(window, files, batch.save, [&](std::size_t position, const std::string&, const PlacementResult&) {
+    const BatchTally tally = batch.Run(
+        window, files, batch.save, [&](std::size_t position, const std::string&, const PlacementResult&, DateSource) {
             if (position == 1) {
                 fs::remove_all(batch.save + "/2019");
             }

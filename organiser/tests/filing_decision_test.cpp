@@ -117,13 +117,60 @@ TEST(ChooseTarget, RefusesEveryFileWithoutASaveFolder)
     EXPECT_EQ(target.Path(), "/2019/05/20190504_130211_Cam_C038B450.JPG");
 }
 
-TEST(ChooseTarget, AsksForTheFileTimesOnlyWhereThePictureGivesNoDate)
+TEST(ChooseTarget, AsksForTheFileTimesOnlyWhereNeitherThePictureNorTheVideoGivesADate)
 {
     EXPECT_TRUE(NeedsFileTimes(""));
     EXPECT_TRUE(NeedsFileTimes("0000:00:00 00:00:00"));
     EXPECT_TRUE(NeedsFileTimes(" \x01 "));
     EXPECT_FALSE(NeedsFileTimes("2019:05:04 13:02:11"));
     EXPECT_FALSE(NeedsFileTimes("    :  :     :  :  "));
+    EXPECT_TRUE(NeedsFileTimes("", ""));
+    EXPECT_FALSE(NeedsFileTimes("", "2021-07-14 11:30:05"));
+    EXPECT_FALSE(NeedsFileTimes("0000:00:00 00:00:00", "2021-07-14 11:30:05"));
+}
+
+// Where a run files videos by their own records, a video's date and model are taken as a picture's EXIF date and model
+// are, and the target says which of the three gave its date.
+TEST(ChooseTarget, TakesAVideosOwnDateAndModelAsAPicturesAndSaysWhereTheDateCameFrom)
+{
+    const auto video = [](std::string date, std::string model) {
+        FileFacts facts = Facts("", "", "2018-11-05 07:08:09", "2018-11-06 10:00:00");
+        facts.videoDate = std::move(date);
+        facts.videoModel = std::move(model);
+        return facts;
+    };
+    FileFacts pictureAndVideo = video("2021-07-14 11:30:05", "iPhone 12");
+    pictureAndVideo.dateTaken = "2019:05:04 13:02:11";
+    pictureAndVideo.model = "Cam";
+    const struct {
+        const char* what;
+        FileFacts facts;
+        std::int32_t monthFolders;
+        std::string path;  // relative to /save
+        DateSource source;
+    } cases[] = {
+        {"a video by the date it recorded", video("2021-07-14 11:30:05", "iPhone 12"), 1,
+         "2021/07/20210714_113005_iPhone 12_EDDD7919.MOV", DateSource::Video},
+        {"into its year folder", video("2021-07-14 11:30:05", ""), 0, "2021/20210714_113005_EDDD7919.MOV",
+         DateSource::Video},
+        {"its model cleaned as a picture's", video("2021-07-14 11:30:05", " DC/GH5 <II>\t"), 1,
+         "2021/07/20210714_113005_DCGH5 II_EDDD7919.MOV", DateSource::Video},
+        {"without a date of its own: the file times, and its model", video("", "iPhone 12"), 1,
+         "2018/11/20181105_070809_iPhone 12_EDDD7919.MOV", DateSource::FileTimes},
+        {"neither date nor model", video("", ""), 1, "2018/11/20181105_070809_EDDD7919.MOV", DateSource::FileTimes},
+        {"the picture's date and model first", pictureAndVideo, 1, "2019/05/20190504_130211_Cam_EDDD7919.MOV",
+         DateSource::Exif},
+        {"a picture", Facts("2019:05:04 13:02:11", "Cam"), 1, "2019/05/20190504_130211_Cam_EDDD7919.MOV",
+         DateSource::Exif},
+        {"no date at all", {}, 1, "//_EDDD7919.MOV", DateSource::FileTimes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FilingTarget target = ChooseTarget("/DCIM/IMG_0007.MOV", c.facts, "/save", c.monthFolders);
+        EXPECT_EQ(target.Path(), "/save/" + c.path);
+        EXPECT_EQ(target.refusal, Refusal::None);
+        EXPECT_EQ(target.dateSource, c.source);
+    }
 }
 
 FilingTarget Target(std::string folder, std::string stem, std::string extension)

@@ -66,6 +66,7 @@ struct Handed {
     std::string source;
     std::string target;
     PlacementOutcome outcome;
+    DateSource dateSource;
     bool operator==(const Handed&) const = default;
 };
 
@@ -111,9 +112,10 @@ EngineRun FileList(const std::vector<std::string>& paths, std::size_t jobs, std:
             return path.ends_with(".skip");
         };
     };
-    job.filed = [&](std::size_t index, const std::string& source, const PlacementResult& result) {
+    job.filed = [&](std::size_t index, const std::string& source, const PlacementResult& result,
+                    DateSource dateSource) {
         EXPECT_EQ(++inside, 1) << "two threads hand out results at once";
-        run.handed.push_back({index, source, result.target, result.outcome});
+        run.handed.push_back({index, source, result.target, result.outcome, dateSource});
         if (index == stopAfter) {
             stop = true;
         }

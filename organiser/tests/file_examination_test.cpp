@@ -1,0 +1,59 @@
+// Examining a file: a video is read for the date and model it recorded only where the run asks for it, and then the
+// file times are not needed; pictures are examined as always.
+#include "organiser/file_examination.h"
+
+#include "organiser/tests/exif_picture.h"
+#include "tests/support/pictures/test_videos.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/time_zone.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quorrin {
+namespace {
+
+using testing::TempDir;
+
+TEST(ExamineFile, ReadsAVideosOwnDateAndModelOnlyWhenAsked)
+{
+    const testing::ScopedTimeZone berlin("Europe/Berlin");
+    TempDir dir;
+    testing::MovieSpec cut;
+    cut.creationTime = testing::MovieTime(2022, 7, 1, 22, 30, 0);
+    const std::string cutBytes = testing::MovieFile(cut);
+    const struct {
+        std::string path;
+        const char* date;  // with video dates
+        const char* model;
+    } cases[] = {
+        {testing::MadeVideosFolder() + "/keys.mov", "2021-07-14 11:30:05", "iPhone 12"},
+        {testing::MadeVideosFolder() + "/model.mov", "2017-06-01 10:00:00", "DC-GH5"},
+        {testing::MadeVideosFolder() + "/no_date.mp4", "", ""},
+        {dir.WriteFile("tape.avi", testing::AviFile("Sat Dec 24 18:00:00 2005")), "2005-12-24 18:00:00", ""},
+        // The movie box cut off by the end of the file: no records.
+        {dir.WriteFile("cut.mp4", cutBytes.substr(0, cutBytes.size() - 8)), "", ""},
+        // A picture is no video, whatever its date.
+        {testing::WriteExifPicture(dir, "IMG_0001.JPG", {std::nullopt, "Cam"}), "", ""},
+    };
+    GdipImage image;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ExaminedFile examined;
+        ExamineFile(c.path, image, nullptr, examined, true);
+        EXPECT_EQ(examined.facts.videoDate, c.date);
+        EXPECT_EQ(examined.facts.videoModel, c.model);
+        // The file times are read only where the video gives no date.
+        EXPECT_EQ(examined.facts.lastWriteText.empty(), std::string(c.date) != "");
+        EXPECT_TRUE(examined.Opened() != nullptr);
+
+        ExamineFile(c.path, image, nullptr, examined);
+        EXPECT_EQ(examined.facts.videoDate, "");
+        EXPECT_EQ(examined.facts.videoModel, "");
+        EXPECT_NE(examined.facts.lastWriteText, "");
+    }
+}
+
+}  // namespace
+}  // namespace quorrin
