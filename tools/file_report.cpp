@@ -33,6 +33,24 @@ const char* OutcomeWord(PlacementOutcome outcome, bool planned)
     return planned ? words.planned : words.done;
 }
 
+const char* DateSourceWord(DateSource source, PlacementOutcome outcome)
+{
+    if (outcome == PlacementOutcome::Skipped) {
+        return "";
+    }
+    switch (source) {
+        case DateSource::Exif:
+            return "exif";
+        case DateSource::Video:
+            return "video";
+        case DateSource::FileTimes:
+            return "file times";
+        case DateSource::None:
+            break;
+    }
+    return "";
+}
+
 std::string CsvField(std::string_view text)
 {
     if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
@@ -55,12 +73,13 @@ bool FileReport::Open(const std::string& path)
 {
     Close();
     file_ = std::fopen(path.c_str(), "wbe");
-    return file_ != nullptr && WriteLine("source,target,outcome");
+    return file_ != nullptr && WriteLine("source,target,outcome,date source");
 }
 
-bool FileReport::Write(const std::string& source, const PlacementResult& result, bool planned)
+bool FileReport::Write(const std::string& source, const PlacementResult& result, DateSource dateSource, bool planned)
 {
-    return WriteLine(CsvField(source) + "," + CsvField(result.target) + "," + OutcomeWord(result.outcome, planned));
+    return WriteLine(CsvField(source) + "," + CsvField(result.target) + "," + OutcomeWord(result.outcome, planned) +
+                     "," + DateSourceWord(dateSource, result.outcome));
 }
 
 bool FileReport::WriteLine(const std::string& line)

@@ -1,10 +1,11 @@
 #pragma once
 // The batch tool's report: one CSV row per file (RFC 4180: fields with a comma, a quote or a line break are
-// quoted, quotes doubled, rows end in CR LF), under the header "source,target,outcome". Each row reaches the file
-// as soon as it is written, so that an interrupted run still leaves the rows of the files it handled. Paths are
-// written with their bytes as they are.
+// quoted, quotes doubled, rows end in CR LF), under the header "source,target,outcome,date source". Each row reaches
+// the file as soon as it is written, so that an interrupted run still leaves the rows of the files it handled. Paths
+// are written with their bytes as they are.
 
 #include "organiser/file_placement.h"
+#include "organiser/filing_decision.h"
 
 #include <cstdio>
 #include <string>
@@ -17,6 +18,10 @@ namespace quorrin {
 // it: "would be filed", "would be renewed", "is already there", "would be skipped", "would fail" ("would get its
 // folder only").
 const char* OutcomeWord(PlacementOutcome outcome, bool planned = false);
+
+// Where a file's date came from, as the report names it: "exif", "video", "file times"; "" for a skipped file (filed
+// under no date) and for None.
+const char* DateSourceWord(DateSource source, PlacementOutcome outcome);
 
 // One field of a CSV row, quoted where RFC 4180 needs it.
 std::string CsvField(std::string_view text);
@@ -32,7 +37,7 @@ public:
     bool Open(const std::string& path);
     bool IsOpen() const { return file_ != nullptr; }
     // False with errno set when the row could not be written. `planned`: the row of a dry run (see OutcomeWord).
-    bool Write(const std::string& source, const PlacementResult& result, bool planned = false);
+    bool Write(const std::string& source, const PlacementResult& result, DateSource dateSource, bool planned = false);
     // False with errno set when the last rows could not be written.
     bool Close();
 

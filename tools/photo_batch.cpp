@@ -2,7 +2,7 @@
 //
 // Files every file beneath SOURCE into year/month folders under SAVE, exactly as the window does after a drop of
 // SOURCE, a choice of SAVE and a press of the start button. For scripts, benchmarks and large libraries: needs no
-// display. Options: --dry-run, --move, --report FILE, --no-month-folders, --jobs N, --help, --version.
+// display. Options: --dry-run, --move, --report FILE, --no-month-folders, --jobs N, --video-dates, --help, --version.
 //
 // Standard output: the number of files found, with --dry-run every file's planned target and what would happen to it,
 // then a summary of what was done (or would be).
@@ -46,7 +46,8 @@ constexpr int kExitFailures = 1;
 constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
-    "usage: quorrin-photo-batch [--dry-run] [--move] [--report FILE] [--no-month-folders] [--jobs N] SOURCE SAVE\n"
+    "usage: quorrin-photo-batch [--dry-run] [--move] [--report FILE] [--no-month-folders] [--jobs N]\n"
+    "                           [--video-dates] SOURCE SAVE\n"
     "       quorrin-photo-batch --help | --version\n"
     "\n"
     "Copies every file beneath the folder SOURCE into the folder SAVE, as SAVE/yyyy/MM/ (or SAVE/yyyy/ with\n"
@@ -61,13 +62,19 @@ constexpr const char* kUsage =
     "                      report asked for with --report\n"
     "  --move              move the files instead of copying them; a file is removed from SOURCE only once it is\n"
     "                      whole at its target, and a file whose content is already there stays where it is\n"
-    "  --report FILE       write a CSV report: source, target and outcome (filed, renewed, already there,\n"
+    "  --report FILE       write a CSV report: source, target, outcome (filed, renewed, already there,\n"
     "                      skipped, failed; in a dry run would be filed, would be renewed, is already there,\n"
-    "                      would be skipped, would fail) of every file, row by row as the run goes\n"
+    "                      would be skipped, would fail) and date source (exif, video, file times; empty for a\n"
+    "                      skipped file) of every file, row by row as the run goes\n"
     "  --no-month-folders  file into year folders only\n"
     "  --jobs N            file on N threads at once (1 to 64); what is filed, and every line and report row, is\n"
     "                      the same for any N. Default: the processor's threads, at most 8, and 1 when SOURCE\n"
     "                      or SAVE lies on a rotating disk\n"
+    "  --video-dates       file a video (MP4, MOV, 3GP, AVI) by the date and camera model it recorded, as a\n"
+    "                      picture by its EXIF date and model: the QuickTime creation date as written, else the\n"
+    "                      movie header's UTC time on the local clock, else an AVI file's date; a video without a\n"
+    "                      usable one (none, zero, before 1970-01-02, more than a day after now) goes by its file\n"
+    "                      times, as every video does without this option\n"
     "  --help              show this text\n"
     "  --version           show the version\n"
     "\n"
@@ -86,6 +93,7 @@ struct Arguments {
     bool move = false;
     bool dryRun = false;
     std::size_t jobs = 0;  // 0: DefaultJobCount
+    bool videoDates = false;
 };
 
 constexpr std::size_t kMostJobs = 64;
@@ -250,6 +258,8 @@ int main(int argc, char** argv)
             arguments.move = true;
         } else if (argument == "--dry-run") {
             arguments.dryRun = true;
+        } else if (argument == "--video-dates") {
+            arguments.videoDates = true;
         } else if (argument == "--report" || argument.rfind("--report=", 0) == 0) {
             if (argument == "--report") {
                 if (i + 1 >= argc) {
@@ -353,9 +363,11 @@ int main(int argc, char** argv)
     std::int32_t monthFolders = 0;
     quorrin::BatchJob job{window, {}, arguments.save, handlingMode, monthFolders, image};
     job.dryRun = arguments.dryRun;
+    job.videoDates = arguments.videoDates;
     job.jobs = arguments.jobs != 0 ? arguments.jobs : quorrin::DefaultJobCount({arguments.source, arguments.save});
     const std::size_t pauseAfter = PauseAfter();
-    job.fileDone = [&](std::size_t handled, const std::string& source, const quorrin::PlacementResult& result) {
+    job.fileDone = [&](std::size_t handled, const std::string& source, const quorrin::PlacementResult& result,
+                       quorrin::DateSource dateSource) {
         if (arguments.dryRun) {
             std::printf("%s -> %s (%s)\n", source.c_str(), result.target.c_str(),
                         quorrin::OutcomeWord(result.outcome, true));
@@ -364,7 +376,7 @@ int main(int argc, char** argv)
             result.outcome == quorrin::PlacementOutcome::Refused) {
             window.Note(FailureLine(source, result, arguments.move, arguments.dryRun));
         }
-        if (report.IsOpen() && !report.Write(source, result, arguments.dryRun)) {
+        if (report.IsOpen() && !report.Write(source, result, dateSource, arguments.dryRun)) {
             reportProblem();
             report.Close();
         }

@@ -1,6 +1,7 @@
 // The batch tool on one thread and on several: over a tree built to collide, every run gives the same files, the same
 // lines and the same report byte for byte, whatever the number of jobs.
 #include "tests/support/pictures/test_pictures.h"
+#include "tests/support/pictures/test_videos.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 
@@ -31,8 +32,9 @@ std::vector<ExifEntry> Exif(const std::string& date, const std::string& model)
 
 // Forty camera folders that all hold IMG_0001.JPG of one date and model and VID_0007.mp4 of one time, some with the
 // same content as others; pictures of their own; pictures whose date is unusable; videos of a year whose folder is
-// blocked. The save folder already holds other content under the first picture name, a picture's very content under
-// its third numbered name and a video's content under its second.
+// blocked; phone videos that recorded one date and model (or, some, none usable) in some of their contents. The save
+// folder already holds other content under the first picture name, a picture's very content under its third numbered
+// name and a video's content under its second.
 void MakeCollidingTree(const TempDir& dir)
 {
     // Pictures of one content get other times: a copy renewed from them keeps the time of the last one in the list.
@@ -51,6 +53,15 @@ void MakeCollidingTree(const TempDir& dir)
         }
         if (k % 4 == 0) {
             SetLastWrite(dir.WriteFile(folder + "old_" + std::to_string(k) + ".mp4", "old"), 2018, 3, 1, 9, 0, 0);
+        }
+        if (k % 2 == 0) {
+            quorrin::testing::MovieSpec phone;
+            phone.majorBrand = "qt  ";
+            phone.creationDate = k % 10 == 0 ? "1946-01-01T00:00:00Z" : "2021-07-14T11:30:05+0200";
+            phone.keyModel = "iPhone 12";
+            phone.mediaBytes = 64 + k % 3;
+            SetLastWrite(dir.WriteFile(folder + "IMG_0100.MOV", quorrin::testing::MovieFile(phone)), 2022, 1, 1, 9, 0,
+                         0);
         }
     }
     SetLastWrite(dir.WriteFile("sorted/2019/05/20190504_130211_Cam_C038B450.JPG", "another picture"), 2020, 1, 1, 0, 0,
@@ -121,9 +132,13 @@ std::pair<RunRecord, RunRecord> FileTwice(const std::vector<std::string>& option
 
 TEST(PhotoBatchJobs, GiveByteForByteTheSameFilesLinesAndReportsAsOneJob)
 {
-    const std::vector<std::vector<std::string>> optionSets = {{}, {"--move"}, {"--dry-run"}, {"--no-month-folders"}};
+    const std::vector<std::vector<std::string>> optionSets = {
+        {}, {"--move"}, {"--dry-run"}, {"--no-month-folders"}, {"--video-dates"}, {"--video-dates", "--move"}};
     for (const auto& options : optionSets) {
-        const std::string what = options.empty() ? "copy" : options.front();
+        std::string what = "copy";
+        for (const std::string& option : options) {
+            what += " " + option;
+        }
         SCOPED_TRACE(what);
         const auto [oneFirst, oneSecond] = FileTwice(options, "1");
         // Collisions of every kind happened: numbered names, content already there, failures.
@@ -131,6 +146,10 @@ TEST(PhotoBatchJobs, GiveByteForByteTheSameFilesLinesAndReportsAsOneJob)
         EXPECT_NE(oneFirst.report.find("already there"), std::string::npos) << oneFirst.report;
         EXPECT_NE(oneFirst.report.find("fail"), std::string::npos) << oneFirst.report;
         EXPECT_EQ(oneFirst.status, 1);
+        // The phone videos meet on their recorded date and model, or on their file times.
+        const bool videoDates = !options.empty() && options.front() == "--video-dates";
+        EXPECT_EQ(oneFirst.report.find("20210714_113005_iPhone 12_") != std::string::npos, videoDates)
+            << oneFirst.report;
         for (int round = 0; round < 2; ++round) {
             const auto [fourFirst, fourSecond] = FileTwice(options, "4");
             for (const auto& [one, four] : {std::pair{&oneFirst, &fourFirst}, std::pair{&oneSecond, &fourSecond}}) {

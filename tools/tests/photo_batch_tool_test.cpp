@@ -1,8 +1,10 @@
 // The headless batch tool, run as a separate program on small trees.
 #include "tests/support/pictures/test_pictures.h"
+#include "tests/support/pictures/test_videos.h"
 #include "tests/support/program_run.h"
 #include "tests/support/sample_pictures.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/time_zone.h"
 #include "tests/support/unprivileged_user.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +64,85 @@ TEST(PhotoBatchTool, FilesEveryFileOfTheTreeIntoMonthFoldersAndLeavesTheSourceAl
     EXPECT_EQ(ReadFile(tree.save + "/2019/05/20190504_130211_C038B450.JPG"), "picture bytes");
     EXPECT_EQ(ReadFile(tree.video), "video bytes");
     EXPECT_EQ(ReadFile(tree.picture), "picture bytes");
+}
+
+// With --video-dates a video is filed by the date and model it recorded, as a picture by its EXIF date and model; a
+// video without a usable date, and every video without the option, by its file times. The report says where each
+// file's date came from.
+TEST(PhotoBatchTool, FilesAVideoByTheDateItRecordedOnlyWithVideoDates)
+{
+    // Berlin keeps summer time: a movie header's UTC time lands on the local clock of its own day.
+    const quorrin::testing::ScopedTimeZone berlin("Europe/Berlin");
+    TempDir dir;
+    const std::string camera = dir.Text() + "/camera/";
+    for (const char* made :
+         {"ffmpeg.mp4", "faststart.mp4", "no_date.mp4", "phone.3gp", "keys.mov", "exif.mov", "model.mov"}) {
+        dir.WriteFile("camera/" + std::string(made), ReadFile(quorrin::testing::MadeVideosFolder() + "/" + made));
+    }
+    quorrin::testing::MovieSpec wide;  // a 64-bit movie header
+    wide.headerVersion = 1;
+    wide.creationTime = quorrin::testing::MovieTime(2022, 7, 1, 22, 30, 0);
+    quorrin::testing::MovieSpec old;  // 1946: a count from 1970 read as one from 1904
+    old.creationTime = quorrin::testing::MovieTime(1946, 5, 6, 7, 8, 9);
+    old.userDataModel = "Old Cam";
+    quorrin::testing::MovieSpec keys;
+    keys.creationDate = "2019-08-01T10:00:00+0200";
+    const std::string cut = quorrin::testing::MovieFile(keys);
+    dir.WriteFile("camera/long.mp4", quorrin::testing::MovieFile(wide));
+    dir.WriteFile("camera/old.mp4", quorrin::testing::MovieFile(old));
+    dir.WriteFile("camera/cut.mp4", cut.substr(0, cut.size() - 8));  // the movie box cut off
+    dir.WriteFile("camera/tape.avi", quorrin::testing::AviFile("Sat Dec 24 18:00:00 2005"));
+    quorrin::testing::WriteJpeg(dir, "camera/IMG_0001.JPG",
+                                {{"Exif.Photo.DateTimeOriginal", std::string("2019:05:04 13:02:11\0", 20)},
+                                 {"Exif.Image.Model", std::string("Cam\0", 4)}});
+    for (const std::string& file : quorrin::testing::FilesBelow(dir.Path() / "camera")) {
+        SetLastWrite(camera + file, 2023, 1, 2, 3, 4, 5);
+    }
+    const std::string byFileTimes = "2023/01/20230102_030405_";
+    const struct {
+        const char* file;
+        std::string withVideoDates;  // the target below the save folder; without the option it is byFileTimes + CRC
+        const char* dateSource;
+        const char* checksum;
+    } cases[] = {
+        {"IMG_0001.JPG", "2019/05/20190504_130211_Cam_C038B450.JPG", "exif", ""},
+        {"cut.mp4", byFileTimes + "7EE65E46.mp4", "file times", "7EE65E46"},
+        {"exif.mov", "2020/02/20200229_235958_Pixel 5_40C6109A.mov", "video", "40C6109A"},
+        {"faststart.mp4", "2020/01/20200101_001500_2D3B2A5.mp4", "video", "2D3B2A5"},
+        {"ffmpeg.mp4", "2021/07/20210714_113005_CACEB9A7.mp4", "video", "CACEB9A7"},
+        {"keys.mov", "2021/07/20210714_113005_iPhone 12_F893E5CF.mov", "video", "F893E5CF"},
+        {"long.mp4", "2022/07/20220702_003000_881D9EDB.mp4", "video", "881D9EDB"},
+        {"model.mov", "2017/06/20170601_100000_DC-GH5_620D8F06.mov", "video", "620D8F06"},
+        {"no_date.mp4", byFileTimes + "524A8E4F.mp4", "file times", "524A8E4F"},
+        {"old.mp4", byFileTimes + "Old Cam_FD7FF0E3.mp4", "file times", "FD7FF0E3"},
+        {"phone.3gp", "2018/03/20180325_013000_170FC9F6.3gp", "video", "170FC9F6"},
+        {"tape.avi", "2005/12/20051224_180000_7EFA8C38.avi", "video", "7EFA8C38"},
+    };
+    for (const bool videoDates : {false, true}) {
+        SCOPED_TRACE(videoDates ? "with --video-dates" : "without");
+        const std::string save = dir.Text() + (videoDates ? "/by-video" : "/by-file-times");
+        const std::string report = save + ".csv";
+        std::vector<std::string> arguments = {"--report", report, dir.Text() + "/camera", save};
+        if (videoDates) {
+            arguments.insert(arguments.begin(), "--video-dates");
+        }
+        const Outcome outcome = RunTool(dir, arguments);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        std::string expectedReport = "source,target,outcome,date source\r\n";
+        std::vector<std::string> expectedFiles;
+        for (const auto& c : cases) {
+            const bool picture = *c.checksum == '\0';
+            const std::string extension = c.withVideoDates.substr(c.withVideoDates.rfind('.'));
+            const std::string target = videoDates || picture ? c.withVideoDates : byFileTimes + c.checksum + extension;
+            const std::string source = videoDates || picture ? c.dateSource : "file times";
+            expectedFiles.push_back(target);
+            expectedReport += camera + c.file + "," + save + "/" + target + ",filed," + source + "\r\n";
+            EXPECT_EQ(ReadFile(save + "/" + target), ReadFile(camera + c.file)) << c.file;
+        }
+        std::sort(expectedFiles.begin(), expectedFiles.end());
+        EXPECT_EQ(quorrin::testing::FilesBelow(save), expectedFiles);
+        EXPECT_EQ(ReadFile(report), expectedReport);
+    }
 }
 
 TEST(PhotoBatchTool, NamesACameraPictureByItsExifDateAndModel)
@@ -290,10 +371,11 @@ TEST(PhotoBatchTool, ADryRunMakesNothingAndPlansTheTargetsThatTheRealRunThenMake
     EXPECT_NE(dry.out.find("Would file 3, would fail 0"), std::string::npos) << dry.out;
     EXPECT_NE(dry.out.find("Would file under a numbered name: 2"), std::string::npos) << dry.out;
     EXPECT_EQ(dry.out.find("Filed"), std::string::npos) << dry.out;
-    EXPECT_EQ(ReadFile(report), "source,target,outcome\r\n" + tree.picture + "," + tree.save +
-                                    "/2019/05/20190504_130211_C038B450_2.JPG,would be filed\r\n" + tree.video + "," +
-                                    tree.save + "/2020/02/20200228_184005_B90AFBD.mp4,would be filed\r\n" + twin + "," +
-                                    tree.save + "/2020/02/20200228_184005_B90AFBD_2.mp4,would be filed\r\n");
+    EXPECT_EQ(ReadFile(report), "source,target,outcome,date source\r\n" + tree.picture + "," + tree.save +
+                                    "/2019/05/20190504_130211_C038B450_2.JPG,would be filed,file times\r\n" +
+                                    tree.video + "," + tree.save +
+                                    "/2020/02/20200228_184005_B90AFBD.mp4,would be filed,file times\r\n" + twin + "," +
+                                    tree.save + "/2020/02/20200228_184005_B90AFBD_2.mp4,would be filed,file times\r\n");
 
     const Outcome real = RunTool(tree.dir, {tree.source, tree.save});
     EXPECT_EQ(real.status, 0) << real.err;
@@ -350,8 +432,9 @@ TEST(PhotoBatchTool, ARunOverItsOwnOutputCopiesNothingAndPutsBackChangedTimesAnd
     EXPECT_EQ(pictureAfter.st_mtim.tv_sec, StatOf(tree.picture).st_mtim.tv_sec);
     EXPECT_EQ(ReadFile(filedPicture), "picture bytes");
     EXPECT_EQ(ReadFile(filedVideo), "video bytes");
-    EXPECT_EQ(ReadFile(report), "source,target,outcome\r\n" + tree.picture + "," + filedPicture + ",renewed\r\n" +
-                                    tree.video + "," + filedVideo + ",already there\r\n");
+    EXPECT_EQ(ReadFile(report), "source,target,outcome,date source\r\n" + tree.picture + "," + filedPicture +
+                                    ",renewed,file times\r\n" + tree.video + "," + filedVideo +
+                                    ",already there,file times\r\n");
 }
 
 TEST(PhotoBatchTool, RenewsACopyWhoseLastWriteTimeDiffersInNanosecondsOnly)
@@ -409,13 +492,13 @@ TEST(PhotoBatchTool, ReportsEveryFileWithRfc4180Quoting)
     const std::string camera = dir.Text() + "/camera/";
     const std::string sorted = dir.Text() + "/sorted/2020/20200228_184005_";
     // In the scan's byte order; each target's checksum is of the name.
-    EXPECT_EQ(text.rfind("source,target,outcome\r\n", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("source,target,outcome,date source\r\n", 0), 0u) << text;
     EXPECT_NE(text.find("\r\n\"" + camera + "a,b.mp4\"," + sorted), std::string::npos) << text;
     EXPECT_NE(text.find("\"" + camera + "say \"\"hi\"\".mp4\","), std::string::npos) << text;
     EXPECT_NE(text.find("\"" + camera + "two\nlines.mp4\","), std::string::npos) << text;
     EXPECT_NE(text.find("\r\n" + camera + "plain.mp4," + sorted), std::string::npos) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 5) << text;
-    EXPECT_EQ(std::count(text.begin(), text.end(), ','), 2 + 2 * 4 + 1) << text;  // a,b holds one more
+    EXPECT_EQ(std::count(text.begin(), text.end(), ','), 3 + 3 * 4 + 1) << text;  // a,b holds one more
 }
 
 // Where the dropped folder and the save folder hold each other, only the tool's own copies in the save folder are
