@@ -31,7 +31,7 @@ void PrintTo(VideoDateSource source, std::ostream* out)
 namespace {
 
 using testing::MovieFile;
-using testing::MovieSpec;
+using testing::MovieLayout;
 using testing::MovieTime;
 using testing::ScopedTimeZone;
 using testing::TempDir;
@@ -59,19 +59,19 @@ void ExpectRecording(const VideoRecording& recording, const Expected& expected)
     EXPECT_EQ(recording.model, expected.model);
 }
 
-MovieSpec Header(std::uint64_t creationTime, int version = 0)
+MovieLayout Header(std::uint64_t creationTime, int version = 0)
 {
-    MovieSpec spec;
-    spec.creationTime = creationTime;
-    spec.headerVersion = version;
-    return spec;
+    MovieLayout layout;
+    layout.creationTime = creationTime;
+    layout.headerVersion = version;
+    return layout;
 }
 
-MovieSpec Keys(std::string creationDate, std::uint64_t creationTime = MovieTime(2023, 5, 6, 7, 8, 9))
+MovieLayout Keys(std::string creationDate, std::uint64_t creationTime = MovieTime(2023, 5, 6, 7, 8, 9))
 {
-    MovieSpec spec = Header(creationTime);
-    spec.creationDate = std::move(creationDate);
-    return spec;
+    MovieLayout layout = Header(creationTime);
+    layout.creationDate = std::move(creationDate);
+    return layout;
 }
 
 TEST(VideoRecording, ReadFromVideosMadeByFfmpegAndExiftool)
@@ -114,20 +114,20 @@ TEST(VideoRecording, ChosenFromTheFirstUsableRecord)
 {
     const ScopedTimeZone berlin("Europe/Berlin");
     const auto withModels = [](std::string keyModel, std::string userDataModel, bool keysInUserData) {
-        MovieSpec spec = Keys("2022-01-02T03:04:05Z");
-        spec.keyModel = std::move(keyModel);
-        spec.userDataModel = std::move(userDataModel);
-        spec.keysInUserData = keysInUserData;
-        return spec;
+        MovieLayout layout = Keys("2022-01-02T03:04:05Z");
+        layout.keyModel = std::move(keyModel);
+        layout.userDataModel = std::move(userDataModel);
+        layout.keysInUserData = keysInUserData;
+        return layout;
     };
-    const auto video = [](const MovieSpec& spec) { return MovieFile(spec); };
-    MovieSpec faststart = Header(MovieTime(2021, 1, 1, 12, 0, 0));
+    const auto video = [](const MovieLayout& layout) { return MovieFile(layout); };
+    MovieLayout faststart = Header(MovieTime(2021, 1, 1, 12, 0, 0));
     faststart.movieFirst = true;
-    MovieSpec withoutHeader = Keys("");
+    MovieLayout withoutHeader = Keys("");
     withoutHeader.hasMovieHeader = false;
-    MovieSpec thirdGeneration = Header(MovieTime(2021, 1, 1, 12, 0, 0));
+    MovieLayout thirdGeneration = Header(MovieTime(2021, 1, 1, 12, 0, 0));
     thirdGeneration.majorBrand = "3g2a";
-    MovieSpec quickTime = Header(MovieTime(2021, 1, 1, 12, 0, 0));
+    MovieLayout quickTime = Header(MovieTime(2021, 1, 1, 12, 0, 0));
     quickTime.majorBrand = "qt  ";
     const std::string truncated = video(Keys("2022-01-02T03:04:05Z"));
     const std::string oldQuickTime =
@@ -312,12 +312,12 @@ TEST(VideoRecording, ReadsOnlyBoxHeadersAndTheMovieBoxOfAFourGigabyteVideo)
 {
     TempDir dir;
     const std::string path = (dir.Path() / "long.mp4").string();
-    MovieSpec spec = Keys("2021-07-14T11:30:05+0200");
-    spec.keyModel = "iPhone 12";
-    spec.userDataModel = "ignored";
+    MovieLayout layout = Keys("2021-07-14T11:30:05+0200");
+    layout.keyModel = "iPhone 12";
+    layout.userDataModel = "ignored";
     const std::string head = testing::IsoBox("ftyp", std::string("qt  \0\0\2\0qt  ", 12));
     const std::uint64_t mediaSize = (std::uint64_t{4} << 30) + 16;
-    const std::string movie = testing::MovieBox(spec);
+    const std::string movie = testing::MovieBox(layout);
     {
         // The media data box's 64-bit header, then nothing written: the file is sparse.
         std::string start = head + std::string("\0\0\0\1mdat", 8);

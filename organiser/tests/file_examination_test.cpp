@@ -20,7 +20,7 @@ TEST(ExamineFile, ReadsAVideosOwnDateAndModelOnlyWhenAsked)
 {
     const testing::ScopedTimeZone berlin("Europe/Berlin");
     TempDir dir;
-    testing::MovieSpec cut;
+    testing::MovieLayout cut;
     cut.creationTime = testing::MovieTime(2022, 7, 1, 22, 30, 0);
     const std::string cutBytes = testing::MovieFile(cut);
     const struct {

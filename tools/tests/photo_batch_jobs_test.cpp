@@ -55,7 +55,7 @@ void MakeCollidingTree(const TempDir& dir)
             SetLastWrite(dir.WriteFile(folder + "old_" + std::to_string(k) + ".mp4", "old"), 2018, 3, 1, 9, 0, 0);
         }
         if (k % 2 == 0) {
-            quorrin::testing::MovieSpec phone;
+            quorrin::testing::MovieLayout phone;
             phone.majorBrand = "qt  ";
             phone.creationDate = k % 10 == 0 ? "1946-01-01T00:00:00Z" : "2021-07-14T11:30:05+0200";
             phone.keyModel = "iPhone 12";

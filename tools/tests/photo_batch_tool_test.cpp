@@ -79,13 +79,13 @@ TEST(PhotoBatchTool, FilesAVideoByTheDateItRecordedOnlyWithVideoDates)
          {"ffmpeg.mp4", "faststart.mp4", "no_date.mp4", "phone.3gp", "keys.mov", "exif.mov", "model.mov"}) {
         dir.WriteFile("camera/" + std::string(made), ReadFile(quorrin::testing::MadeVideosFolder() + "/" + made));
     }
-    quorrin::testing::MovieSpec wide;  // a 64-bit movie header
+    quorrin::testing::MovieLayout wide;  // a 64-bit movie header
     wide.headerVersion = 1;
     wide.creationTime = quorrin::testing::MovieTime(2022, 7, 1, 22, 30, 0);
-    quorrin::testing::MovieSpec old;  // 1946: a count from 1970 read as one from 1904
+    quorrin::testing::MovieLayout old;  // 1946: a count from 1970 read as one from 1904
     old.creationTime = quorrin::testing::MovieTime(1946, 5, 6, 7, 8, 9);
     old.userDataModel = "Old Cam";
-    quorrin::testing::MovieSpec keys;
+    quorrin::testing::MovieLayout keys;
     keys.creationDate = "2019-08-01T10:00:00+0200";
     const std::string cut = quorrin::testing::MovieFile(keys);
     dir.WriteFile("camera/long.mp4", quorrin::testing::MovieFile(wide));

@@ -36,7 +36,7 @@ std::string MovieHeader(int version, std::uint64_t creationTime)
 }
 
 // A metadata box with QuickTime keys and their item list; `fullBox` adds the version and flags the ISO form has.
-std::string KeysMetadata(const MovieSpec& spec, bool fullBox)
+std::string KeysMetadata(const MovieLayout& layout, bool fullBox)
 {
     std::string keys;
     std::string items;
@@ -51,8 +51,8 @@ std::string KeysMetadata(const MovieSpec& spec, bool fullBox)
         items += BigEndian(8 + 16 + value.size(), 4) + BigEndian(count, 4) +
                  IsoBox("data", BigEndian(1, 4) + BigEndian(0, 4) + value);
     };
-    add("com.apple.quicktime.creationdate", spec.creationDate);
-    add("com.apple.quicktime.model", spec.keyModel);
+    add("com.apple.quicktime.creationdate", layout.creationDate);
+    add("com.apple.quicktime.model", layout.keyModel);
     if (count == 0) {
         return {};
     }
@@ -85,23 +85,23 @@ std::string IsoBox(std::string_view type, std::string_view contents, bool large)
     return BigEndian(8 + contents.size(), 4) + std::string(type) + std::string(contents);
 }
 
-std::string MovieBox(const MovieSpec& spec)
+std::string MovieBox(const MovieLayout& layout)
 {
     std::string contents;
-    if (spec.hasMovieHeader) {
-        contents += MovieHeader(spec.headerVersion, spec.creationTime);
+    if (layout.hasMovieHeader) {
+        contents += MovieHeader(layout.headerVersion, layout.creationTime);
     }
     contents += IsoBox("trak", IsoBox("tkhd", std::string(84, '\0')));
     std::string userData;
-    if (!spec.userDataModel.empty()) {
+    if (!layout.userDataModel.empty()) {
         // QuickTime text: its length, a language code, the text.
         userData +=
-            IsoBox("\xA9mod", BigEndian(spec.userDataModel.size(), 2) + BigEndian(0x55C4, 2) + spec.userDataModel);
+            IsoBox("\xA9mod", BigEndian(layout.userDataModel.size(), 2) + BigEndian(0x55C4, 2) + layout.userDataModel);
     }
-    if (spec.keysInUserData) {
-        userData += KeysMetadata(spec, true);
+    if (layout.keysInUserData) {
+        userData += KeysMetadata(layout, true);
     } else {
-        contents += KeysMetadata(spec, false);
+        contents += KeysMetadata(layout, false);
     }
     if (!userData.empty()) {
         contents += IsoBox("udta", userData);
@@ -109,11 +109,11 @@ std::string MovieBox(const MovieSpec& spec)
     return IsoBox("moov", contents);
 }
 
-std::string MovieFile(const MovieSpec& spec)
+std::string MovieFile(const MovieLayout& layout)
 {
-    const std::string fileType = IsoBox("ftyp", spec.majorBrand + BigEndian(0x200, 4) + spec.majorBrand + "mp41");
-    const std::string media = IsoBox("mdat", std::string(spec.mediaBytes, '\x5A'));
-    return fileType + (spec.movieFirst ? MovieBox(spec) + media : media + MovieBox(spec));
+    const std::string fileType = IsoBox("ftyp", layout.majorBrand + BigEndian(0x200, 4) + layout.majorBrand + "mp41");
+    const std::string media = IsoBox("mdat", std::string(layout.mediaBytes, '\x5A'));
+    return fileType + (layout.movieFirst ? MovieBox(layout) + media : media + MovieBox(layout));
 }
 
 std::string AviFile(std::string_view date, std::size_t mediaBytes)

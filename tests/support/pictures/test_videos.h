@@ -15,7 +15,7 @@ std::string MadeVideosFolder();
 std::uint64_t MovieTime(int year, int month, int day, int hour, int minute, int second);
 
 // What one movie file holds. Texts left empty are left out.
-struct MovieSpec {
+struct MovieLayout {
     std::string majorBrand = "isom";
     bool movieFirst = false;  // the movie box before the media data (as "fast start" writes it), else after it
     bool hasMovieHeader = true;
@@ -31,8 +31,8 @@ struct MovieSpec {
 };
 
 // The movie box alone, and the whole file: file-type box, movie box and media data.
-std::string MovieBox(const MovieSpec& spec);
-std::string MovieFile(const MovieSpec& spec);
+std::string MovieBox(const MovieLayout& layout);
+std::string MovieFile(const MovieLayout& layout);
 
 // An AVI file whose header list holds the IDIT text `date` (none when empty), and a movie list of `mediaBytes`.
 std::string AviFile(std::string_view date, std::size_t mediaBytes = 256);
