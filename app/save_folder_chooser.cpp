@@ -81,11 +81,6 @@ public:
 
     void accept() override
     {
-        if (qEnvironmentVariableIsSet("OLD_ACCEPT")) {
-            chosen_ = selectedFiles().value(0);
-            QFileDialog::accept();
-            return;
-        }
         const QString text = field_ != nullptr ? field_->text() : QString();
         if (text.isEmpty() || text == QStringLiteral("..")) {
             // Qt's own: an empty field takes the folder selected or shown; ".." goes up a level.
@@ -111,7 +106,7 @@ protected:
         // A key that reaches the field makes this dialog the one the user works in, so that the completion sees
         // the field as focused and leaves the typed text alone.
         if (watched == field_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod) &&
-            isVisible() && !field_->hasFocus() && !qEnvironmentVariableIsSet("OLD_FOCUS")) {
+            isVisible() && !field_->hasFocus()) {
             QApplication::setActiveWindow(this);
             field_->setFocus(Qt::OtherFocusReason);
         }
