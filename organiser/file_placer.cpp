@@ -1,7 +1,8 @@
 #include "organiser/file_placer.h"
 
+#include "platform/file_system.h"
+
 #include <cerrno>
-#include <filesystem>
 
 namespace quorrin {
 namespace {
@@ -20,8 +21,7 @@ std::error_code FolderCannotBeMade(const std::string& folder)
         if (IsExistingDirectory(level)) {
             return {};
         }
-        std::error_code ignored;
-        if (std::filesystem::exists(std::filesystem::path(level), ignored)) {
+        if (FileStatus status; StatusOfFile(level, status)) {
             return std::make_error_code(std::errc::not_a_directory);
         }
         const auto slash = level.rfind(kSeparator);

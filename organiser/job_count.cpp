@@ -1,9 +1,9 @@
 #include "organiser/job_count.h"
 
+#include "platform/file_system.h"
 #include "platform/storage_device.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <thread>
 
 namespace quorrin {
@@ -20,13 +20,19 @@ std::size_t DefaultJobCount(const std::vector<std::string>& paths)
 {
     bool rotating = false;
     for (const std::string& path : paths) {
-        std::filesystem::path level = path;
-        std::error_code error;
-        while (!level.empty() && !std::filesystem::exists(level, error) && level.has_parent_path() &&
-               level.parent_path() != level) {
-            level = level.parent_path();
+        // The nearest level that exists (a save folder may not be there yet).
+        std::string level = path;
+        FileStatus status;
+        while (!StatusOfFile(level, status)) {
+            const std::size_t slash = level.rfind('/');
+            // A level just below a root goes to the root itself ("/", "C:/").
+            const std::size_t parent = slash == 0 || (slash == 2 && level[1] == ':') ? slash + 1 : slash;
+            if (slash == std::string::npos || parent == level.size()) {
+                break;
+            }
+            level.resize(parent);
         }
-        rotating = rotating || DiskKindOf(level.string()) == DiskKind::Rotating;
+        rotating = rotating || DiskKindOf(level) == DiskKind::Rotating;
     }
     return ChooseJobCount(std::thread::hardware_concurrency(), rotating);
 }

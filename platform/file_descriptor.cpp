@@ -28,6 +28,8 @@ FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
     return *this;
 }
 
+std::size_t MemoryPageSize() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
+
 FileDescriptor OpenForReading(const std::string& path, bool noFollow)
 {
     if (path.empty() || path.find('\0') != std::string::npos) {
@@ -47,7 +49,7 @@ bool ReadOnlyMapping::Map(const FileDescriptor& file, std::size_t size)
     }
     // Zero pages reserved behind the file's pages, so that zero bytes follow the file's even when it ends on a page
     // end (the kernel fills the rest of the file's last page with zeros).
-    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t page = MemoryPageSize();
     if (size > std::numeric_limits<std::size_t>::max() - 2 * page) {
         errno = ENOMEM;
         return false;

@@ -54,6 +54,9 @@ private:
     std::size_t size_ = 0;
 };
 
+// The size of a memory page, the unit of a mapping.
+std::size_t MemoryPageSize();
+
 // Opens a file for reading, never blocking (a FIFO without a writer cannot hang the caller) and never following
 // a link in its last component when noFollow. Not open on failure, with errno set.
 FileDescriptor OpenForReading(const std::string& path, bool noFollow = false);

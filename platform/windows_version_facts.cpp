@@ -26,8 +26,7 @@ WindowsVersionFacts GatherWindowsVersionFacts()
     if (StandInFacts()) {
         return *StandInFacts();
     }
-    // Not Windows: the version query fails, and nothing else is asked.
-    return WindowsVersionFacts{};
+    return detail::QueryRunningSystem();
 }
 
 ScopedWindowsVersionFacts::ScopedWindowsVersionFacts(const WindowsVersionFacts& facts)

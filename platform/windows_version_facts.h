@@ -34,6 +34,12 @@ struct WindowsVersionFacts {
 // Gathers the facts of the running system (or those a ScopedWindowsVersionFacts stands in with).
 WindowsVersionFacts GatherWindowsVersionFacts();
 
+namespace detail {
+// The facts as the running system gives them, asked anew: on Windows by the calls above, elsewhere a failed
+// version query.
+WindowsVersionFacts QueryRunningSystem();
+}  // namespace detail
+
 // For tests: while the object lives, GatherWindowsVersionFacts reports `facts` instead of the running system's.
 class ScopedWindowsVersionFacts {
 public:

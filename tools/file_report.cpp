@@ -1,5 +1,7 @@
 #include "tools/file_report.h"
 
+#include "platform/path_text.h"
+
 namespace quorrin {
 
 const char* OutcomeWord(PlacementOutcome outcome, bool planned)
@@ -72,14 +74,15 @@ FileReport::~FileReport() { Close(); }
 bool FileReport::Open(const std::string& path)
 {
     Close();
-    file_ = std::fopen(path.c_str(), "wbe");
+    file_ = OpenStreamForWriting(path);
     return file_ != nullptr && WriteLine("source,target,outcome,date source");
 }
 
-bool FileReport::Write(const std::string& source, const PlacementResult& result, DateSource dateSource, bool planned)
+bool FileReport::Write(const std::string& source, const std::string& target, PlacementOutcome outcome,
+                       DateSource dateSource, bool planned)
 {
-    return WriteLine(CsvField(source) + "," + CsvField(result.target) + "," + OutcomeWord(result.outcome, planned) +
-                     "," + DateSourceWord(dateSource, result.outcome));
+    return WriteLine(CsvField(source) + "," + CsvField(target) + "," + OutcomeWord(outcome, planned) + "," +
+                     DateSourceWord(dateSource, outcome));
 }
 
 bool FileReport::WriteLine(const std::string& line)

@@ -36,8 +36,10 @@ public:
     // Creates the file (emptying one that is there) and writes the header; false with errno set on failure.
     bool Open(const std::string& path);
     bool IsOpen() const { return file_ != nullptr; }
-    // False with errno set when the row could not be written. `planned`: the row of a dry run (see OutcomeWord).
-    bool Write(const std::string& source, const PlacementResult& result, DateSource dateSource, bool planned = false);
+    // One file's row, its paths as given; false with errno set when it could not be written. `planned`: the row of a
+    // dry run (see OutcomeWord).
+    bool Write(const std::string& source, const std::string& target, PlacementOutcome outcome, DateSource dateSource,
+               bool planned = false);
     // False with errno set when the last rows could not be written.
     bool Close();
 

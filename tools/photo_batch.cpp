@@ -12,29 +12,30 @@
 // could not be written or the run was interrupted, 2 for wrong arguments or unusable folders.
 //
 // For tests that change the world at a chosen moment of a run: with QUORRIN_BATCH_PAUSE_AFTER=N in the environment,
-// the tool stops itself (SIGSTOP) once N files are handled, until it is continued (SIGCONT).
+// the tool stops itself (SIGSTOP) once N files are handled, until it is continued (SIGCONT); not on Windows.
+//
+// Paths are shown as the system writes them ("\" on Windows), in the messages and the report alike.
 
 #include "imaging/gdip_image.h"
 #include "imaging/library/image_library.h"
 #include "intake/folder_scan.h"
 #include "organiser/batch_run.h"
 #include "organiser/job_count.h"
+#include "platform/console.h"
+#include "platform/directory_search.h"
+#include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "tools/console_window.h"
 #include "tools/counted.h"
 #include "tools/file_report.h"
-
-#include <dirent.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -83,7 +84,8 @@ constexpr const char* kUsage =
 
 std::atomic<bool> stopRequested{false};
 
-extern "C" void RequestStop(int) { stopRequested.store(true); }
+// A path as people read it on this system.
+std::string Shown(const std::string& path) { return quorrin::NativePathText(path); }
 
 struct Arguments {
     std::string source;
@@ -106,81 +108,78 @@ int UsageError(const std::string& problem)
 
 int FolderError(const std::string& what, const std::string& path, const std::string& reason)
 {
-    std::fprintf(stderr, "quorrin-photo-batch: %s '%s': %s\n", what.c_str(), path.c_str(), reason.c_str());
+    std::fprintf(stderr, "quorrin-photo-batch: %s '%s': %s\n", what.c_str(), Shown(path).c_str(), reason.c_str());
     return kExitUsage;
 }
 
-// The folder as an absolute text without a trailing separator (the root stays "/").
+// The folder as an absolute text without a trailing separator (a root keeps its own: "/", "C:/").
 std::string FolderText(const std::string& argument)
 {
-    std::error_code error;
-    std::string text = std::filesystem::absolute(argument, error).lexically_normal().string();
-    if (error) {
-        text = argument;
+    std::string text = quorrin::AbsolutePathText(argument);
+    return text.empty() ? argument : text;
+}
+
+// The folder with one separator after it, to which names are joined.
+std::string WithSeparator(const std::string& folder) { return folder.back() == '/' ? folder : folder + "/"; }
+
+// What the existing entry at path is: empty when it is a folder, else why it is not.
+std::string NotAFolder(const std::string& path)
+{
+    quorrin::FileStatus status;
+    if (!quorrin::StatusOfFile(path, status)) {
+        return errno == ENOENT ? std::string("not a folder") : std::string(std::strerror(errno));
     }
-    while (text.size() > 1 && text.back() == '/') {
-        text.pop_back();
-    }
-    return text;
+    return status.kind == quorrin::FileStatus::Kind::Directory ? std::string() : std::string("not a folder");
 }
 
 std::string CheckSource(const std::string& source)
 {
-    std::error_code error;
-    if (!std::filesystem::is_directory(source, error)) {
-        return error ? error.message() : std::string("not a folder");
+    if (const std::string problem = NotAFolder(source); !problem.empty()) {
+        return problem;
     }
-    DIR* dir = opendir(source.c_str());
-    if (dir == nullptr) {
-        return std::strerror(errno);
-    }
-    closedir(dir);
-    return {};
+    const quorrin::DirectorySearch search(WithSeparator(source) + "*.*");
+    return search.IsOpen() ? std::string() : std::string(std::strerror(search.Error()));
 }
 
 std::string MakeSaveFolder(const std::string& save)
 {
-    std::error_code error;
-    std::filesystem::create_directories(save, error);
-    if (error) {
-        return error.message();
-    }
-    if (!std::filesystem::is_directory(save, error)) {
-        return "not a folder";
-    }
-    if (access(save.c_str(), W_OK | X_OK) != 0) {
+    if (!quorrin::MakeSureDirectoryPathExists(WithSeparator(save))) {
         return std::strerror(errno);
     }
-    return {};
+    if (const std::string problem = NotAFolder(save); !problem.empty()) {
+        return problem;
+    }
+    return quorrin::MayChangeFolder(save) ? std::string() : std::string(std::strerror(errno));
 }
 
 // For a dry run, which makes nothing: the save folder is there, or its nearest existing level is a folder.
 std::string CheckSaveFolder(const std::string& save)
 {
-    std::error_code error;
-    std::filesystem::path level = save;
-    while (!std::filesystem::exists(level, error)) {
-        if (error || !level.has_parent_path() || level.parent_path() == level) {
-            return error ? error.message() : std::string("no such folder");
+    std::string level = save;
+    quorrin::FileStatus status;
+    while (!quorrin::StatusOfFile(level, status)) {
+        const std::size_t slash = level.rfind('/');
+        if (errno != ENOENT || slash == std::string::npos || slash + 1 >= level.size()) {
+            return errno != ENOENT ? std::string(std::strerror(errno)) : std::string("no such folder");
         }
-        level = level.parent_path();
+        // The parent, which for a level just below a root is the root itself.
+        level.resize(slash == 0 || (slash == 2 && level[1] == ':') ? slash + 1 : slash);
     }
-    return std::filesystem::is_directory(level, error) ? std::string() : std::string("not a folder");
+    return status.kind == quorrin::FileStatus::Kind::Directory ? std::string() : std::string("not a folder");
 }
 
 // The report must not take the place of a file that is to be filed.
 std::string CheckReport(const std::string& report, const std::string& source)
 {
-    std::error_code error;
-    const auto real = std::filesystem::canonical(report, error);
-    if (error) {
+    const std::string real = quorrin::RealPath(report);
+    if (real.empty()) {
         return {};  // not there yet
     }
-    if (std::filesystem::is_directory(real, error)) {
+    if (quorrin::PathIsDirectory(real)) {
         return "a folder";
     }
-    const std::string realSource = std::filesystem::canonical(source, error).string();
-    if (!error && real.string().compare(0, realSource.size() + 1, realSource + "/") == 0) {
+    const std::string realSource = quorrin::RealPath(source);
+    if (!realSource.empty() && real.starts_with(WithSeparator(realSource))) {
         return "it lies beneath SOURCE, among the files to be filed";
     }
     return {};
@@ -199,11 +198,12 @@ std::size_t PauseAfter()
 std::string FailureLine(const std::string& source, const quorrin::PlacementResult& result, bool move, bool dryRun)
 {
     if (result.outcome == quorrin::PlacementOutcome::Refused) {
-        return "quorrin-photo-batch: will not file '" + source + "' as '" + result.target +
+        return "quorrin-photo-batch: will not file '" + Shown(source) + "' as '" + Shown(result.target) +
                "': its date or name would lead out of the year or month folder";
     }
     return std::string("quorrin-photo-batch: ") + (dryRun ? "would fail to " : "cannot ") +
-           (move ? "move '" : "copy '") + source + "' to '" + result.target + "': " + Reason(result.error);
+           (move ? "move '" : "copy '") + Shown(source) + "' to '" + Shown(result.target) +
+           "': " + Reason(result.error);
 }
 
 // The summary that ends every run, made from its tally; a dry run's speaks of what would happen.
@@ -212,7 +212,7 @@ std::string Summary(const quorrin::BatchTally& tally, const Arguments& arguments
     const auto count = [](std::size_t n) { return std::to_string(n); };
     char time[32];
     std::snprintf(time, sizeof time, "%.1f", seconds);
-    const std::string skipReason = " (copies filed into " + arguments.save + " by an earlier run)";
+    const std::string skipReason = " (copies filed into " + Shown(arguments.save) + " by an earlier run)";
     std::string text;
     if (arguments.dryRun) {
         text = "Dry run: nothing was made, copied, moved or changed";
@@ -239,11 +239,14 @@ std::string Summary(const quorrin::BatchTally& tally, const Arguments& arguments
 
 int main(int argc, char** argv)
 {
+    quorrin::UseUtf8Console();
+    const std::vector<std::string> given = quorrin::ProgramArguments(argc, argv);
+    const std::size_t count = given.size();
     Arguments arguments;
     std::vector<std::string> folders;
     bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& argument = given[i];
         if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
             folders.push_back(argument);
         } else if (argument == "-h" || argument == "--help") {
@@ -262,10 +265,10 @@ int main(int argc, char** argv)
             arguments.videoDates = true;
         } else if (argument == "--report" || argument.rfind("--report=", 0) == 0) {
             if (argument == "--report") {
-                if (i + 1 >= argc) {
+                if (i + 1 >= count) {
                     return UsageError("--report needs a FILE");
                 }
-                arguments.report = argv[++i];
+                arguments.report = given[++i];
             } else {
                 arguments.report = argument.substr(std::strlen("--report="));
             }
@@ -275,10 +278,10 @@ int main(int argc, char** argv)
         } else if (argument == "--jobs" || argument.rfind("--jobs=", 0) == 0) {
             std::string number;
             if (argument == "--jobs") {
-                if (i + 1 >= argc) {
+                if (i + 1 >= count) {
                     return UsageError("--jobs needs a number N");
                 }
-                number = argv[++i];
+                number = given[++i];
             } else {
                 number = argument.substr(std::strlen("--jobs="));
             }
@@ -325,26 +328,21 @@ int main(int argc, char** argv)
 
     // Interrupting ends the run after the files in flight, so that no copy is cut off halfway. A second
     // interrupt ends the process at once.
-    struct sigaction action {};
-    action.sa_handler = RequestStop;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    quorrin::SetStopOnInterrupt(stopRequested);
 
     const auto started = std::chrono::steady_clock::now();
     quorrin::ConsoleWindow window({.monthFolders = arguments.monthFolders,
                                    .move = arguments.move,
-                                   .progressBar = isatty(STDERR_FILENO) == 1 && !arguments.dryRun});
+                                   .progressBar = quorrin::IsTerminal(stderr) && !arguments.dryRun});
 
     quorrin::PathList fileList;
     const quorrin::FolderScanResult scan = quorrin::ScanFolderListOnly(arguments.source.c_str(), fileList, window);
     for (const quorrin::UnreadableFolder& folder : scan.unreadableFolders) {
-        std::fprintf(stderr, "quorrin-photo-batch: cannot read the folder '%s': %s\n", folder.path.c_str(),
+        std::fprintf(stderr, "quorrin-photo-batch: cannot read the folder '%s': %s\n", Shown(folder.path).c_str(),
                      std::strerror(folder.error));
     }
     std::printf("Found %s in %s\n", quorrin::Counted(fileList.size(), "file", "files").c_str(),
-                arguments.source.c_str());
+                Shown(arguments.source).c_str());
     std::fflush(stdout);
 
     // Made after the scan, so that a report inside SOURCE is not among the files.
@@ -352,7 +350,8 @@ int main(int argc, char** argv)
     bool reportFailed = false;
     const auto reportProblem = [&] {
         reportFailed = true;
-        window.Note("quorrin-photo-batch: cannot write the report '" + arguments.report + "': " + std::strerror(errno));
+        window.Note("quorrin-photo-batch: cannot write the report '" + Shown(arguments.report) +
+                    "': " + std::strerror(errno));
     };
     if (!arguments.report.empty() && !report.Open(arguments.report)) {
         reportProblem();
@@ -369,20 +368,21 @@ int main(int argc, char** argv)
     job.fileDone = [&](std::size_t handled, const std::string& source, const quorrin::PlacementResult& result,
                        quorrin::DateSource dateSource) {
         if (arguments.dryRun) {
-            std::printf("%s -> %s (%s)\n", source.c_str(), result.target.c_str(),
+            std::printf("%s -> %s (%s)\n", Shown(source).c_str(), Shown(result.target).c_str(),
                         quorrin::OutcomeWord(result.outcome, true));
         }
         if (result.outcome == quorrin::PlacementOutcome::Failed ||
             result.outcome == quorrin::PlacementOutcome::Refused) {
             window.Note(FailureLine(source, result, arguments.move, arguments.dryRun));
         }
-        if (report.IsOpen() && !report.Write(source, result, dateSource, arguments.dryRun)) {
+        if (report.IsOpen() &&
+            !report.Write(Shown(source), Shown(result.target), result.outcome, dateSource, arguments.dryRun)) {
             reportProblem();
             report.Close();
         }
         if (handled == pauseAfter) {
             std::fflush(stdout);
-            raise(SIGSTOP);
+            quorrin::StopThisProcess();
         }
     };
     const quorrin::BatchTally tally = quorrin::RunBatchOverPathList(job, fileList, stopRequested);

@@ -15,8 +15,6 @@
 
 #include <exiv2/exiv2.hpp>
 
-#include <unistd.h>
-
 #include "imaging/picture/bmff_boxes.h"
 #include "imaging/picture/picture_formats.h"
 #include "platform/file_descriptor.h"
@@ -87,7 +85,7 @@ void AddDirectory(const Exiv2::ExifData& exif, int ifd, SeenTags& seen, std::vec
 // is handed to exiv2 as a mapping has them too: at least one, a whole page when the bytes end on a page end.
 std::vector<Exiv2::byte> PaddedToPageEnd(const Exiv2::byte* data, std::size_t size)
 {
-    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t page = MemoryPageSize();
     std::vector<Exiv2::byte> padded((size / page + 1) * page, 0);
     std::copy_n(data, size, padded.begin());
     return padded;
