@@ -9,11 +9,16 @@
 namespace quorrin {
 namespace {
 
+// The program's paths are "/" separated on every system; Windows also takes "\\" (a paths typed there may hold it),
+// which on POSIX systems is a character of a name like any other.
+bool IsSeparator(char c)
+{
 #if defined(_WIN32)
-constexpr char kSeparator = '\\';
+    return c == '/' || c == '\\';
 #else
-constexpr char kSeparator = '/';
+    return c == '/';
 #endif
+}
 
 }  // namespace
 
@@ -23,7 +28,7 @@ std::string FileNameOf(std::string_view path)
     const CodePageKind kind = CodePage::Current();
     std::size_t nameStart = 0;
     for (std::size_t pos = 0; pos < path.size(); pos += CodePage::CharLength(kind, path, pos)) {
-        if (path[pos] == kSeparator) {
+        if (IsSeparator(path[pos])) {
             nameStart = pos + 1;
         }
     }

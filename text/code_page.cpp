@@ -5,9 +5,7 @@
 #include <cctype>
 #include <string>
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
+#if !defined(_WIN32)
 #include <langinfo.h>
 #include <locale.h>
 #endif
@@ -22,18 +20,9 @@ constexpr int kUnknown = -1;
 std::atomic<int> g_current{kUnknown};
 
 #if defined(_WIN32)
-CodePageKind ReadFromLocale()
-{
-    switch (GetACP()) {
-        case 936:    // Simplified Chinese (GBK)
-        case 949:    // Korean
-        case 950:    // Traditional Chinese (Big5)
-        case 20936:  // GB2312
-            return CodePageKind::DoubleByte;
-        default:
-            return CodePageKind::Utf8;
-    }
-}
+// On Windows the platform layer hands every text over as UTF-8, converted from the system's UTF-16 names, whatever
+// the system's code page: a GBK system's names are UTF-8 here too.
+CodePageKind ReadFromLocale() { return CodePageKind::Utf8; }
 #else
 // Code sets whose characters are a lead byte of 0x80 or above and one trail byte (GB18030's four-byte
 // sequences split into two such pairs, which keeps character boundaries intact).

@@ -1,0 +1,516 @@
+// The organiser's file-system calls on Windows: wide-character calls over long paths, file times to the 100 ns the
+// system keeps, the read-only attribute in place of permission bits, and placement that never replaces another file
+// unless asked to (MoveFileExW without MOVEFILE_REPLACE_EXISTING).
+#include "platform/file_system.h"
+
+#include "platform/file_descriptor.h"
+#include "platform/windows/windows_calls.h"
+
+#include <io.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace quorrin {
+
+using windows::Fail;
+using windows::Handle;
+using windows::SystemPath;
+
+namespace {
+
+constexpr std::uint32_t kWritablePermissions = 0666;
+constexpr std::uint32_t kReadOnlyPermissions = 0444;
+
+HANDLE HandleOf(const FileDescriptor& file) { return reinterpret_cast<HANDLE>(_get_osfhandle(file.Get())); }
+
+bool FillStatus(HANDLE handle, FileStatus& status)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info)) {
+        return Fail();
+    }
+    const DWORD attributes = info.dwFileAttributes;
+    status.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0       ? FileStatus::Kind::Directory
+                  : (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? FileStatus::Kind::Other
+                                                                     : FileStatus::Kind::Regular;
+    status.device = info.dwVolumeSerialNumber;
+    status.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    status.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    status.permissions = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? kReadOnlyPermissions : kWritablePermissions;
+    windows::SplitFileTime(info.ftLastWriteTime, status.lastWriteSeconds, status.lastWriteNanoseconds);
+    windows::SplitFileTime(info.ftLastAccessTime, status.lastAccessSeconds, status.lastAccessNanoseconds);
+    std::int64_t creationNanoseconds = 0;
+    windows::SplitFileTime(info.ftCreationTime, status.creationSeconds, creationNanoseconds);
+    return true;
+}
+
+// The status of the entry at path, through a handle that asks for nothing but its attributes (so that a file
+// another program holds open for writing can still be looked at).
+bool StatusOfPath(const std::string& path, bool followLink, FileStatus& status)
+{
+    std::wstring wide;
+    if (!SystemPath(path, wide)) {
+        return false;
+    }
+    const Handle handle(CreateFileW(
+        wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr));
+    if (!handle.IsOpen()) {
+        return Fail();
+    }
+    return FillStatus(handle.Get(), status);
+}
+
+// A name for a temporary file that no other call in this or another process uses at the same time (a clash is
+// still caught by CREATE_NEW and a fresh name is drawn).
+std::wstring TemporaryName()
+{
+    static std::atomic<unsigned long long> counter{0};
+    wchar_t name[80];
+    std::swprintf(name, std::size(name), L".quorrin-%lu-%llx-%llx.tmp",
+                  static_cast<unsigned long>(GetCurrentProcessId()), counter.fetch_add(1),
+                  static_cast<unsigned long long>(GetTickCount64()));
+    return name;
+}
+
+// The system path of a file to be written and its folder (with its separator); false, with errno set, for a path
+// that names no file.
+bool TargetAndFolder(const std::string& target, std::wstring& wide, std::wstring& folder)
+{
+    if (!SystemPath(target, wide)) {
+        return false;
+    }
+    const std::size_t slash = wide.rfind(L'\\');
+    const std::wstring_view base = std::wstring_view(wide).substr(slash == std::wstring::npos ? 0 : slash + 1);
+    if (slash == std::wstring::npos || base.empty() || base == L"." || base == L"..") {
+        errno = EINVAL;
+        return false;
+    }
+    folder = wide.substr(0, slash + 1);
+    return true;
+}
+
+// A new hidden file beside `target`, open for writing; its path in `temporary`.
+Handle CreateTemporaryBeside(const std::wstring& folder, std::wstring& temporary)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = folder + TemporaryName();
+        HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_HIDDEN, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            return Handle(handle);
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) {
+            break;
+        }
+    }
+    Fail();
+    return Handle();
+}
+
+bool WriteAll(HANDLE handle, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        DWORD written = 0;
+        const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(size, std::size_t{1} << 30));
+        if (!WriteFile(handle, data, ask, &written, nullptr)) {
+            return Fail();
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// Copies everything of `from` from its start (whatever its read position) into `to`.
+bool CopyContent(const FileDescriptor& from, HANDLE to)
+{
+    constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+    std::uint64_t offset = 0;
+    for (;;) {
+        const std::int64_t got = ReadUpToAt(from, offset, buffer.get(), kBufferSize);
+        if (got < 0) {
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        if (!WriteAll(to, buffer.get(), static_cast<std::size_t>(got))) {
+            return false;
+        }
+        offset += static_cast<std::uint64_t>(got);
+    }
+}
+
+bool SetTimes(HANDLE handle, const FileStatus& source)
+{
+    const FILETIME access = windows::FileTimeOf(source.lastAccessSeconds, source.lastAccessNanoseconds);
+    const FILETIME write = windows::FileTimeOf(source.lastWriteSeconds, source.lastWriteNanoseconds);
+    return SetFileTime(handle, nullptr, &access, &write) != 0 || Fail();
+}
+
+// Fills the temporary file with the source's content and last-write time; false, with errno set, when the source
+// changed while it was read (EAGAIN) or anything failed.
+bool FillCopy(const FileDescriptor& from, const FileStatus& source, HANDLE to, CopyDurability durability)
+{
+    if (!CopyContent(from, to)) {
+        return false;
+    }
+    // A source that was cut short, grew or was rewritten while it was read gave a copy of neither its old nor its
+    // new content: no copy at all is better than that one.
+    FileStatus after;
+    LARGE_INTEGER copiedSize{};
+    if (!FillStatus(HandleOf(from), after) || !GetFileSizeEx(to, &copiedSize)) {
+        return false;
+    }
+    if (after.size != source.size || after.lastWriteSeconds != source.lastWriteSeconds ||
+        after.lastWriteNanoseconds != source.lastWriteNanoseconds || copiedSize.QuadPart != source.size) {
+        errno = EAGAIN;
+        return false;
+    }
+    // Last, so that no write comes after it and moves the time again.
+    if (!SetTimes(to, source)) {
+        return false;
+    }
+    return durability == CopyDurability::Ordinary || FlushFileBuffers(to) != 0 || Fail();
+}
+
+// Gives the finished temporary file its name and its attributes: hidden no more, read-only where the source is.
+bool Publish(const std::wstring& temporary, const std::wstring& target, const FileStatus& source, bool failIfExists,
+             CopyDurability durability)
+{
+    const DWORD attributes =
+        source.permissions == kReadOnlyPermissions ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+    if (!SetFileAttributesW(temporary.c_str(), attributes)) {
+        return Fail();
+    }
+    const DWORD flags = (failIfExists ? 0 : MOVEFILE_REPLACE_EXISTING) |
+                        (durability == CopyDurability::Flushed ? MOVEFILE_WRITE_THROUGH : 0);
+    return MoveFileExW(temporary.c_str(), target.c_str(), flags) != 0 || Fail();
+}
+
+bool CopyOpenFile(const FileDescriptor& from, const FileStatus& source, const std::string& target, bool failIfExists,
+                  CopyDurability durability)
+{
+    std::wstring wideTarget;
+    std::wstring folder;
+    if (!TargetAndFolder(target, wideTarget, folder)) {
+        return false;
+    }
+    // An existing target is found out when the finished copy is to take its name, not by a look before.
+    std::wstring temporary;
+    Handle to = CreateTemporaryBeside(folder, temporary);
+    if (!to.IsOpen()) {
+        return false;
+    }
+    bool copied = FillCopy(from, source, to.Get(), durability);
+    copied = to.Close() && copied;
+    copied = copied && Publish(temporary, wideTarget, source, failIfExists, durability);
+    if (!copied) {
+        const int saved = errno;
+        SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(temporary.c_str());
+        errno = saved;
+    }
+    return copied;
+}
+
+bool IsRegularSource(const FileStatus& status)
+{
+    if (status.kind != FileStatus::Kind::Regular) {
+        errno = status.kind == FileStatus::Kind::Directory ? EISDIR : EINVAL;
+        return false;
+    }
+    return true;
+}
+
+bool CopyFile(const std::string& source, const std::string& target, bool failIfExists, CopyDurability durability)
+{
+    const FileDescriptor from(OpenForReading(source));
+    FileStatus status;
+    if (!from.IsOpen() || !StatusOfOpenFile(from, status)) {
+        return false;
+    }
+    return IsRegularSource(status) && CopyOpenFile(from, status, target, failIfExists, durability);
+}
+
+bool SameContentState(const FileStatus& a, const FileStatus& b)
+{
+    return a.IsSameFileAs(b) && a.size == b.size && a.lastWriteSeconds == b.lastWriteSeconds &&
+           a.lastWriteNanoseconds == b.lastWriteNanoseconds;
+}
+
+// The move across volumes: a flushed copy that replaces nothing, then the source is removed, but only when it is
+// still the very file that was copied and unchanged since.
+bool MoveByCopying(const std::string& source, const std::wstring& wideSource, const std::string& target,
+                   const std::wstring& wideTarget)
+{
+    FileStatus entryBefore;
+    if (!StatusOfEntry(source, entryBefore) || entryBefore.kind == FileStatus::Kind::Directory) {
+        if (entryBefore.kind == FileStatus::Kind::Directory) {
+            errno = EXDEV;
+        }
+        return false;
+    }
+    FileStatus contentBefore;
+    {
+        const FileDescriptor from(OpenForReading(source));
+        if (!from.IsOpen() || !StatusOfOpenFile(from, contentBefore) || !IsRegularSource(contentBefore) ||
+            !CopyOpenFile(from, contentBefore, target, true, CopyDurability::Flushed)) {
+            return false;
+        }
+    }
+    FileStatus entryAfter;
+    const bool unchanged = StatusOfFile(source, entryAfter) && SameContentState(contentBefore, entryAfter) &&
+                           entryBefore.IsSameFileAs(entryAfter);
+    if (unchanged && DeleteFileW(wideSource.c_str())) {
+        return true;
+    }
+    // The source stays; the copy made for the move goes.
+    const int saved = unchanged ? windows::ErrnoOf(GetLastError()) : EBUSY;
+    SetFileAttributesW(wideTarget.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(wideTarget.c_str());
+    errno = saved;
+    return false;
+}
+
+// Where the levels of a system path begin to be folders that can be made: after "\\?\C:\" or "\\?\UNC\server\share\".
+std::size_t RootLength(const std::wstring& path)
+{
+    if (path.starts_with(L"\\\\?\\UNC\\")) {
+        std::size_t at = path.find(L'\\', 8);                                           // after the server
+        at = at == std::wstring::npos ? std::wstring::npos : path.find(L'\\', at + 1);  // after the share
+        return at == std::wstring::npos ? path.size() : at + 1;
+    }
+    if (path.starts_with(L"\\\\?\\") && path.size() >= 7 && path[5] == L':') {
+        return 7;
+    }
+    return 0;
+}
+
+bool IsFolder(const std::wstring& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace
+
+bool ReadFileTimes(const std::string& path, FileTimes& times)
+{
+    const FileDescriptor file(OpenForReading(path));
+    FileStatus status;
+    if (!file.IsOpen() || !StatusOfOpenFile(file, status) || status.kind == FileStatus::Kind::Directory) {
+        return false;
+    }
+    times = TimesOf(status);
+    return true;
+}
+
+FileTimes TimesOf(const FileStatus& status) { return {status.creationSeconds, status.lastWriteSeconds}; }
+
+bool StatusOfEntry(const std::string& path, FileStatus& status) { return StatusOfPath(path, false, status); }
+
+bool StatusOfFile(const std::string& path, FileStatus& status) { return StatusOfPath(path, true, status); }
+
+bool StatusOfOpenFile(const FileDescriptor& file, FileStatus& status)
+{
+    if (!file.IsOpen()) {
+        errno = EBADF;
+        return false;
+    }
+    return FillStatus(HandleOf(file), status);
+}
+
+bool MatchTimesAndPermissions(const FileStatus& source, const std::string& target, bool& changed)
+{
+    changed = false;
+    std::wstring wide;
+    if (!SystemPath(target, wide)) {
+        return false;
+    }
+    // The file itself (a link is not followed), opened only to change its attributes and times.
+    Handle file(CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    FileStatus current;
+    if (!file.IsOpen()) {
+        return Fail();
+    }
+    if (!FillStatus(file.Get(), current)) {
+        return false;
+    }
+    if (current.kind != FileStatus::Kind::Regular) {
+        errno = EINVAL;
+        return false;
+    }
+    if (current.lastWriteSeconds != source.lastWriteSeconds ||
+        current.lastWriteNanoseconds != source.lastWriteNanoseconds) {
+        const FILETIME write = windows::FileTimeOf(source.lastWriteSeconds, source.lastWriteNanoseconds);
+        if (!SetFileTime(file.Get(), nullptr, nullptr, &write)) {
+            return Fail();
+        }
+        changed = true;
+    }
+    file.Close();
+    if (current.permissions != source.permissions) {
+        const DWORD attributes = GetFileAttributesW(wide.c_str());
+        const DWORD wanted = source.permissions == kReadOnlyPermissions ? (attributes | FILE_ATTRIBUTE_READONLY)
+                                                                        : (attributes & ~FILE_ATTRIBUTE_READONLY);
+        if (attributes == INVALID_FILE_ATTRIBUTES || !SetFileAttributesW(wide.c_str(), wanted)) {
+            return Fail();
+        }
+        changed = true;
+    }
+    return true;
+}
+
+std::string RealPath(const std::string& path)
+{
+    std::wstring wide;
+    if (!SystemPath(path, wide)) {
+        return {};
+    }
+    const Handle handle(CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle.IsOpen()) {
+        Fail();
+        return {};
+    }
+    std::wstring final(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFinalPathNameByHandleW(handle.Get(), final.data(), static_cast<DWORD>(final.size()),
+                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) {
+            Fail();
+            return {};
+        }
+        if (length < final.size()) {
+            final.resize(length);
+            break;
+        }
+        final.resize(length + 1);
+    }
+    return windows::ProgramPath(std::move(final));
+}
+
+bool ReplaceFileWhole(const std::string& path, std::string_view bytes)
+{
+    std::wstring wide;
+    std::wstring folder;
+    if (!TargetAndFolder(path, wide, folder)) {
+        return false;
+    }
+    if (IsFolder(wide)) {
+        errno = EISDIR;
+        return false;
+    }
+    std::wstring temporary;
+    Handle file = CreateTemporaryBeside(folder, temporary);
+    if (!file.IsOpen()) {
+        return false;
+    }
+    bool ok = WriteAll(file.Get(), bytes.data(), bytes.size()) && (FlushFileBuffers(file.Get()) != 0 || Fail());
+    ok = file.Close() && ok;
+    ok = ok && (SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_NORMAL) != 0 || Fail());
+    ok = ok && (MoveFileExW(temporary.c_str(), wide.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0 ||
+                Fail());
+    if (!ok) {
+        const int saved = errno;
+        SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(temporary.c_str());
+        errno = saved;
+    }
+    return ok;
+}
+
+bool PathIsDirectory(const std::string& path)
+{
+    std::wstring wide;
+    return SystemPath(path, wide) && IsFolder(wide);
+}
+
+bool MakeSureDirectoryPathExists(const std::string& path)
+{
+    std::wstring wide;
+    if (!SystemPath(path, wide)) {
+        return false;
+    }
+    const std::size_t last = wide.rfind(L'\\');
+    const std::size_t root = RootLength(wide);
+    if (last == std::wstring::npos || last < root) {
+        return true;  // no folder named but the root
+    }
+    const std::wstring wanted = wide.substr(0, last);
+    std::vector<std::wstring> made;
+    const auto undo = [&made] {
+        const int saved = errno;
+        for (auto level = made.rbegin(); level != made.rend(); ++level) {
+            RemoveDirectoryW(level->c_str());
+        }
+        errno = saved;
+        return false;
+    };
+    for (std::size_t end = root + 1; end <= wanted.size(); ++end) {
+        if (end < wanted.size() && wanted[end] != L'\\') {
+            continue;
+        }
+        if (wanted[end - 1] == L'\\') {
+            continue;  // an empty component names no new level
+        }
+        std::wstring level = wanted.substr(0, end);
+        if (CreateDirectoryW(level.c_str(), nullptr)) {
+            made.push_back(std::move(level));
+        } else if (const DWORD error = GetLastError(); !IsFolder(level)) {
+            Fail(error);  // why it could not be made, not what the look at it found
+            return undo();
+        }
+    }
+    return IsFolder(wanted) || undo();
+}
+
+bool CopyFileKeepingTimes(const std::string& source, const std::string& target, bool failIfExists,
+                          CopyDurability durability)
+{
+    return CopyFile(source, target, failIfExists, durability);
+}
+
+bool CopyOpenFileKeepingTimes(const FileDescriptor& source, const FileStatus& status, const std::string& target,
+                              bool failIfExists, CopyDurability durability)
+{
+    return IsRegularSource(status) && CopyOpenFile(source, status, target, failIfExists, durability);
+}
+
+namespace detail {
+
+// Every copy on Windows goes through a hidden named file.
+bool CopyFileThroughHiddenFile(const std::string& source, const std::string& target, bool failIfExists)
+{
+    return CopyFile(source, target, failIfExists, CopyDurability::Ordinary);
+}
+
+}  // namespace detail
+
+bool MoveFileNoReplace(const std::string& source, const std::string& target)
+{
+    std::wstring wideSource;
+    std::wstring wideTarget;
+    if (!SystemPath(source, wideSource) || !SystemPath(target, wideTarget)) {
+        return false;
+    }
+    // Within a volume the entry is renamed in one step, and an existing target makes it fail.
+    if (MoveFileExW(wideSource.c_str(), wideTarget.c_str(), 0)) {
+        return true;
+    }
+    if (GetLastError() != ERROR_NOT_SAME_DEVICE) {
+        return Fail();
+    }
+    return MoveByCopying(source, wideSource, target, wideTarget);
+}
+
+}  // namespace quorrin
