@@ -1,14 +1,26 @@
-# Third-party dependencies, all from Debian packages (scripts/setup.sh installs them).
-find_package(Qt6 6.2 REQUIRED COMPONENTS Core Gui Widgets Test)
+# Third-party dependencies, all from Debian packages (scripts/setup.sh installs them); for the Windows cross build,
+# exiv2, giflib and zlib built from Debian's source packages (scripts/windows-dependencies.sh) and GoogleTest from Debian's
+# copy of its source.
 find_package(exiv2 REQUIRED CONFIG)
 find_package(ZLIB REQUIRED)
-find_package(TIFF REQUIRED)
 find_package(GIF REQUIRED)
-find_package(PNG REQUIRED)
 find_package(Threads REQUIRED)
 if(BUILD_TESTING)
-  find_package(GTest REQUIRED)
+  if(CMAKE_CROSSCOMPILING)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    # Its own build names the GTest:: targets.
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  else()
+    find_package(GTest REQUIRED)
+  endif()
 endif()
+include(GoogleTest)
+if(NOT QUORRIN_WITH_QT)
+  return()
+endif()
+find_package(Qt6 6.2 REQUIRED COMPONENTS Core Gui Widgets Test)
+find_package(TIFF REQUIRED)
+find_package(PNG REQUIRED)
 if(QUORRIN_BUILD_BENCHMARKS)
   find_package(benchmark REQUIRED)
 endif()

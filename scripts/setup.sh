@@ -29,21 +29,49 @@ if [[ "${QUORRIN_SETUP_FUZZ:-0}" == 1 ]]; then
   packages+=(clang-14 libfuzzer-14-dev libclang-rt-14-dev)  # scripts/fuzz.sh: libFuzzer and the sanitizers
 fi
 
+if [[ "${QUORRIN_SETUP_WINDOWS:-0}" == 1 ]]; then
+  # scripts/build-windows.sh: the Windows cross compiler, Wine to run what it builds, GoogleTest's source to build
+  # for Windows, and Debian's source packages of exiv2 and zlib (apt-get source, below).
+  packages+=(g++-mingw-w64-x86-64-posix wine64 googletest dpkg-dev)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi
 done
-if ((${#missing[@]} == 0)); then
+# The Windows build also needs the source lines of the Debian archive the machine uses: a deb-src twin of its deb
+# entries, in a file of its own.
+need_sources=0
+if [[ "${QUORRIN_SETUP_WINDOWS:-0}" == 1 ]] &&
+  ! grep -rqs '^\(Types:.*deb-src\|deb-src \)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  need_sources=1
+fi
+if ((${#missing[@]} == 0 && need_sources == 0)); then
   exit 0
 fi
 
-echo "Installing: ${missing[*]}"
 sudo_cmd=()
 if [[ $(id -u) != 0 ]]; then sudo_cmd=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
 # Another apt run (or a second checkout setting itself up) may hold the lock: wait for it instead of failing.
 apt_opts=(-o DPkg::Lock::Timeout=600)
+if ((need_sources)); then
+  if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
+    echo "Enabling Debian's source packages in /etc/apt/sources.list.d/quorrin-deb-src.sources"
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+      "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/quorrin-deb-src.sources >/dev/null
+  else
+    echo "Enabling Debian's source packages in /etc/apt/sources.list.d/quorrin-deb-src.list"
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list |
+      "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/quorrin-deb-src.list >/dev/null
+  fi
+fi
+if ((${#missing[@]} > 0)); then
+  echo "Installing: ${missing[*]}"
+fi
 "${sudo_cmd[@]}" apt-get "${apt_opts[@]}" update -qq
-"${sudo_cmd[@]}" apt-get "${apt_opts[@]}" install -y --no-install-recommends "${missing[@]}"
+if ((${#missing[@]} > 0)); then
+  "${sudo_cmd[@]}" apt-get "${apt_opts[@]}" install -y --no-install-recommends "${missing[@]}"
+fi

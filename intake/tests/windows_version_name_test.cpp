@@ -232,6 +232,9 @@ TEST(GetWindowsVersionName, DeliversTheNumbersOnlyWhenTheVersionQuerySucceeds)
 
 TEST(GetWindowsVersionName, IsEmptyOnASystemWithoutAWindowsVersion)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has a version: the Windows platform tests name it";
+#endif
     std::int32_t major = 7;
     std::int32_t minor = 8;
     EXPECT_EQ(NameWith(major, minor, kBare), "");
