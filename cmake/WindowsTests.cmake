@@ -50,3 +50,9 @@ add_test(NAME tools_windows_batch_run_matches_linux
           ${CMAKE_CURRENT_BINARY_DIR}/batch-runs-compared)
 set_tests_properties(tools_windows_batch_run_matches_linux PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 600
   SKIP_RETURN_CODE 77)
+
+# Ctrl-C (SIGINT, which Wine hands to the console's handlers) stops a run after the files in flight.
+add_test(NAME tools_windows_batch_stops_on_ctrl_c
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tools/tests/windows/batch_interrupted.sh ${CMAKE_BINARY_DIR}/wine-run
+          $<TARGET_FILE:quorrin-photo-batch> ${CMAKE_CURRENT_BINARY_DIR}/batch-interrupted)
+set_tests_properties(tools_windows_batch_stops_on_ctrl_c PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
