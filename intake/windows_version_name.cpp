@@ -163,7 +163,14 @@ std::string ComposeWindowsVersionName(const WindowsVersionFacts& facts, const Ve
         }
     }
     if (options.withBitness) {
-        name += facts.wow64 ? " x64" : " x86";
+        // A 64-bit system: a 32-bit process on it (WOW64), or a process of the system's own 64-bit architecture
+        // (AMD64, IA64, ARM64), which is not a WOW64 process and would otherwise be named x86.
+        constexpr std::uint16_t kAmd64 = 9;
+        constexpr std::uint16_t kIa64 = 6;
+        constexpr std::uint16_t kArm64 = 12;
+        const std::uint16_t architecture = facts.processorArchitecture;
+        const bool system64 = facts.wow64 || architecture == kAmd64 || architecture == kIa64 || architecture == kArm64;
+        name += system64 ? " x64" : " x86";
     }
     std::string detail;
     if (options.withServicePack) {

@@ -11,7 +11,7 @@ namespace quorrin {
 
 struct VersionNameOptions {
     bool withEdition = false;      // " " and the edition, unless the name already holds it
-    bool withBitness = false;      // " x64" in a 32-bit process on 64-bit Windows, else " x86"
+    bool withBitness = false;      // " x64" on 64-bit Windows (in a 64-bit or a 32-bit process), else " x86"
     bool withServicePack = false;  // " (<service pack>)" when that text has at least 3 bytes
     bool withBuild = false;        // " (Build:<n>)", or ",Build:<n>" inside the service-pack brackets
 };

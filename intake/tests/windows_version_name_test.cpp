@@ -145,6 +145,8 @@ TEST(WindowsVersionName, ComposesTheEdgeCasesOfEditionBitnessServicePackAndBuild
 
     WindowsVersionFacts windows7OnWow64 = Version(6, 1);
     windows7OnWow64.wow64 = true;
+    WindowsVersionFacts windows7Native64 = Version(6, 1);
+    windows7Native64.processorArchitecture = 9;
 
     WindowsVersionFacts servicePack = Version(6, 1);
     servicePack.servicePack = "Service Pack 1";
@@ -191,6 +193,7 @@ TEST(WindowsVersionName, ComposesTheEdgeCasesOfEditionBitnessServicePackAndBuild
         {"2003 R2 keeps its blank and gets another", server2003r2, kEdition, "Windows Server 2003 R2,  "},
         {"an edition the name already holds", standardServer, kEdition, "Windows Server 2016 Standard "},
         {"32-bit process on 64-bit Windows", windows7OnWow64, bitness, "Windows 7 x64"},
+        {"64-bit process on 64-bit Windows", windows7Native64, bitness, "Windows 7 x64"},
         {"32-bit Windows", Version(6, 1), bitness, "Windows 7 x86"},
         {"service pack and build", servicePack, packAndBuild, "Windows 7 (Service Pack 1,Build:7601)"},
         {"no service pack anywhere", noServicePack, packAndBuild, "Windows 7 (Build:7601)"},

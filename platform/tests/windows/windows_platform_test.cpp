@@ -44,8 +44,8 @@ void WriteBytes(const std::string& path, const std::string& bytes)
 
 std::string ReadBytes(const std::string& path)
 {
-    const HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                                    nullptr);
+    const HANDLE file =
+        CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return "<missing>";
     }
@@ -64,8 +64,8 @@ std::uint64_t TicksOf(const FILETIME& time) { return (std::uint64_t{time.dwHighD
 // Sets the creation and last-write times (100 ns ticks since 1601) through SetFileTime.
 void SetTimes(const std::string& path, std::uint64_t creation, std::uint64_t lastWrite)
 {
-    const HANDLE file = CreateFileW(Wide(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
+    const HANDLE file =
+        CreateFileW(Wide(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     const FILETIME created = TimeOf(creation);
     const FILETIME written = TimeOf(lastWrite);
@@ -76,8 +76,8 @@ void SetTimes(const std::string& path, std::uint64_t creation, std::uint64_t las
 // The creation and last-write times as GetFileTime gives them.
 std::pair<std::uint64_t, std::uint64_t> TimesOfFile(const std::string& path)
 {
-    const HANDLE file = CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
+    const HANDLE file =
+        CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     FILETIME created{};
     FILETIME written{};
     GetFileTime(file, &created, nullptr, &written);
@@ -358,7 +358,7 @@ TEST(WindowsVersion, TheFactsAndTheNameComeFromTheRunningSystem)
     ASSERT_TRUE(facts.versionQuerySucceeded);
     EXPECT_GE(facts.major, 6u);
     EXPECT_EQ(facts.processorArchitecture, 9);  // AMD64
-    EXPECT_FALSE(facts.wow64);                 // a 64-bit program
+    EXPECT_FALSE(facts.wow64);                  // a 64-bit program
     EXPECT_FALSE(facts.registryCurrentBuild.empty());
 
     std::int32_t major = -1;
@@ -366,6 +366,7 @@ TEST(WindowsVersion, TheFactsAndTheNameComeFromTheRunningSystem)
     const std::string name = GetWindowsVersionName(major, minor, false, true, false, false);
     EXPECT_EQ(major, static_cast<std::int32_t>(facts.major));
     EXPECT_EQ(minor, static_cast<std::int32_t>(facts.minor));
+    EXPECT_TRUE(name.ends_with(" x64")) << name;  // a 64-bit program on a 64-bit system
     EXPECT_EQ(name, ComposeWindowsVersionName(facts, {.withBitness = true}));
 }
 
