@@ -79,11 +79,21 @@ bool IsChecksumNumbered(std::string_view text)
 
 bool IsFiledAs(std::string_view path, const FilingTarget& own)
 {
-    if (own.refusal != Refusal::None || path.size() <= own.folder.size() ||
-        path.substr(0, own.folder.size()) != own.folder) {
+    if (own.refusal != Refusal::None) {
         return false;
     }
-    std::string_view name = path.substr(own.folder.size());
+    // An empty piece doubles a separator in the target, which a path that was found on the disk holds once.
+    std::string folder;
+    folder.reserve(own.folder.size());
+    for (const char c : own.folder) {
+        if (c != kSeparator || folder.empty() || folder.back() != kSeparator) {
+            folder += c;
+        }
+    }
+    if (path.size() <= folder.size() || path.substr(0, folder.size()) != folder) {
+        return false;
+    }
+    std::string_view name = path.substr(folder.size());
     // The stem ends in the checksum of this very name; a copy has its source's there.
     const std::size_t ownChecksum = Crc32Text(name).size();
     if (name.find(kSeparator) != std::string_view::npos || own.stem.size() < ownChecksum) {

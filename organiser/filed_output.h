@@ -30,7 +30,7 @@ bool IsFiledOutput(std::string_view path, std::string_view saveFolder);
 // (ChooseTarget, not refused), under the name the organiser gives its copies there: own's stem with a checksum in the
 // place of its own (a copy's checksum is its source's name's), numbered or not, and own's extension. So a copy is
 // recognised under whatever date it was filed, as it carries the picture's date and model along. Texts only: both
-// paths must be written the same way.
+// paths must be written the same way, but for the separator that an empty piece doubles in own's folder.
 bool IsFiledAs(std::string_view path, const FilingTarget& own);
 
 }  // namespace quorrin

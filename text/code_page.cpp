@@ -126,6 +126,26 @@ std::size_t CodePage::CharLength(CodePageKind kind, std::string_view text, std::
     return 1;
 }
 
+std::size_t CodePage::WellFormedLength(CodePageKind kind, std::string_view text, std::size_t pos)
+{
+    if (pos >= text.size()) {
+        return 0;
+    }
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0x80) {
+        return 1;
+    }
+    if (kind == CodePageKind::Utf8) {
+        const std::size_t length = Utf8Length(text, pos);
+        return length > 1 ? length : 0;
+    }
+    if (lead == 0x80 || lead == 0xFF || pos + 1 >= text.size()) {
+        return 0;
+    }
+    const auto trail = static_cast<unsigned char>(text[pos + 1]);
+    return trail >= 0x40 && trail != 0x7F && trail != 0xFF ? 2 : 0;
+}
+
 std::string_view CodePage::IdeographicSpace() { return IdeographicSpace(Current()); }
 
 std::string_view CodePage::IdeographicSpace(CodePageKind kind)

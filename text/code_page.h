@@ -28,6 +28,12 @@ public:
     static std::size_t CharLength(std::string_view text, std::size_t pos);
     static std::size_t CharLength(CodePageKind kind, std::string_view text, std::size_t pos);
 
+    // Number of bytes of the well-formed character that starts at text[pos], or 0 where the bytes there form none: in
+    // UTF-8 a malformed sequence (as CharLength counts it); in a double-byte code page a byte of 0x80 or above that is
+    // no lead byte (0x81 to 0xFE) or lacks a trail byte (0x40 to 0x7E, 0x80 to 0xFE) after it. GBK, Big5 and EUC-KR
+    // never use a byte below 0x40 as a trail byte, so a "/" after a lead byte stands for itself.
+    static std::size_t WellFormedLength(CodePageKind kind, std::string_view text, std::size_t pos);
+
     // The ideographic (full-width) space in the code page in force: E3 80 80 in UTF-8, A1 A1 in GBK.
     static std::string_view IdeographicSpace();
     static std::string_view IdeographicSpace(CodePageKind kind);

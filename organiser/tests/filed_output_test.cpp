@@ -74,7 +74,7 @@ TEST(IsFiledAs, KnowsACopyByTheTargetItsOwnDateAndModelGive)
     const auto own = [](const std::string& path, const char* date, const char* model) {
         return ChooseTarget(path, {date, model, "", ""}, "/p/Sorted", 1);
     };
-    const char* blank = "    :  :     :  :  ";  // files into "-  -/  /"
+    const char* blank = "    :  :     :  :  ";  // files into "-  -/" (its blank month piece is left out)
     struct Case {
         const char* what;
         std::string path;
@@ -82,8 +82,8 @@ TEST(IsFiledAs, KnowsACopyByTheTargetItsOwnDateAndModelGive)
         bool filedAs;
     };
     const Case cases[] = {
-        {"filed under a blank date", "/p/Sorted/-  -/  /__________Cam_C038B450.JPG", blank, true},
-        {"numbered", "/p/Sorted/-  -/  /__________Cam_C038B450_2.JPG", blank, true},
+        {"filed under a blank date", "/p/Sorted/-  -/__________Cam_C038B450.JPG", blank, true},
+        {"numbered", "/p/Sorted/-  -/__________Cam_C038B450_2.JPG", blank, true},
         {"a well-formed date too", "/p/Sorted/2019/05/20190504_130211_Cam_C038B450.JPG", "2019:05:04 13:02:11", true},
         {"any checksum", "/p/Sorted/2019/05/20190504_130211_Cam_E2D5C5A9.JPG", "2019:05:04 13:02:11", true},
         {"another date than its own", "/p/Sorted/2019/05/20190504_130211_Cam_C038B450.JPG", "2019:05:04 13:02:12",
@@ -91,9 +91,9 @@ TEST(IsFiledAs, KnowsACopyByTheTargetItsOwnDateAndModelGive)
         {"in another folder than its own", "/p/Sorted/2019/06/20190504_130211_Cam_C038B450.JPG", "2019:05:04 13:02:11",
          false},
         {"deeper", "/p/Sorted/2019/05/x/20190504_130211_Cam_C038B450.JPG", "2019:05:04 13:02:11", false},
-        {"no checksum", "/p/Sorted/-  -/  /__________Cam_holiday.JPG", blank, false},
-        {"no numbered name", "/p/Sorted/-  -/  /__________Cam_C038B450_1.JPG", blank, false},
-        {"the user's own file there", "/p/Sorted/-  -/  /IMG_0001.JPG", blank, false},
+        {"no checksum", "/p/Sorted/-  -/__________Cam_holiday.JPG", blank, false},
+        {"no numbered name", "/p/Sorted/-  -/__________Cam_C038B450_1.JPG", blank, false},
+        {"the user's own file there", "/p/Sorted/-  -/IMG_0001.JPG", blank, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsFiledAs(c.path, own(c.path, c.date, "Cam")), c.filedAs) << c.what;

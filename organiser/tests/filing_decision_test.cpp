@@ -1,6 +1,8 @@
 // The naming rules, as texts: no test here reads or writes a file.
 #include "organiser/filing_decision.h"
 
+#include "text/code_page.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -56,7 +58,7 @@ TEST(ChooseTarget, NamesEachFileAsTheDateModelChecksumAndOptionRulesMakeIt)
         {"only the first two colons become -", "/DCIM/IMG_0001.JPG", Facts("2019:0000:00:00", "Cam"), 1,
          "2019/0000/201900000000_Cam_C038B450.JPG"},
         {"a blank date of spaces and colons is used as it is", "/DCIM/IMG_0001.JPG",
-         Facts("    :  :     :  :  ", "Cam", created, written), 1, "-  -/  /__________Cam_C038B450.JPG"},
+         Facts("    :  :     :  :  ", "Cam", created, written), 1, "-  -//__________Cam_C038B450.JPG"},
         {"a date with a character of several bytes keeps it", "/DCIM/IMG_0001.JPG",
          Facts("2019:05:04\xE3\x80\x80"
                "13:02:11",
@@ -80,6 +82,20 @@ TEST(ChooseTarget, NamesEachFileAsTheDateModelChecksumAndOptionRulesMakeIt)
          "2019/05/20190504_130211_....x_C038B450.JPG"},
         {"nor a control character", "/DCIM/IMG_0001.JPG", Facts("2019:05:04 13:02:11", "Cam\tera\x7f\x01"), 1,
          "2019/05/20190504_130211_Camera_C038B450.JPG"},
+        {"characters FAT, exFAT or NTFS refuse leave the model", "/DCIM/IMG_0001.JPG",
+         Facts("2019:05:04 13:02:11", "A:B*C?D\"E|F"), 1, "2019/05/20190504_130211_ABCDEF_C038B450.JPG"},
+        {"and the date", "/DCIM/IMG_0001.JPG", Facts("2019:05:04 13:02:11?*|", "Cam"), 1,
+         "2019/05/20190504_130211_Cam_C038B450.JPG"},
+        {"characters that spoof a listing leave the model", "/DCIM/IMG_0001.JPG",
+         Facts("2019:05:04 13:02:11", "Cam\xE2\x80\xAEgpj.exe\xE2\x80\x8B\xC2\x85\xEF\xBB\xBF\xC2\xAD"), 1,
+         "2019/05/20190504_130211_Camgpj.exe_C038B450.JPG"},
+        {"malformed bytes leave the model", "/DCIM/IMG_0001.JPG",
+         Facts("2019:05:04 13:02:11", "Ca\xFFm\xC3\xA9\xE3\x80"), 1,
+         "2019/05/20190504_130211_Cam\xC3\xA9_C038B450.JPG"},
+        {"the extension loses unfit characters and trailing dots and spaces", "/DCIM/IMG_0001.j:pg .",
+         Facts("2019:05:04 13:02:11", "Cam"), 1, "2019/05/20190504_130211_Cam_864E7A4A.jpg"},
+        {"folders lose trailing dots and spaces", "/DCIM/IMG_0001.JPG", Facts("201.:0 :04 13:02:11", "Cam"), 1,
+         "201/0/201.0_04_130211_Cam_C038B450.JPG"},
         {"a trailing dot adds no empty extension", "/DCIM/IMG_0001.JPG.",
          Facts("2019:05:04 13:02:11", "Alpha <7>, Mk#2"), 1, "2019/05/20190504_130211_Alpha 7 Mk2_657F8B02.JPG"},
         {"the extension comes from the file name alone", "/DCIM/my.pics/IMG_0003",
@@ -108,6 +124,46 @@ TEST(ChooseTarget, NamesEachFileAsTheDateModelChecksumAndOptionRulesMakeIt)
         EXPECT_EQ(target.Path(),
                   target.folder + target.stem + (target.extension.empty() ? "" : "." + target.extension));
     }
+}
+
+// Under a double-byte code page a "/" after a byte of 0x80 or above is still a separator: no GBK, Big5 or EUC-KR
+// character ends in it.
+TEST(ChooseTarget, RefusesASeparatorAfterAHighByteUnderADoubleByteCodePage)
+{
+    const ScopedCodePage gbk(CodePageKind::DoubleByte);
+    for (const char* date : {"\x81/07:05:04 13:02:11", "2021:07\x81/\x81:04 13:02:11", "2021:07:04 13\x81/:02"}) {
+        SCOPED_TRACE(date);
+        EXPECT_EQ(ChooseTarget("/DCIM/IMG_0001.JPG", Facts(date, "Cam"), "/save", 1).refusal, Refusal::UnusableDate);
+    }
+    // A model with one loses it: the byte before it forms no character.
+    EXPECT_EQ(ChooseTarget("/DCIM/IMG_0001.JPG", Facts("2021:07:04 13:02:11", "\x81/.."), "/save", 1).Path(),
+              "/save/2021/07/20210704_130211_.._C038B450.JPG");
+    // A GBK character whose trail byte is a backslash stays.
+    EXPECT_EQ(ChooseTarget("/DCIM/IMG_0001.JPG", Facts("2021:07:04 13:02:11", "\x95\x5C"), "/save", 1).Path(),
+              "/save/2021/07/20210704_130211_\x95\x5C_C038B450.JPG");
+}
+
+// A model too long for a name is cut, between two characters, so that the name fits with any number it may take.
+TEST(ChooseTarget, CutsAModelTooLongForANameToFit)
+{
+    for (const std::string& model : {std::string(230, 'x'), std::string(1 << 20, 'y'), [] {
+                                         std::string accents;
+                                         for (int i = 0; i < 200; ++i) {
+                                             accents += "\xC3\xA9";
+                                         }
+                                         return accents;
+                                     }()}) {
+        SCOPED_TRACE(model.size());
+        const FilingTarget target = ChooseTarget("/DCIM/IMG_0001.JPG", Facts("2019:05:04 13:02:11", model), "/s", 1);
+        const std::string numbered = target.stem + "_9999999." + target.extension;
+        EXPECT_LE(numbered.size(), kLongestName);
+        EXPECT_GT(numbered.size(), kLongestName - 2);
+        EXPECT_EQ(NameFitText(target.stem), target.stem);  // no character cut in half
+        EXPECT_TRUE(target.stem.starts_with("20190504_130211_" + model.substr(0, 100)));
+    }
+    // A model that fits stays whole.
+    EXPECT_EQ(ChooseTarget("/DCIM/IMG_0001.JPG", Facts("2019:05:04 13:02:11", std::string(200, 'z')), "/s", 1).stem,
+              "20190504_130211_" + std::string(200, 'z') + "_C038B450");
 }
 
 TEST(ChooseTarget, RefusesEveryFileWithoutASaveFolder)
@@ -229,6 +285,26 @@ TEST(PlacementGroupKey, IsOneForEveryTwoTargetsWhoseNamesMayMeet)
          Target("/s/2019/05/", "20190504_130211_Cafe\xCC\x81_AB", "JPG")},
         {"a numbered name in another case", Target("/s/2019/05/", "20190504_130211_cam_AB_2", "JPG"),
          Target("/s/2019/05/", "20190504_130211_Cam_AB", "jpg")},
+        {"the Kelvin sign and K",
+         Target("/s/2019/05/",
+                "20190504_130211_\xE2\x84\xAA"
+                "1_AB",
+                "JPG"),
+         Target("/s/2019/05/", "20190504_130211_K1_AB", "JPG")},
+        {"sharp s and ss",
+         Target("/s/2019/05/",
+                "20190504_130211_Stra\xC3\x9F"
+                "e_AB",
+                "JPG"),
+         Target("/s/2019/05/", "20190504_130211_STRASSE_AB", "JPG")},
+        {"long s and s", Target("/s/2019/05/", "20190504_130211_\xC5\xBFony_AB", "JPG"),
+         Target("/s/2019/05/", "20190504_130211_Sony_AB", "JPG")},
+        {"dotless i and I", Target("/s/2019/05/", "20190504_130211_N\xC4\xB1kon_AB", "JPG"),
+         Target("/s/2019/05/", "20190504_130211_NIKON_AB", "JPG")},
+        {"a ligature and its letters", Target("/s/2019/05/", "20190504_130211_\xEF\xAC\x81ne_AB", "JPG"),
+         Target("/s/2019/05/", "20190504_130211_FINE_AB", "JPG")},
+        {"an accent on a letter that is left out", Target("/s/2019/05/", "20190504_130211_es\xCC\x81_AB", "JPG"),
+         Target("/s/2019/05/", "20190504_130211_e\xC5\x9B_AB", "JPG")},
     };
     for (const Case& c : sameOnACaseBlindFileSystem) {
         EXPECT_EQ(PlacementGroupKey(c.a), PlacementGroupKey(c.b)) << c.what;

@@ -60,6 +60,40 @@ TEST(CodePageCharLength, StepsOverWholeCharactersOfEachCodePage)
     }
 }
 
+// What a name may hold: only characters that the code page can show; 0 for bytes that form none.
+TEST(CodePageWellFormedLength, IsZeroWhereTheBytesFormNoCharacterOfTheCodePage)
+{
+    const LengthCase cases[] = {
+        {"ASCII byte", For::BothCodePages, "a", 0, 1},
+        {"slash", For::BothCodePages, "/", 0, 1},
+        {"past the end", For::BothCodePages, "a", 1, 0},
+        {"two-byte UTF-8", For::Utf8Only, "\xC3\xA9", 0, 2},
+        {"stray continuation byte", For::Utf8Only,
+         "\x80"
+         "a",
+         0, 0},
+        {"sequence cut short", For::Utf8Only, "\xE3\x80", 0, 0},
+        {"overlong slash", For::Utf8Only, "\xC0\xAF", 0, 0},
+        {"surrogate", For::Utf8Only, "\xED\xA0\x80", 0, 0},
+        {"GBK character", For::DoubleByteOnly, "\xB0\xA1", 0, 2},
+        {"trail byte in the ASCII range", For::DoubleByteOnly, "\x95\x5C", 0, 2},
+        {"lead byte before a slash", For::DoubleByteOnly, "\x81/", 0, 0},
+        {"lead byte before DEL", For::DoubleByteOnly, "\x81\x7F", 0, 0},
+        {"lead byte at the end", For::DoubleByteOnly, "a\xB0", 1, 0},
+        {"0x80 alone", For::DoubleByteOnly, "\x80\x41", 0, 0},
+        {"0xFF alone", For::DoubleByteOnly, "\xFF\xA1", 0, 0},
+    };
+    for (const CodePageKind kind : {CodePageKind::Utf8, CodePageKind::DoubleByte}) {
+        for (const auto& c : cases) {
+            if (!testing::Applies(c.only, kind)) {
+                continue;
+            }
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(CodePage::WellFormedLength(kind, c.text, c.pos), c.length);
+        }
+    }
+}
+
 TEST(CodePageForce, ScopedCodePageRestoresThePreviousCodePage)
 {
     CodePage::Force(CodePageKind::Utf8);
