@@ -46,7 +46,10 @@ std::string RunSummaryLine(const BatchTally& tally)
     const auto count = [](std::size_t n) { return std::to_string(n); };
     const bool nothingDone = tally.filed == 0 && tally.renewed == 0 && tally.foldersOnly == 0;
     std::string line = "\r\n";
-    if (tally.stopped) {
+    if (tally.outOfRoom) {
+        line += "整理已停止：保存目录所在的磁盘空间不足，处理了 " + count(tally.handled) + "/" + count(tally.total) +
+                " 个文件，" + count(tally.NotTried()) + " 个文件没有处理";
+    } else if (tally.stopped) {
         line += "整理已中止，处理了 " + count(tally.handled) + "/" + count(tally.total) + " 个文件";
     } else if (tally.failed > 0 && nothingDone && tally.alreadyThere == 0) {
         line += "整理失败，没有一个文件整理成功";
@@ -66,6 +69,12 @@ std::string RunSummaryLine(const BatchTally& tally)
     }
     line += "。\r\n";
     return line;
+}
+
+std::string OutOfRoomLines(const std::string& source, const PlacementResult& result)
+{
+    return "\r\n保存目录所在的磁盘空间不足，整理已停止：" + source + " ----> " + result.target + "\r\n原因：" +
+           result.error.message() + "\r\n";
 }
 
 FiledOutputFinder::FiledOutputFinder(const std::string& saveFolder)
@@ -127,6 +136,12 @@ BatchTally RunOver(BatchJob& job, const List& files, const std::atomic<bool>& st
         window.ShowMessage("请指定保存目录！", "信息：");
         return tally;
     }
+    if (!job.dryRun) {
+        if (const std::error_code problem = PrepareSaveFolder(job.saveFolder)) {
+            window.ShowMessage("保存目录不能写入：" + job.saveFolder + "\r\n原因：" + problem.message(), "信息：");
+            return tally;
+        }
+    }
 
     tally.started = true;
     DiskPlacer diskPlacer;
@@ -158,7 +173,13 @@ BatchTally RunOver(BatchJob& job, const List& files, const std::atomic<bool>& st
     // Each file's log lines, report and progress, in list order.
     engine.filed = [&](std::size_t index, const std::string& source, const PlacementResult& result,
                        DateSource dateSource) {
-        if (job.handlingMode == kHandlingCopy && !job.dryRun) {
+        if (RunsOutOfRoom(result)) {
+            // One message for the run: the files in flight that found no room either add none.
+            if (!tally.outOfRoom) {
+                window.AppendLogText(OutOfRoomLines(source, result));
+            }
+            tally.outOfRoom = true;
+        } else if (job.handlingMode == kHandlingCopy && !job.dryRun) {
             if (const std::string lines = CopyFailureLines(source, result, job.saveFolder); !lines.empty()) {
                 window.AppendLogText(lines);
             }
@@ -174,11 +195,14 @@ BatchTally RunOver(BatchJob& job, const List& files, const std::atomic<bool>& st
         }
     };
     FileEveryEntry(engine, stopRequested);
+    if (job.handlingMode == kHandlingCopy || job.handlingMode == kHandlingMove) {
+        diskPlacer.RemoveEmptyFoldersMade();
+    }
 
     if (pacer.Unshown() != 0) {
         showProgress(pacer.Unshown());
     }
-    if (tally.handled < static_cast<std::size_t>(count)) {
+    if (tally.handled < static_cast<std::size_t>(count) || tally.outOfRoom) {
         tally.stopped = true;
     } else {
         window.SetStatusText(kStatusPartProgress, "完成");

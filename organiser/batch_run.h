@@ -54,24 +54,36 @@ struct BatchTally {
     std::size_t skipped = 0;        // Skipped: the organiser's own copies, already in the save folder
     std::size_t failed = 0;         // Failed and Refused, copies and moves alike
     std::size_t foldersOnly = 0;    // FolderOnly
-    bool stopped = false;           // the stop request ended the run before its last entry
+    bool stopped = false;           // the run ended before its last entry: a stop request, or outOfRoom
+    bool outOfRoom = false;         // the save folder's disk ran out of room (RunsOutOfRoom): the run stopped there
     bool started = false;           // false when a message ended the run before the first entry
+
+    // The entries the run did not go through.
+    std::size_t NotTried() const { return total - handled; }
 
     void Count(PlacementOutcome outcome);
 };
 
 // The line that ends a run in the log view, in the window's language: how the run ended (with the failures first
-// when there were any, so that a run in which every copy failed cannot pass for a success), then the count of every
-// outcome. Starts and ends with a line break, as the copy-failure lines do.
+// when there were any, so that a run in which every copy failed cannot pass for a success; a run stopped on a full
+// disk or by the user with the files it did not go through), then the count of every outcome. Starts and ends with a
+// line break, as the copy-failure lines do.
 std::string RunSummaryLine(const BatchTally& tally);
 
-// The whole run: reads the options, checks the list and the save folder (telling the user in a message box
-// when either is missing), then files every entry with the outcome of filing them one by one in list order, on
-// job.jobs threads (FileEveryEntry). Each file's copy-failure lines, fileDone and progress come in list order; the
-// progress ("i/n" in status part 5) at most every job.progressEvery and always for the last file. Once
-// stopRequested is set no further file is begun: the run ends after the files in flight, with the progress of the
-// last one. A run that went through its list ends with "完成" in the status bar, then its RunSummaryLine in the log
-// view.
+// The log view's one message for a run whose save folder's disk is full, naming the file that did not fit and why, in
+// place of that file's copy-failure lines.
+std::string OutOfRoomLines(const std::string& source, const PlacementResult& result);
+
+// The whole run: reads the options, checks the list and the save folder (telling the user in a message box when either
+// is missing, or when a real run's save folder cannot be made or written: PrepareSaveFolder), then files every entry
+// with the outcome of filing them one by one in list order, on job.jobs threads (FileEveryEntry). Each file's
+// copy-failure lines, fileDone and progress come in list order; the progress ("i/n" in status part 5) at most every
+// job.progressEvery and always for the last file. Once stopRequested is set no further file is begun: the run ends
+// after the files in flight, with the progress of the last one. The first file that finds the save folder's disk full
+// ends the run likewise (RunsOutOfRoom): it is told in the log view once (OutOfRoomLines), and the files in flight that
+// find no room either add no lines. A run that went through its list, and found room for it, ends with "完成" in the
+// status bar; every run that began filing then adds its RunSummaryLine to the log view. A real run that copies or moves
+// leaves no empty folder of its own making behind.
 //
 // The organiser's own copies in the save folder (FiledOutputFinder, and IsFiledAs once a file is examined) are not
 // filed again: they count in the progress, stay where they are and are Skipped. Every other file is filed, also one

@@ -2,6 +2,7 @@
 
 #include "platform/file_descriptor.h"
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -27,6 +28,27 @@ bool CopyFileTo(const std::string& source, const std::string& target, bool failI
 }
 
 bool MoveFileTo(const std::string& source, const std::string& target) { return MoveFileNoReplace(source, target); }
+
+std::error_code PrepareSaveFolder(const std::string& saveFolder)
+{
+    if (!EnsureDirectoryPath(saveFolder)) {
+        const int error = errno;
+        FileStatus status;
+        const bool noFolder = StatusOfFile(saveFolder, status) && status.kind != FileStatus::Kind::Directory;
+        return {noFolder ? ENOTDIR : error, std::generic_category()};
+    }
+    if (!MayChangeFolder(saveFolder)) {
+        return {errno, std::generic_category()};
+    }
+    return {};
+}
+
+bool RunsOutOfRoom(const PlacementResult& result)
+{
+    return result.outcome == PlacementOutcome::Failed &&
+           (result.error == std::errc::no_space_on_device ||
+            result.error == std::error_code(EDQUOT, std::generic_category()));
+}
 
 namespace {
 

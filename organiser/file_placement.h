@@ -23,6 +23,11 @@ bool CopyFileTo(const std::string& source, const std::string& target, bool failI
 // once the complete copy is in place; on failure the source stays as it was.
 bool MoveFileTo(const std::string& source, const std::string& target);
 
+// Makes the save folder where it is missing, and tells whether files can be filed into it: the reason where they
+// cannot (it cannot be made, is no folder, or may not be written: a read-only medium or folder), else no error. Every
+// run, in the window as in the batch tool, checks its save folder so before the first file.
+std::error_code PrepareSaveFolder(const std::string& saveFolder);
+
 // What happened to one file of a run.
 enum class PlacementOutcome {
     Placed,          // copied or moved under its own name
@@ -41,6 +46,10 @@ struct PlacementResult {
     std::string target;     // where the file went, or was meant to go
     std::error_code error;  // the system's reason for a failure, where there is one
 };
+
+// A failure for lack of room on the target's disk (no space left, or the user's quota used up): no later file of the
+// run is begun, since none would fit either.
+bool RunsOutOfRoom(const PlacementResult& result);
 
 // How a file is put into its target folder.
 enum class Placing { Copy, Move };

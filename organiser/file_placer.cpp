@@ -50,12 +50,14 @@ DiskPlacer::Folder DiskPlacer::MakeFolder(const std::string& folder, bool forget
     }
     Folder result;
     if (!IsExistingDirectory(folder)) {
-        if (!EnsureDirectoryPath(folder)) {
+        std::vector<std::string> levels;
+        if (!MakeSureDirectoryPathExists(folder.back() == kSeparator ? folder : folder + kSeparator, &levels)) {
             result.error = {errno, std::generic_category()};
             return result;
         }
         result.made = true;
         madeFolders_.insert(folder);
+        levelsMade_.insert(levelsMade_.end(), levels.begin(), levels.end());
     }
     knownFolders_.insert(folder);
     return result;
@@ -87,6 +89,19 @@ PlacementResult DiskPlacer::Place(const std::string& source, const OpenedSource*
         }
     }
     return result;
+}
+
+void DiskPlacer::RemoveEmptyFoldersMade()
+{
+    const std::lock_guard lock(mutex_);
+    // The deepest first: a year folder is empty only once its month folders are gone.
+    for (auto level = levelsMade_.rbegin(); level != levelsMade_.rend(); ++level) {
+        if (RemoveFolderIfEmpty(*level)) {
+            knownFolders_.erase(*level + kSeparator);
+            madeFolders_.erase(*level + kSeparator);
+        }
+    }
+    levelsMade_.clear();
 }
 
 PlacementResult PlanningPlacer::Place(const std::string& source, const OpenedSource* opened, const FilingTarget& target,

@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 #include <unordered_set>
+#include <vector>
 
 namespace quorrin {
 
@@ -49,6 +50,11 @@ public:
                           std::int32_t handlingMode, bool keyNewToPlacer = false) override;
     bool IsDryRun() const override { return false; }
 
+    // Removes the folders this placer made that are empty now (a run whose files failed, or that stopped on a full
+    // disk, leaves no empty year or month folder behind). For the end of a run that copies or moves; not while
+    // placements go on.
+    void RemoveEmptyFoldersMade();
+
 private:
     struct Folder {
         std::error_code error;  // why it could not be made
@@ -60,6 +66,7 @@ private:
     std::mutex mutex_;
     std::unordered_set<std::string> knownFolders_;
     std::unordered_set<std::string> madeFolders_;
+    std::vector<std::string> levelsMade_;  // every level of a folder path this placer made, in the order made
 };
 
 // A dry run's placements: each result is what a real run would give, counting the targets that earlier placements

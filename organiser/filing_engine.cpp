@@ -115,6 +115,9 @@ std::size_t FileOneByOne(const FilingEngineJob& job, const std::atomic<bool>& st
             Place(job, work);
         }
         job.filed(index, work.source, work.result, work.target.dateSource);
+        if (RunsOutOfRoom(work.result)) {
+            return index + 1;
+        }
     }
     return job.count;
 }
@@ -289,11 +292,16 @@ private:
             }
             handingOutTo_ = last;
             lock.unlock();
+            bool outOfRoom = false;
             for (std::size_t index = first; index < last; ++index) {
                 const Slot& slot = SlotOf(index);
                 job_.filed(index, slot.work.source, slot.work.result, slot.work.target.dateSource);
+                outOfRoom = outOfRoom || RunsOutOfRoom(slot.work.result);
             }
             lock.lock();
+            if (outOfRoom && !stopping_) {
+                Stop();  // no later file would fit
+            }
             for (std::size_t index = first; index < last; ++index) {
                 SlotOf(index).state = State::Free;
             }

@@ -49,7 +49,8 @@ struct FilingEngineJob {
 };
 
 // Files every entry of the list and returns how many were handed to `filed`: all of them, or, once stopRequested was
-// seen, the files in flight by then (a beginning of the list: no file after one that was left out is filed).
+// seen or a result handed out ran out of room (RunsOutOfRoom), the files in flight by then (a beginning of the list: no
+// file after one that was left out is filed).
 std::size_t FileEveryEntry(const FilingEngineJob& job, const std::atomic<bool>& stopRequested);
 
 }  // namespace quorrin

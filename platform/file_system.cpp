@@ -561,7 +561,7 @@ bool PathIsDirectory(const std::string& path)
     return IsValidPath(path) && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool MakeSureDirectoryPathExists(const std::string& path)
+bool MakeSureDirectoryPathExists(const std::string& path, std::vector<std::string>* madeLevels)
 {
     if (!IsValidPath(path)) {
         return false;
@@ -595,7 +595,22 @@ bool MakeSureDirectoryPathExists(const std::string& path)
             return undo();
         }
     }
-    return PathIsDirectory(std::string(wanted)) || undo();
+    if (!PathIsDirectory(std::string(wanted))) {
+        return undo();
+    }
+    if (madeLevels != nullptr) {
+        *madeLevels = std::move(made);
+    }
+    return true;
+}
+
+bool RemoveFolderIfEmpty(const std::string& path)
+{
+    if (!IsValidPath(path)) {
+        errno = EINVAL;
+        return false;
+    }
+    return rmdir(path.c_str()) == 0;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorrin {
 
@@ -66,9 +67,14 @@ bool ReplaceFileWhole(const std::string& path, std::string_view bytes);
 bool PathIsDirectory(const std::string& path);
 
 // Makes every directory named before the last separator of `path`, from the top down; "a/b/" makes a and a/b,
-// "a/b" only a. True when they all exist afterwards. When a level cannot be made, the levels this call made
-// are removed again, so a failure creates nothing, and errno tells why that level could not be made.
-bool MakeSureDirectoryPathExists(const std::string& path);
+// "a/b" only a. True when they all exist afterwards; `made`, when given, then receives the levels this call made, top
+// first. When a level cannot be made, the levels this call made are removed again, so a failure creates nothing, and
+// errno tells why that level could not be made.
+bool MakeSureDirectoryPathExists(const std::string& path, std::vector<std::string>* made = nullptr);
+
+// Removes the folder at path if it is empty; false, with errno set, when it is not removed (ENOTEMPTY when it holds
+// anything). Never removes a file or anything inside the folder.
+bool RemoveFolderIfEmpty(const std::string& path);
 
 // How hard a copy works to survive a crash of the whole machine (not only of this process).
 enum class CopyDurability {

@@ -141,15 +141,11 @@ std::string CheckSource(const std::string& source)
     return search.IsOpen() ? std::string() : std::string(std::strerror(search.Error()));
 }
 
+// The window's rule: the save folder is made where missing, and must take new files.
 std::string MakeSaveFolder(const std::string& save)
 {
-    if (!quorrin::MakeSureDirectoryPathExists(WithSeparator(save))) {
-        return std::strerror(errno);
-    }
-    if (const std::string problem = NotAFolder(save); !problem.empty()) {
-        return problem;
-    }
-    return quorrin::MayChangeFolder(save) ? std::string() : std::string(std::strerror(errno));
+    const std::error_code problem = quorrin::PrepareSaveFolder(save);
+    return problem ? problem.message() : std::string();
 }
 
 // For a dry run, which makes nothing: the save folder is there, or its nearest existing level is a folder.
@@ -365,14 +361,22 @@ int main(int argc, char** argv)
     job.videoDates = arguments.videoDates;
     job.jobs = arguments.jobs != 0 ? arguments.jobs : quorrin::DefaultJobCount({arguments.source, arguments.save});
     const std::size_t pauseAfter = PauseAfter();
+    bool outOfRoomTold = false;
     job.fileDone = [&](std::size_t handled, const std::string& source, const quorrin::PlacementResult& result,
                        quorrin::DateSource dateSource) {
         if (arguments.dryRun) {
             std::printf("%s -> %s (%s)\n", Shown(source).c_str(), Shown(result.target).c_str(),
                         quorrin::OutcomeWord(result.outcome, true));
         }
-        if (result.outcome == quorrin::PlacementOutcome::Failed ||
-            result.outcome == quorrin::PlacementOutcome::Refused) {
+        if (quorrin::RunsOutOfRoom(result)) {
+            // Once for the run: the files in flight that found no room either are only counted.
+            if (!outOfRoomTold) {
+                window.Note(FailureLine(source, result, arguments.move, arguments.dryRun) + "; the disk of '" +
+                            arguments.save + "' is full: the run stops here");
+            }
+            outOfRoomTold = true;
+        } else if (result.outcome == quorrin::PlacementOutcome::Failed ||
+                   result.outcome == quorrin::PlacementOutcome::Refused) {
             window.Note(FailureLine(source, result, arguments.move, arguments.dryRun));
         }
         if (report.IsOpen() &&
@@ -395,6 +399,11 @@ int main(int argc, char** argv)
     std::fputs(Summary(tally, arguments, seconds).c_str(), stdout);
     if (!scan.unreadableFolders.empty()) {
         std::printf("Not read: %s\n", quorrin::Counted(scan.unreadableFolders.size(), "folder", "folders").c_str());
+    }
+    if (tally.outOfRoom) {
+        std::printf("Stopped: the disk of %s is full; %s not tried\n", arguments.save.c_str(),
+                    (quorrin::Counted(tally.NotTried(), "file was", "files were")).c_str());
+        return kExitFailures;
     }
     if (tally.stopped) {
         const std::size_t left = tally.total - tally.handled;

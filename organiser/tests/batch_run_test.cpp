@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -182,6 +185,74 @@ TEST_P(RunBatchOverEitherList, TellsTheUserWhenTheListOrTheSaveFolderIsMissingAn
             EXPECT_TRUE(fs::exists(file));
         }
     }
+}
+
+// A save folder that cannot take files is refused when the run starts, naming it, as the batch tool refuses it.
+TEST_P(RunBatchOverEitherList, RefusesASaveFolderItCannotWriteToBeforeTheFirstFile)
+{
+    RecordingWindow window;
+    const std::vector<std::string> pictures = batch.Pictures(2);
+    const std::string underAFile = batch.temp.WriteFile("file", "x") + "/Sorted";
+    std::vector<std::string> saveFolders = {underAFile};
+    const fs::path readOnly = batch.temp.Path() / "card";
+    fs::create_directories(readOnly);
+    const bool mounted = ::geteuid() == 0 && ::mount("tmpfs", readOnly.c_str(), "tmpfs", MS_RDONLY, "size=1m") == 0;
+    if (mounted) {
+        saveFolders.push_back(readOnly.string());
+    } else {
+        std::printf("Not tried on a read-only medium: mounting one needs root\n");
+    }
+    for (const std::string& save : saveFolders) {
+        SCOPED_TRACE(save);
+        const BatchTally tally = batch.Run(window, pictures, save);
+        EXPECT_FALSE(tally.started);
+        ASSERT_FALSE(window.Messages().empty());
+        EXPECT_TRUE(window.Messages().back().starts_with("保存目录不能写入：" + save + "\r\n原因："))
+            << window.Messages().back();
+        EXPECT_TRUE(!fs::is_directory(save) || testing::FilesBelow(save).empty());
+    }
+    if (mounted) {
+        ::umount2(readOnly.c_str(), MNT_DETACH);
+    }
+}
+
+// A full disk stops the run at the first file that does not fit, with one message in place of a failure block per
+// file; the files not tried are counted, and no folder the run made is left empty.
+TEST_P(RunBatchOverEitherList, StopsAtTheFirstFileThatFindsTheDiskFull)
+{
+    const fs::path disk = batch.temp.Path() / "disk";
+    fs::create_directories(disk);
+    if (::geteuid() != 0 || ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "needs root to mount a small file system";
+    }
+    // More files than a run examines ahead, in twelve month folders: the ones never filed would leave empty folders.
+    std::vector<std::string> pictures;
+    for (int k = 0; k < 100; ++k) {
+        const int month = k % 12 + 1;
+        pictures.push_back(batch.temp.WriteFile("DCIM/MVI_" + std::to_string(k) + ".MP4", std::string(8 * 1024, 'v')));
+        testing::SetLocalLastWriteTime(pictures.back(), 2019, month, 1, 10, 0, 0);
+    }
+    RecordingWindow window;
+    const std::string save = disk.string() + "/Sorted";
+
+    const BatchTally tally = batch.Run(window, pictures, save);
+    for (auto it = fs::recursive_directory_iterator(save); it != fs::recursive_directory_iterator(); ++it) {
+        EXPECT_FALSE(it->is_directory() && fs::is_empty(it->path())) << it->path() << " left empty";
+    }
+    ::umount2(disk.c_str(), MNT_DETACH);
+
+    EXPECT_TRUE(tally.outOfRoom);
+    EXPECT_TRUE(tally.stopped);
+    EXPECT_GE(tally.failed, 1u);
+    EXPECT_GT(tally.NotTried(), 0u);
+    EXPECT_EQ(tally.filed + tally.failed + tally.NotTried(), pictures.size());
+    const std::string log = window.LogText();
+    EXPECT_EQ(log.find("复制失败提示"), std::string::npos) << log;
+    const auto message = log.find("保存目录所在的磁盘空间不足，整理已停止：");
+    ASSERT_NE(message, std::string::npos) << log;
+    EXPECT_EQ(log.find("保存目录所在的磁盘空间不足，整理已停止：", message + 1), std::string::npos) << log;
+    EXPECT_NE(log.find("整理已停止：保存目录所在的磁盘空间不足"), std::string::npos) << log;
+    EXPECT_NE(window.StatusText(5), "完成");
 }
 
 TEST(RunBatch, ReadsTheHandlingAndMonthOptionsFromTheControlsAtTheStart)
@@ -441,7 +512,7 @@ TEST_P(RunBatchOverEitherList, SkipsItsOwnCopyFiledUnderABlankDate)
     const BatchTally first = batch.Run(window, {picture}, save);
     EXPECT_EQ(first.filed, 1u);
     const std::vector<std::string> filed = testing::FilesBelow(save);
-    EXPECT_EQ(filed, std::vector<std::string>{"-  -/  /__________Cam_C038B450.JPG"});
+    EXPECT_EQ(filed, std::vector<std::string>{"-  -/__________Cam_C038B450.JPG"});
 
     const BatchTally second = batch.Run(window, {picture, save + "/" + filed[0]}, save);
 
@@ -494,6 +565,9 @@ TEST(RunSummaryLine, SaysHowTheRunEndedAndCountsEveryOutcome)
     BatchTally stopped = tally(5, 2, 0, 0, 0, 0, 0);
     stopped.handled = 2;
     stopped.stopped = true;
+    BatchTally outOfRoom = tally(9, 2, 0, 0, 0, 0, 1);
+    outOfRoom.handled = 3;
+    outOfRoom.stopped = outOfRoom.outOfRoom = true;
     BatchTally foldersOnly = tally(2, 0, 0, 0, 0, 0, 0);
     foldersOnly.foldersOnly = 2;
     // How the run ended, then the same counts every time.
@@ -516,6 +590,9 @@ TEST(RunSummaryLine, SaysHowTheRunEndedAndCountsEveryOutcome)
         {stopped,
          "整理已中止，处理了 2/5 个文件。"
          "共 5 个文件：已整理 2 个，编号命名 0 个，已存在 0 个，已更新 0 个，跳过已整理的 0 个，失败 0 个。"},
+        {outOfRoom,
+         "整理已停止：保存目录所在的磁盘空间不足，处理了 3/9 个文件，6 个文件没有处理。"
+         "共 9 个文件：已整理 2 个，编号命名 0 个，已存在 0 个，已更新 0 个，跳过已整理的 0 个，失败 1 个。"},
         {foldersOnly,
          "整理结束。"
          "共 2 个文件：已整理 0 个，编号命名 0 个，已存在 0 个，已更新 0 个，跳过已整理的 0 个，失败 0 个，"

@@ -435,7 +435,7 @@ bool PathIsDirectory(const std::string& path)
     return SystemPath(path, wide) && IsFolder(wide);
 }
 
-bool MakeSureDirectoryPathExists(const std::string& path)
+bool MakeSureDirectoryPathExists(const std::string& path, std::vector<std::string>* madeLevels)
 {
     std::wstring wide;
     if (!SystemPath(path, wide)) {
@@ -471,7 +471,26 @@ bool MakeSureDirectoryPathExists(const std::string& path)
             return undo();
         }
     }
-    return IsFolder(wanted) || undo();
+    if (!IsFolder(wanted)) {
+        return undo();
+    }
+    if (madeLevels != nullptr) {
+        madeLevels->clear();
+        for (const std::wstring& level : made) {
+            madeLevels->push_back(windows::ProgramPath(level));
+        }
+    }
+    return true;
+}
+
+bool RemoveFolderIfEmpty(const std::string& path)
+{
+    std::wstring wide;
+    if (!SystemPath(path, wide)) {
+        return false;
+    }
+    // A folder that holds anything is refused (ERROR_DIR_NOT_EMPTY); a file is no folder to remove.
+    return RemoveDirectoryW(wide.c_str()) != 0 || Fail();
 }
 
 bool CopyFileKeepingTimes(const std::string& source, const std::string& target, bool failIfExists,

@@ -95,7 +95,9 @@ private:
     bool mounted_ = false;
 };
 
-TEST(PhotoBatchFaults, DiskThatFillsUpNamesEveryFileNotFiledAndLeavesNoPartialFile)
+// A full disk stops the run at the first file that does not fit: one line names it, the summary counts the files not
+// tried, and no partial copy or empty folder of the run's making is left.
+TEST(PhotoBatchFaults, DiskThatFillsUpStopsTheRunOnceWithOneLineAndLeavesNoPartialFile)
 {
     TempDir dir;
     const SmallDisk disk(dir.Path() / "disk", "2m");
@@ -110,9 +112,28 @@ TEST(PhotoBatchFaults, DiskThatFillsUpNamesEveryFileNotFiledAndLeavesNoPartialFi
     ASSERT_TRUE(run.Started());
     EXPECT_EQ(run.Wait(), 1);
     const std::set<std::string> named = NamedFailures(run.Err());
-    EXPECT_FALSE(named.empty());
-    EXPECT_NE(run.Out().find("failed " + std::to_string(named.size())), std::string::npos) << run.Out();
-    ExpectFiledOrNamed(save, sources, named);
+    EXPECT_EQ(named.size(), 1u) << run.Err();
+    EXPECT_NE(run.Err().find("is full: the run stops here"), std::string::npos) << run.Err();
+    const SaveFolderState state(save, sources);
+    EXPECT_TRUE(state.problems.empty()) << state.problems.front();
+    for (const std::string& source : named) {
+        EXPECT_EQ(state.copies[static_cast<std::size_t>(sources.Find(ReadFile(source)))], 0) << source;
+    }
+    // Every file filed, failed (the one named, and any in flight beside it that found no room either) or not tried.
+    const std::string out = run.Out();
+    const auto failedAt = out.find(", failed ");
+    const auto notTriedAt = out.find("Stopped: the disk of " + save + " is full; ");
+    ASSERT_NE(failedAt, std::string::npos) << out;
+    ASSERT_NE(notTriedAt, std::string::npos) << out;
+    const int failed = std::atoi(out.c_str() + failedAt + 9);
+    const int notTried = std::atoi(out.c_str() + out.find(" is full; ", notTriedAt) + 10);
+    EXPECT_GE(failed, 1);
+    EXPECT_GT(notTried, 0);
+    EXPECT_EQ(state.files + failed + notTried, 40) << out;
+    EXPECT_LT(state.files, 39);
+    for (auto it = fs::recursive_directory_iterator(save); it != fs::recursive_directory_iterator(); ++it) {
+        EXPECT_FALSE(it->is_directory() && fs::is_empty(it->path())) << it->path() << " left empty";
+    }
     ExpectSourcesUntouched(sources);
 }
 
