@@ -104,8 +104,9 @@ TEST(PhotoBatchFaults, DiskThatFillsUpStopsTheRunOnceWithOneLineAndLeavesNoParti
     if (!disk.Mounted()) {
         GTEST_SKIP() << "needs root to mount a small file system";
     }
-    // About 6 MB of sources for a 2 MB disk, the large ones among them far over what is left at the end.
-    const SourceFiles sources(dir, "camera", 40, 7, 4);
+    // About 15 MB of sources for a 2 MB disk, more files than a run examines ahead of the one that finds it full.
+    const int count = 100;
+    const SourceFiles sources(dir, "camera", count, 7, 4);
     const std::string save = dir.Text() + "/disk/sorted";
 
     ToolRun run(sources.folder, save, dir.Path());
@@ -129,8 +130,8 @@ TEST(PhotoBatchFaults, DiskThatFillsUpStopsTheRunOnceWithOneLineAndLeavesNoParti
     const int notTried = std::atoi(out.c_str() + out.find(" is full; ", notTriedAt) + 10);
     EXPECT_GE(failed, 1);
     EXPECT_GT(notTried, 0);
-    EXPECT_EQ(state.files + failed + notTried, 40) << out;
-    EXPECT_LT(state.files, 39);
+    EXPECT_EQ(state.files + failed + notTried, count) << out;
+    EXPECT_LT(state.files, count - 1);
     for (auto it = fs::recursive_directory_iterator(save); it != fs::recursive_directory_iterator(); ++it) {
         EXPECT_FALSE(it->is_directory() && fs::is_empty(it->path())) << it->path() << " left empty";
     }
