@@ -10,13 +10,14 @@ namespace quorrin {
 
 DropTarget::~DropTarget() { Unregister(); }
 
-void DropTarget::Register(NativeWindowHandle window, DropCallback callback)
+void DropTarget::Register(NativeWindowHandle window, DropCallback callback, DropEnded ended)
 {
     // Replacing our own routing entry would make it its own previous procedure.
     Unregister();
 
     window_ = window;
     callback_ = std::move(callback);
+    ended_ = std::move(ended);
     windowAlive_ = WindowObject(window);
     registered_ = true;
     AcceptDroppedFiles(window, true);
@@ -60,6 +61,7 @@ std::intptr_t DropTarget::HandleMessage(NativeWindowHandle window, std::uint32_t
     const std::uintptr_t drop = wParam;
     // The callback may run an event loop in which this object is registered anew: keep what this drop needs.
     const DropCallback callback = callback_;
+    const DropEnded ended = ended_;
     const std::uint32_t count = QueryDroppedFile(drop, kDropQueryCount, nullptr);
     std::string path;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -69,6 +71,9 @@ std::intptr_t DropTarget::HandleMessage(NativeWindowHandle window, std::uint32_t
         }
     }
     FinishDrop(drop);
+    if (ended && count > 0) {
+        ended();
+    }
     return 0;
 }
 

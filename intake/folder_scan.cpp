@@ -1,9 +1,11 @@
 #include "intake/folder_scan.h"
 
 #include "platform/directory_search.h"
+#include "platform/file_system.h"
 #include "platform/message_pump.h"
 #include "platform/path_list.h"
 #include "text/text_accumulator.h"
+#include "text/visible_text.h"
 
 #include <algorithm>
 #include <chrono>
@@ -233,41 +235,109 @@ void SetPumpInterval(std::chrono::milliseconds interval) { pumpInterval = interv
 
 namespace {
 
+// Searches `folder` once for each pattern into `list` (sorted, as FindFiles), adding the folders that could not be
+// read to `unreadable`, each once.
 template <class List>
-FolderScanResult ScanFolder(const char* path, List& fileList, WindowOperations& window, bool showList)
+void CollectFolder(const std::string& folder, const std::vector<const char*>& patterns, List& list,
+                   std::vector<UnreadableFolder>& unreadable)
 {
-    const std::string folder = path != nullptr ? path : "";
-    FolderScanResult result;
-    fileList.clear();
+    for (const char* pattern : patterns) {
+        std::vector<UnreadableFolder> found;
+        FindFilesIn(folder, pattern, list, kFullPath, kSorted, kWithSubfolders, &found);
+        // Each folder once, also when several options searched it.
+        for (UnreadableFolder& folderNotRead : found) {
+            if (std::none_of(unreadable.begin(), unreadable.end(),
+                             [&](const UnreadableFolder& known) { return known.path == folderNotRead.path; })) {
+                unreadable.push_back(std::move(folderNotRead));
+            }
+        }
+    }
+}
+
+// The patterns of the file-type options checked now, in the order of the table.
+std::vector<const char*> CheckedPatterns(WindowOperations& window)
+{
+    std::vector<const char*> patterns;
     for (const FileTypeOption& option : kFileTypeOptions) {
         if (window.IsChecked(option.control)) {
-            std::vector<UnreadableFolder> unreadable;
-            FindFilesIn(folder, option.pattern, fileList, kFullPath, kSorted, kWithSubfolders, &unreadable);
-            // Each folder once, also when several options searched it.
-            for (UnreadableFolder& found : unreadable) {
-                if (std::none_of(result.unreadableFolders.begin(), result.unreadableFolders.end(),
-                                 [&](const UnreadableFolder& known) { return known.path == found.path; })) {
-                    result.unreadableFolders.push_back(std::move(found));
-                }
-            }
+            patterns.push_back(option.pattern);
         }
     }
-    if (showList) {
-        std::unique_ptr<TextAccumulator> text = TextAccumulator::Create();
-        // Hundreds of thousands of lines take a while to join too. The list is read by position each time, since
-        // an event handled in between must not leave this loop reading past its end.
-        ResponsivePump pump;
-        std::string scratch;
-        for (std::size_t i = 0; i < fileList.size(); ++i) {
-            text->Append(PathAt(fileList, i, scratch));
-            if (i + 1 < fileList.size()) {
-                text->Append("\r\n");
-            }
-            pump.Tick();
-        }
-        window.SetLogText(text->GetText());
-        TextAccumulator::Destroy(std::move(text));
+    return patterns;
+}
+
+// Whether a file's name matches an option's pattern as the directory search matches it: "*.*" every name, "*.mp4"
+// every name ending in ".mp4" in any ASCII case.
+bool NameMatches(std::string_view name, std::string_view pattern)
+{
+    if (pattern == "*.*") {
+        return true;
     }
+    const std::string_view ending = pattern.substr(1);
+    if (name.size() < ending.size()) {
+        return false;
+    }
+    const std::string_view tail = name.substr(name.size() - ending.size());
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::equal(tail.begin(), tail.end(), ending.begin(), ending.end(),
+                      [&](char a, char b) { return lower(a) == lower(b); });
+}
+
+// A dropped item that is there but is no folder (a file, a link to one, a link that leads nowhere): listed as itself,
+// once for each pattern its name matches.
+bool CollectDroppedFile(const std::string& item, const std::vector<const char*>& patterns,
+                        std::vector<std::string>& list)
+{
+    FileStatus status;
+    if (item.empty() || PathIsDirectory(item) || !StatusOfEntry(item, status)) {
+        return false;
+    }
+    const std::string_view name = std::string_view(item).substr(item.rfind('/') + 1);
+    for (const char* pattern : patterns) {
+        if (NameMatches(name, pattern)) {
+            list.push_back(item);
+        }
+    }
+    return true;
+}
+
+// Adds the sorted `more` to the sorted `list`, but for the paths the list holds already.
+void MergeNew(std::vector<std::string>& list, std::vector<std::string>& more)
+{
+    const std::size_t before = list.size();
+    for (std::string& path : more) {
+        if (!std::binary_search(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(before), path)) {
+            list.push_back(std::move(path));
+        }
+    }
+    std::inplace_merge(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(before), list.end());
+}
+
+// The list in the log view, one path a line, each whole whatever bytes it holds, and the count.
+void ShowList(const std::vector<std::string>& fileList, WindowOperations& window)
+{
+    std::unique_ptr<TextAccumulator> text = TextAccumulator::Create();
+    // Hundreds of thousands of lines take a while to join too. The list is read by position each time, since an
+    // event handled in between must not leave this loop reading past its end.
+    ResponsivePump pump;
+    for (std::size_t i = 0; i < fileList.size(); ++i) {
+        // A control byte would break the line, or end the accumulator's text (0x1A) and hide every later path.
+        text->Append(VisibleText(fileList[i]));
+        if (i + 1 < fileList.size()) {
+            text->Append("\r\n");
+        }
+        pump.Tick();
+    }
+    window.SetLogText(text->GetText());
+    TextAccumulator::Destroy(std::move(text));
+}
+
+template <class List>
+FolderScanResult ScanFolderAlone(const char* path, List& fileList, WindowOperations& window)
+{
+    FolderScanResult result;
+    fileList.clear();
+    CollectFolder(path != nullptr ? path : "", CheckedPatterns(window), fileList, result.unreadableFolders);
     window.SetStatusText(kStatusPartFileCount, std::to_string(fileList.size()));
     result.fileCount = fileList.size();
     return result;
@@ -275,19 +345,42 @@ FolderScanResult ScanFolder(const char* path, List& fileList, WindowOperations& 
 
 }  // namespace
 
+FolderScanResult ScanDroppedItems(const std::vector<std::string>& items, std::vector<std::string>& fileList,
+                                  WindowOperations& window)
+{
+    FolderScanResult result;
+    fileList.clear();
+    const std::vector<const char*> patterns = CheckedPatterns(window);
+    for (const std::string& item : items) {
+        std::vector<std::string> found;
+        if (!CollectDroppedFile(item, patterns, found)) {
+            CollectFolder(item, patterns, found, result.unreadableFolders);
+        }
+        if (fileList.empty()) {
+            fileList = std::move(found);
+        } else {
+            MergeNew(fileList, found);
+        }
+    }
+    ShowList(fileList, window);
+    window.SetStatusText(kStatusPartFileCount, std::to_string(fileList.size()));
+    result.fileCount = fileList.size();
+    return result;
+}
+
 FolderScanResult ScanDroppedFolder(const char* path, std::vector<std::string>& fileList, WindowOperations& window)
 {
-    return ScanFolder(path, fileList, window, true);
+    return ScanDroppedItems({path != nullptr ? path : ""}, fileList, window);
 }
 
 FolderScanResult ScanFolderListOnly(const char* path, std::vector<std::string>& fileList, WindowOperations& window)
 {
-    return ScanFolder(path, fileList, window, false);
+    return ScanFolderAlone(path, fileList, window);
 }
 
 FolderScanResult ScanFolderListOnly(const char* path, PathList& fileList, WindowOperations& window)
 {
-    return ScanFolder(path, fileList, window, false);
+    return ScanFolderAlone(path, fileList, window);
 }
 
 }  // namespace quorrin

@@ -21,18 +21,25 @@ struct UnreadableFolder {
 
 struct FolderScanResult {
     std::size_t fileCount = 0;
-    // In the order the scan met them, each once. The window says nothing of them; the batch tool does.
+    // In the order the scan met them, each once.
     std::vector<UnreadableFolder> unreadableFolders;
 };
 
-// Empties fileList and refills it with the full path of every file beneath `path` (of the types whose
-// options are checked), in ascending byte order; shows the list in the log view and the count in status
-// part 1. A null path counts as empty. Runs on the UI thread and keeps the window responsive through the message
-// pump the window installs (platform/message_pump.h). Returns the count and the folders that could not be read; a
-// missing path, or one that names a file, is no such folder.
+// The window's drop of one or more items: empties fileList and refills it with what the items hold, in ascending
+// byte order: the full path of every file beneath each dropped folder (of the types whose options are checked, as
+// FindFiles finds them), and each dropped item that is no folder (a file, a link to one) as itself, when its name
+// matches a checked option's pattern. A path that an earlier item gave already is not added again. Shows the list
+// in the log view, one path a line, every path whole (its control bytes written out, VisibleText), and the count
+// in status part 1. A missing or empty path adds nothing. Runs on the UI thread and keeps the window responsive
+// through the message pump the window installs (platform/message_pump.h). Returns the count and the folders that
+// could not be read, each once; a missing path, or one that names a file, is no such folder.
+FolderScanResult ScanDroppedItems(const std::vector<std::string>& items, std::vector<std::string>& fileList,
+                                  WindowOperations& window);
+// ScanDroppedItems of the one path; a null path counts as empty.
 FolderScanResult ScanDroppedFolder(const char* path, std::vector<std::string>& fileList, WindowOperations& window);
-// The same without the list in the log view (the log view is left alone), for callers that report the files
-// themselves: joining hundreds of thousands of paths into one text would double the memory the list takes.
+// Every file beneath the folder `path` into fileList, as ScanDroppedFolder, without the list in the log view (the
+// log view is left alone), for callers that report the files themselves: joining hundreds of thousands of paths
+// into one text would double the memory the list takes. A path that names a file gives nothing.
 FolderScanResult ScanFolderListOnly(const char* path, std::vector<std::string>& fileList, WindowOperations& window);
 // The same into a compact list, for the batch tool's long lists (see PathList).
 FolderScanResult ScanFolderListOnly(const char* path, PathList& fileList, WindowOperations& window);

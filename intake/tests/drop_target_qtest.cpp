@@ -103,10 +103,11 @@ private slots:
 
     void cleanup() { editor_.reset(); }
 
-    void handsEveryDroppedItemToTheCallbackInOrder()
+    // Each item in order, then the end of the drop once, so that the items of one drop can be taken together.
+    void handsEveryDroppedItemToTheCallbackInOrderThenTheEnd()
     {
         DropTarget target;
-        target.Register(editor_.get(), Recorder());
+        target.Register(editor_.get(), Recorder(), EndRecorder());
         const QString folder = QString::fromUtf8("/照片/2019");
         QSignalSpy editorDrops(editor_.get(), &QsciScintillaBase::SCN_URIDROPPED);
         const DropOutcome outcome =
@@ -115,8 +116,11 @@ private slots:
         QVERIFY(outcome.dropAccepted);
         QCOMPARE(outcome.dropAction, Qt::CopyAction);
         const std::vector<std::string> expected = {QFile::encodeName(folder).toStdString(), "/photos/a.jpg",
-                                                   "/photos/sub folder"};
+                                                   "/photos/sub folder", kEnd};
         QCOMPARE(received_, expected);
+        DragAndDrop(editor_->viewport(), FileDrag({"/one"}));
+        QCOMPARE(received_.size(), expected.size() + 2);
+        QCOMPARE(received_.back(), std::string(kEnd));
         // The drop never reaches the editor.
         QCOMPARE(editorDrops.count(), 0);
     }
@@ -147,7 +151,7 @@ private slots:
     void makesNoCallForADropWithoutLocalFiles()
     {
         DropTarget target;
-        target.Register(editor_.get(), Recorder());
+        target.Register(editor_.get(), Recorder(), EndRecorder());
         QSignalSpy editorDrops(editor_.get(), &QsciScintillaBase::SCN_URIDROPPED);
         DragAndDrop(editor_->viewport(), FileDrag({}));
         auto* remote = new QMimeData;
@@ -287,9 +291,16 @@ private slots:
     }
 
 private:
+    static constexpr const char* kEnd = "(end of the drop)";
+
     DropCallback Recorder()
     {
         return [this](const char* path) { received_.emplace_back(path); };
+    }
+
+    DropEnded EndRecorder()
+    {
+        return [this] { received_.emplace_back(kEnd); };
     }
 
     std::unique_ptr<QsciScintilla> editor_;

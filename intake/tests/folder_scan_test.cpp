@@ -104,16 +104,19 @@ TEST(ScanFolderListOnly, GivesTheListAndCountAndLeavesTheLogViewAlone)
     EXPECT_EQ(result.fileCount, 2u);
     EXPECT_EQ(window.StatusText(1), "2");
     EXPECT_EQ(window.LogText(), "what the log showed");
+
+    // The batch tool's source is a folder: a file gives nothing (the tool refuses it before).
+    EXPECT_EQ(ScanFolderListOnly((dir.Text() + "/b.jpg").c_str(), fileList, window).fileCount, 0u);
+    EXPECT_TRUE(fileList.empty());
 }
 
-TEST(ScanDroppedFolder, GivesAnEmptyListForAFileAnEmptyFolderOrNothing)
+TEST(ScanDroppedFolder, GivesAnEmptyListForAnEmptyFolderOrNothing)
 {
     TempDir dir;
-    const std::string file = dir.WriteFile("photo.jpg", "x");
     std::filesystem::create_directory(dir.Path() / "empty");
     const std::string empty = (dir.Path() / "empty").string();
     const std::string missing = (dir.Path() / "missing").string();
-    for (const char* path : {file.c_str(), empty.c_str(), missing.c_str(), "", static_cast<const char*>(nullptr)}) {
+    for (const char* path : {empty.c_str(), missing.c_str(), "", static_cast<const char*>(nullptr)}) {
         RecordingWindow window;
         window.SetLogText("the drop prompt");
         const Scan scan = ScanWith(window, path);
@@ -121,6 +124,87 @@ TEST(ScanDroppedFolder, GivesAnEmptyListForAFileAnEmptyFolderOrNothing)
         EXPECT_EQ(window.LogText(), "");
         EXPECT_EQ(scan.count, "0");
     }
+}
+
+// What a drop of several files and folders collects: every file beneath the folders and each file itself, in one
+// sorted list, a path given twice listed once; a dropped file whose type is not asked for is left out.
+TEST(ScanDroppedItems, CollectsDroppedFilesAsThemselvesBesideTheFoldersFiles)
+{
+    TempDir dir;
+    const std::string root = dir.Text() + "/";
+    dir.WriteFile("card/DCIM/b.jpg", "");
+    dir.WriteFile("card/DCIM/a.MP4", "");
+    dir.WriteFile("loose/c.jpg", "");
+    dir.WriteFile("loose/notes.txt", "");
+    std::filesystem::create_symlink(root + "gone", root + "loose/dangling.jpg");
+    struct Case {
+        const char* what;
+        std::vector<std::string> items;  // relative to the folder
+        bool videosOnly;
+        std::vector<std::string> listed;
+    };
+    const Case cases[] = {
+        {"one file", {"loose/c.jpg"}, false, {"loose/c.jpg"}},
+        {"a link that leads nowhere, as itself", {"loose/dangling.jpg"}, false, {"loose/dangling.jpg"}},
+        {"files and a folder, sorted together",
+         {"loose/notes.txt", "card", "loose/c.jpg"},
+         false,
+         {"card/DCIM/a.MP4", "card/DCIM/b.jpg", "loose/c.jpg", "loose/notes.txt"}},
+        {"a file inside a dropped folder, and the folder twice",
+         {"card/DCIM/b.jpg", "card", "card/"},
+         false,
+         {"card/DCIM/a.MP4", "card/DCIM/b.jpg"}},
+        {"videos only: a dropped picture is no video",
+         {"loose/c.jpg", "card/DCIM/a.MP4", "card"},
+         true,
+         {"card/DCIM/a.MP4"}},
+        {"a missing item adds nothing", {"missing.jpg", "loose/c.jpg"}, false, {"loose/c.jpg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingWindow window;
+        window.SetChecked(Control::单选框_处理所有文件, !c.videosOnly);
+        window.SetChecked(Control::单选框_只处理视频, c.videosOnly);
+        std::vector<std::string> items;
+        for (const std::string& item : c.items) {
+            items.push_back(root + item);
+        }
+        std::vector<std::string> expected;
+        for (const std::string& path : c.listed) {
+            expected.push_back(root + path);
+        }
+        std::vector<std::string> fileList = {"stale entry"};
+        const FolderScanResult result = ScanDroppedItems(items, fileList, window);
+        EXPECT_EQ(fileList, expected);
+        EXPECT_EQ(Lines(window.LogText()), expected);
+        EXPECT_EQ(result.fileCount, expected.size());
+        EXPECT_EQ(window.StatusText(1), std::to_string(expected.size()));
+    }
+}
+
+// A name holding a control byte is listed whole, the byte written out: 0x1A would end the accumulator's text, and a
+// line break would split the line. The list itself keeps the real names.
+TEST(ScanDroppedFolder, ShowsEveryNameWholeWithItsControlBytesWrittenOut)
+{
+    TempDir dir;
+    const std::string first = dir.WriteFile(
+        "a\x1A"
+        "b.jpg",
+        "");
+    const std::string cut = dir.WriteFile(
+        "c\x1A"
+        "d.jpg",
+        "");
+    const std::string broken = dir.WriteFile("e\nf.jpg", "");
+    const std::string last = dir.WriteFile("z.jpg", "");
+    RecordingWindow window;
+    std::vector<std::string> fileList;
+    ScanDroppedFolder(dir.Text().c_str(), fileList, window);
+    EXPECT_EQ(fileList, (std::vector<std::string>{first, cut, broken, last}));
+    EXPECT_EQ(Lines(window.LogText()),
+              (std::vector<std::string>{dir.Text() + "/a\\x1Ab.jpg", dir.Text() + "/c\\x1Ad.jpg",
+                                        dir.Text() + "/e\\x0Af.jpg", last}));
+    EXPECT_EQ(window.StatusText(1), "4");
 }
 
 TEST(ScanDroppedFolder, KeepsOnlyTheSecondOfTwoDroppedFolders)
@@ -335,7 +419,6 @@ TEST(ScanFolderListOnly, GivesTheCompactListTheWindowsListForATreeWithOddNames)
         std::filesystem::create_directory_symlink(dir.Path() / "a b", dir.Path() / "a-/link");
         std::filesystem::create_directory_symlink(dir.Path(), dir.Path() / "a./top");
         ASSERT_EQ(chmod((dir.Text() + "/closed").c_str(), 0), 0);
-        const std::string file = dir.Text() + "/a.jpg";
         const std::string missing = dir.Text() + "/missing";
 
         struct Case {
@@ -350,7 +433,6 @@ TEST(ScanFolderListOnly, GivesTheCompactListTheWindowsListForATreeWithOddNames)
             {"a separator at the end", dir.Text() + "/", false, false, 80},
             {"all files and pictures", dir.Text(), true, false, 80 + 24},
             {"videos only", dir.Text(), false, true, 16},
-            {"a file", file, false, false, 0},
             {"a missing folder", missing, false, false, 0},
         };
         for (const Case& c : cases) {
