@@ -14,6 +14,46 @@
 #include <vector>
 
 namespace quorrin {
+namespace {
+
+// What the toolkit says while it brings up the window platform, held back until it is up. When the platform cannot
+// start (a display that is named but cannot be reached), the toolkit gives up with a fatal message, a page about
+// its plugins, and would abort with a core dump; instead the user gets one line and the exit status 1.
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+std::vector<HeldMessage> heldMessages;
+QtMessageHandler toolkitHandler = nullptr;
+
+void HoldStartUpMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtFatalMsg) {
+        std::fputs(DisplayUnreachableText(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
+                                          std::getenv("WAYLAND_DISPLAY"))
+                       .c_str(),
+                   stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    heldMessages.push_back({type, QByteArray(context.category), text});
+}
+
+// The messages held while the platform came up, passed on as the toolkit would have shown them.
+void ReleaseStartUpMessages()
+{
+    qInstallMessageHandler(toolkitHandler);
+    for (const HeldMessage& message : heldMessages) {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
+        if (toolkitHandler != nullptr) {
+            toolkitHandler(message.type, context, message.text);
+        }
+    }
+    heldMessages.clear();
+}
+
+}  // namespace
 
 int RunApplication(int argc, char** argv)
 {
@@ -42,7 +82,9 @@ int RunApplication(int argc, char** argv)
     int toolkitArgc = 1;
     char programName[] = "quorrin-photo";
     char* toolkitArgv[] = {programName, nullptr};
+    toolkitHandler = qInstallMessageHandler(HoldStartUpMessage);
     QApplication application(toolkitArgc, toolkitArgv);
+    ReleaseStartUpMessages();
     // Ties the windows to the installed menu entry (the task bar's icon and name on Wayland).
     QGuiApplication::setDesktopFileName(QStringLiteral(QUORRIN_APP_ID));
     InstallDialogTranslations(DialogLocale(QLocale::system()));

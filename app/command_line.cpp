@@ -37,12 +37,25 @@ std::string UsageText()
            "  --version  show the version\n";
 }
 
+namespace {
+
+// The platform plugin asked for in QT_QPA_PLATFORM ("name:options", or several names separated by ";" of which the
+// first is tried first); empty when none is.
+std::string_view AskedPlatform(const char* qpaPlatform)
+{
+    if (!IsSet(qpaPlatform)) {
+        return {};
+    }
+    const std::string_view platform = qpaPlatform;
+    return platform.substr(0, platform.find_first_of(":;"));
+}
+
+}  // namespace
+
 bool DisplayAvailable(const char* qpaPlatform, const char* display, const char* waylandDisplay)
 {
     if (IsSet(qpaPlatform)) {
-        // "name:options", or several names separated by ";" of which the first is tried first.
-        std::string_view platform = qpaPlatform;
-        platform = platform.substr(0, platform.find_first_of(":;"));
+        const std::string_view platform = AskedPlatform(qpaPlatform);
         if (platform == "xcb") {
             return IsSet(display);
         }
@@ -52,6 +65,23 @@ bool DisplayAvailable(const char* qpaPlatform, const char* display, const char* 
         return true;
     }
     return IsSet(display) || IsSet(waylandDisplay);
+}
+
+std::string DisplayUnreachableText(const char* qpaPlatform, const char* display, const char* waylandDisplay)
+{
+    const std::string_view platform = AskedPlatform(qpaPlatform);
+    const bool wayland = platform.substr(0, 7) == "wayland" || (platform.empty() && !IsSet(display));
+    std::string named;
+    if (wayland && IsSet(waylandDisplay)) {
+        named = std::string(" ") + waylandDisplay + " (WAYLAND_DISPLAY)";
+    } else if (!wayland && IsSet(display)) {
+        named = std::string(" ") + display + " (DISPLAY)";
+    } else if (!platform.empty()) {
+        named = " of the window platform " + std::string(platform) + " (QT_QPA_PLATFORM)";
+    }
+    return "quorrin-photo: cannot open the display" + named +
+           ": no display server answers there, or this user may not use it (quorrin-photo-batch files without a "
+           "display)\n";
 }
 
 std::string NoDisplayText()

@@ -34,4 +34,8 @@ bool DisplayAvailable(const char* qpaPlatform, const char* display, const char* 
 // The one line said when there is no display.
 std::string NoDisplayText();
 
+// The one line said when the display that the environment names (as for DisplayAvailable; null when not set) cannot
+// be opened: no server there, or this user may not use it.
+std::string DisplayUnreachableText(const char* qpaPlatform, const char* display, const char* waylandDisplay);
+
 }  // namespace quorrin

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace quorrin {
 namespace {
@@ -45,6 +46,47 @@ TEST(WindowProgram, AnswersHelpAndVersionAndSaysInOneLineThatItNeedsADisplay)
     const ProgramOutcome unknown = RunWithoutDisplay({"--frobnicate"});
     EXPECT_EQ(unknown.status, 2);
     EXPECT_EQ(unknown.err, "quorrin-photo: unknown argument --frobnicate\n\n" + UsageText());
+}
+
+// A display that is named but answers nobody: one line naming it and the exit status 1, never the toolkit's page about
+// its plugins and a core dump.
+TEST(WindowProgram, SaysInOneLineThatTheNamedDisplayCannotBeOpened)
+{
+    // No server listens on a display of that number here.
+    const char* display = ":59123";
+    ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X59123"));
+    for (const char* platform : {static_cast<const char*>(nullptr), "xcb"}) {
+        SCOPED_TRACE(platform != nullptr ? platform : "(no platform asked for)");
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("DISPLAY", display, 1);
+        if (platform != nullptr) {
+            setenv("QT_QPA_PLATFORM", platform, 1);
+        } else {
+            unsetenv("QT_QPA_PLATFORM");
+        }
+        const TempDir scratch;
+        const ProgramOutcome outcome = testing::RunProgram(QUORRIN_PHOTO_PROGRAM, {}, scratch);
+        EXPECT_EQ(outcome.status, 1);  // -1 for a program killed by a signal (abort)
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err, DisplayUnreachableText(platform, display, nullptr));
+    }
+    unsetenv("DISPLAY");
+    unsetenv("QT_QPA_PLATFORM");
+}
+
+TEST(DisplayUnreachableText, NamesTheDisplayThatWasTried)
+{
+    EXPECT_EQ(DisplayUnreachableText(nullptr, ":7", nullptr),
+              "quorrin-photo: cannot open the display :7 (DISPLAY): no display server answers there, or this user may "
+              "not use it (quorrin-photo-batch files without a display)\n");
+    const std::string wayland = DisplayUnreachableText("wayland", ":7", "wayland-1");
+    EXPECT_EQ(wayland.rfind("quorrin-photo: cannot open the display wayland-1 (WAYLAND_DISPLAY): ", 0), 0u) << wayland;
+    const std::string onlyWayland = DisplayUnreachableText(nullptr, nullptr, "wayland-1");
+    EXPECT_EQ(onlyWayland.rfind("quorrin-photo: cannot open the display wayland-1 (WAYLAND_DISPLAY): ", 0), 0u);
+    const std::string other = DisplayUnreachableText("eglfs", nullptr, nullptr);
+    EXPECT_EQ(other.rfind("quorrin-photo: cannot open the display of the window platform eglfs (QT_QPA_PLATFORM): ", 0),
+              0u)
+        << other;
 }
 
 TEST(DisplayAvailable, FollowsThePlatformTheToolkitWouldChoose)
