@@ -1,6 +1,7 @@
 #include "app/save_folder_chooser.h"
 
 #include "app/shared_state.h"
+#include "platform/file_system.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,6 +14,9 @@
 #include <QStandardPaths>
 
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace quorrin {
 namespace {
@@ -37,6 +41,24 @@ void KeepNoDialogState()
         return true;
     }();
     (void)pointedAway;
+}
+
+// Makes the folder `path` with every level above it that is missing, unless something is there already; on failure
+// makes nothing and gives the message that says why, else the empty text.
+QString MakeFolder(const QString& path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    if (QFileInfo(path).exists() || QFileInfo(path).isSymLink()) {
+        return QCoreApplication::translate("SaveFolderChooser", "“%1”不是文件夹。").arg(shown);
+    }
+    // The levels this makes are removed again when one of them cannot be made, and errno names the cause: no right
+    // to write in the level above, a read-only disk, a file where a folder should be.
+    if (!MakeSureDirectoryPathExists(QFile::encodeName(path).toStdString() + "/")) {
+        const int error = errno;
+        return QCoreApplication::translate("SaveFolderChooser", "无法创建文件夹“%1”。\n原因：%2")
+            .arg(shown, QString::fromLocal8Bit(std::strerror(error)));
+    }
+    return {};
 }
 
 // The dialog's path without the spaces at its ends, unless that names another folder than the dialog gave: here,
@@ -94,10 +116,15 @@ public:
             QDialog::accept();
             return;
         }
-        QMessageBox::warning(this, windowTitle(),
-                             QFileDialog::tr("%1\nDirectory not found.\nPlease verify the correct directory name "
-                                             "was given.")
-                                 .arg(QFileInfo(path).fileName()));
+        // A folder that is not there yet is made, as the batch tool makes a missing save folder: the name without
+        // the spaces at its ends, which is what the dialog gives back.
+        const QString made = PathOf(TrimSpaces(text));
+        if (const QString problem = MakeFolder(made); !problem.isEmpty()) {
+            QMessageBox::warning(this, windowTitle(), problem);
+            return;
+        }
+        chosen_ = made;
+        QDialog::accept();
     }
 
 protected:

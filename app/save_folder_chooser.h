@@ -21,8 +21,10 @@ bool ShowFolderDialog(QFileDialog& dialog);
 // The folder the user picks in a dialog titled `title`, owned by `owner` (a QWidget*, may be null), that
 // shows folders only, has a field for typing a path and opens with `startFolder` selected (kept in
 // ChooserStartFolder). The result is the folder that the path field names when the dialog is accepted, read as one
-// path whatever it holds (quotes included): absolute, "~/..." in the home folder, or relative to the folder shown;
-// a field that names no folder keeps the dialog open with a "not found" message. The path comes back in native
+// path whatever it holds (quotes included): absolute, "~/..." in the home folder, or relative to the folder shown.
+// A folder that is not there yet is made, with the levels above it that are missing (where the user may write); when
+// it cannot be made (no right to write there, a read-only disk, a file in the way) nothing is made, a message says
+// why and the dialog stays open. The path comes back in native
 // separators without spaces (ASCII or ideographic) at either end, unless the path without them names another folder
 // than the one chosen (a name can end in a blank here): then as chosen. Empty when the dialog is cancelled. The
 // dialog neither reads nor writes any state kept from earlier runs (history, last folder, view).

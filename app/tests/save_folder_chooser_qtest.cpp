@@ -21,6 +21,8 @@
 #include <fstream>
 #include <map>
 
+#include <unistd.h>
+
 class SaveFolderChooserTest : public QObject {
     Q_OBJECT
 
@@ -38,6 +40,7 @@ private slots:
         std::filesystem::create_directories(root_.Path() / "same");
         std::filesystem::create_directory_symlink(root_.Path() / "same", root_.Path() / "same  \u3000");
         std::filesystem::create_directories(root_.Path() / "say \"cheese\"");
+        std::ofstream(root_.Path() / "a file") << "x";
         std::filesystem::create_directories(home_ / "typed");
     }
 
@@ -96,9 +99,9 @@ private slots:
     void aTypedPathComesBackAsTyped_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("afterNotFound");  // typed again after a missing folder's message, the dialog inactive
+        QTest::addColumn<bool>("afterNotFound");  // typed again after a message, the dialog inactive
         QTest::addColumn<QString>("saveFolder");
-        QTest::newRow("typed after the not-found message") << Folder("photos") << true << Folder("photos");
+        QTest::newRow("typed after the cannot-make message") << Folder("photos") << true << Folder("photos");
         QTest::newRow("a name holding quotes") << Folder("say \"cheese\"") << false << Folder("say \"cheese\"");
         QTest::newRow("in the home folder")
             << QStringLiteral("~/typed") << false << QString::fromStdString((home_ / "typed").string());
@@ -126,7 +129,7 @@ private slots:
             });
             answer.start(10);
             if (afterNotFound) {
-                QTest::keyClicks(field, Folder("missing"));
+                QTest::keyClicks(field, Folder("a file/missing"));
                 QTest::keyClick(field, Qt::Key_Return);
                 // The message box took the focus; the keys that follow reach the field before it has it back.
                 QApplication::setActiveWindow(nullptr);
@@ -142,7 +145,75 @@ private slots:
         QCOMPARE(QString::fromStdString(window.StatusText(3)), saveFolder);
         QCOMPARE(messages.size(), afterNotFound ? 1 : 0);
         if (afterNotFound) {
-            QVERIFY2(messages.front().startsWith(QStringLiteral("missing\n")), qPrintable(messages.front()));
+            QVERIFY2(messages.front().startsWith(
+                         QStringLiteral("无法创建文件夹“%1”。\n原因：").arg(Folder("a file/missing"))),
+                     qPrintable(messages.front()));
+        }
+    }
+
+    // A typed folder that is not there yet is made, with the levels above it that are missing; one that cannot be made
+    // leaves nothing behind, and the dialog says why and stays open.
+    void aTypedNewFolderIsMadeOrTheDialogSaysWhyNot_data()
+    {
+        QTest::addColumn<QString>("typed");  // relative to the test's folder
+        QTest::addColumn<QString>("made");   // empty: nothing can be made
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a new folder") << "new"
+                                      << "new" << QString();
+        QTest::newRow("a new folder two levels down") << "deeper/new "
+                                                      << "deeper/new" << QString();
+        QTest::newRow("below a file") << "a file/new" << QString() << QStringLiteral("无法创建文件夹“%1”。\n原因：");
+        QTest::newRow("a file") << "a file" << QString() << QStringLiteral("“%1”不是文件夹。");
+        QTest::newRow("below a read-only folder")
+            << "read-only/new" << QString() << QStringLiteral("无法创建文件夹“%1”。\n原因：");
+    }
+
+    void aTypedNewFolderIsMadeOrTheDialogSaysWhyNot()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, made);
+        QFETCH(QString, message);
+        if (typed.startsWith(QStringLiteral("read-only")) && geteuid() == 0) {
+            QSKIP("root may write into any folder");
+        }
+        const quorrin::testing::TempDir scratch;
+        std::filesystem::create_directory(scratch.Path() / "read-only");
+        std::filesystem::permissions(scratch.Path() / "read-only",
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        std::ofstream(scratch.Path() / "a file") << "x";
+        const QString path = QString::fromStdString(scratch.Text()) + "/" + typed;
+        const auto before = Contents(scratch.Path());
+        quorrin::testing::RecordingWindow window;
+        QStringList messages;
+        quorrin::OnChooseSaveFolderClicked(window, [&](QFileDialog& dialog) {
+            QLineEdit* field = Show(dialog);
+            if (field == nullptr) {
+                return false;
+            }
+            QTimer answer;
+            connect(&answer, &QTimer::timeout, &dialog, [&] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    messages << box->text();
+                    box->accept();
+                }
+            });
+            answer.start(10);
+            field->insert(path);
+            QTest::keyClick(field, Qt::Key_Return);
+            return dialog.result() == QDialog::Accepted;
+        });
+        std::filesystem::permissions(scratch.Path() / "read-only", std::filesystem::perms::owner_all);
+        if (made.isEmpty()) {
+            QCOMPARE(quorrin::SaveFolder, std::string());
+            QCOMPARE(messages.size(), 1);
+            const QString shown = QString::fromStdString(scratch.Text()) + "/" + typed;
+            QVERIFY2(messages.front().startsWith(message.arg(shown)), qPrintable(messages.front()));
+            QVERIFY(Contents(scratch.Path()) == before);
+        } else {
+            const std::string expected = scratch.Text() + "/" + made.toStdString();
+            QCOMPARE(quorrin::SaveFolder, expected);
+            QVERIFY(std::filesystem::is_directory(expected));
+            QVERIFY(messages.isEmpty());
         }
     }
 
