@@ -1,9 +1,9 @@
 #include "app/application.h"
 
 #include "app/command_line.h"
-#include "app/dialog_translations.h"
 #include "app/main_window.h"
 #include "app/shared_state.h"
+#include "app/window_language.h"
 #include "platform/qt/qt_message_pump.h"
 
 #include <QApplication>
@@ -87,7 +87,7 @@ int RunApplication(int argc, char** argv)
     ReleaseStartUpMessages();
     // Ties the windows to the installed menu entry (the task bar's icon and name on Wayland).
     QGuiApplication::setDesktopFileName(QStringLiteral(QUORRIN_APP_ID));
-    InstallDialogTranslations(DialogLocale(QLocale::system()));
+    InstallTranslations(ChooseWindowLanguage(QLocale::system()), QLocale::system());
     return RunMainWindow();
 }
 

@@ -31,6 +31,7 @@ std::string UsageText()
            "\n"
            "Opens the Quorrin photo organiser's window: drop a folder onto it, choose a save folder and press the\n"
            "start button to file every photo and video beneath the folder into year and month folders by date.\n"
+           "Speaks Chinese under a Chinese locale or none, and English under any other (LC_ALL, LC_MESSAGES, LANG).\n"
            "Needs a graphical display; quorrin-photo-batch files the same way without one.\n"
            "\n"
            "  --help     show this text\n"

@@ -2,15 +2,23 @@
 // The program's only window: the controls laid out as the form gives them, and the operations through which
 // the rest of the program reads and changes them.
 //
+// The form's size is the window's smallest. A larger window gives its extra width and height to the log view; the
+// options and buttons keep their distance to the right edge, the buttons and the progress bar theirs to the bottom,
+// the status bar lies along the bottom edge, and its save-folder part takes the extra width. Between the progress
+// bar and the status bar a line across the window shows the last run's summary, wrapped to the width (the window
+// grows no smaller than its lines need). The texts are in the window's language (app/window_language.h).
+//
 // The operations may be called from any thread. Called on the UI thread they act at once; called from another
 // thread they are handed to the UI thread in the order they were made (IsChecked and ShowMessage wait for
 // their answer there). Nothing but the UI thread touches a widget.
 
 #include "window_ops/window_operations.h"
 
+#include <QRect>
 #include <QWidget>
 
 #include <array>
+#include <map>
 
 class QCheckBox;
 class QGroupBox;
@@ -18,6 +26,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QResizeEvent;
 class QsciScintilla;
 
 namespace quorrin {
@@ -42,7 +51,17 @@ public:
     // drops arrive on its viewport().
     NativeWindowHandle GetControlHandle(Control control) override;
     void SetLogLineNumbers(int width) override;
+    // The text and title in the window's language when the catalogue has them (the run's messages), else as given.
     void ShowMessage(const std::string& text, const std::string& title) override;
+
+    // The window's own, UI thread only:
+    // Shows the summary of the run that just ended; the empty text clears it.
+    void ShowRunSummary(const QString& summary);
+    // Clears what the last run showed (its progress, the text of status part 5, its summary), before a new drop or
+    // run.
+    void ClearRunDisplay();
+    // Asks whether to stop the running batch and close the window; true when the user chooses to stop.
+    bool AskToStopRun();
 
     // The label of status-bar part 0..5, null for any other number. UI thread only.
     QLabel* StatusPart(int part) const;
@@ -75,6 +94,11 @@ public:
     QCheckBox* const 选择框_按月创建文件夹分类;
     QsciScintilla* const 代码编辑框1;
     QProgressBar* const 进度条1;
+    // Beyond the form: the line that shows the last run's summary.
+    QLabel* const 标签_运行摘要;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* Widget(Control control) const;
@@ -86,7 +110,14 @@ private:
     Result AskUiThread(Operation operation);
     QWidget* MakeStatusBar();
     void ShowProgress();
+    // Puts every control in its place for the window's size (see above).
+    void LayOut();
+    // Makes an option in a group box wider than the form gives where its text (in the window's language and font)
+    // needs more room, so that no text is cut; it keeps its place.
+    void WidenOptionsToTheirTexts();
 
+    // The form's places of the controls that move or stretch with the window.
+    std::map<const QWidget*, QRect> formPlaces_;
     // The progress bar's range and position as the native control holds them. UI thread only.
     int progressMinimum_ = 0;
     int progressMaximum_ = 100;

@@ -223,8 +223,9 @@ StartFolderFacts CurrentStartFolderFacts()
 void OnChooseSaveFolderClicked(WindowOperations& window, const FolderDialogRunner& runDialog)
 {
     const NativeWindowHandle owner = window.GetControlHandle(Control::主窗口);
+    const std::string title = QCoreApplication::translate("SaveFolderChooser", "保存目录").toLocal8Bit().toStdString();
     const std::string result =
-        BrowseForFolder("保存目录", SaveDialogStartFolder(CurrentStartFolderFacts()), owner, runDialog);
+        BrowseForFolder(title, SaveDialogStartFolder(CurrentStartFolderFacts()), owner, runDialog);
     SaveFolder = result;
     window.SetStatusText(kStatusPartSaveFolder, SaveFolder);
 }

@@ -51,7 +51,8 @@ std::string SaveDialogStartFolder(const StartFolderFacts& facts);
 StartFolderFacts CurrentStartFolderFacts();
 
 // The save-folder button: SaveFolder becomes the dialog's result, whatever it is (a cancel empties it), and status
-// part 3 shows it (a cancel empties that too, so that the window never shows a save folder that is not set).
+// part 3 shows it (a cancel empties that too, so that the window never shows a save folder that is not set). The
+// dialog's title is "保存目录" in the window's language.
 void OnChooseSaveFolderClicked(WindowOperations& window, const FolderDialogRunner& runDialog = ShowFolderDialog);
 
 }  // namespace quorrin

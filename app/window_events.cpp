@@ -16,12 +16,16 @@
 
 namespace quorrin {
 
-EventRoutines EventRoutines::Default() { return {ScanDroppedFolder, RunBatch, ShowFolderDialog}; }
+EventRoutines EventRoutines::Default()
+{
+    return {ScanDroppedItems, RunBatch, ShowFolderDialog, [](MainWindow& window) { return window.AskToStopRun(); }};
+}
 
 WindowEvents::WindowEvents(MainWindow& window, EventRoutines routines) : window_(window), routines_(std::move(routines))
 {
     connect(window_.按钮_设置保存目录, &QPushButton::clicked, this, [this] { ChooseSaveFolder(); });
     connect(window_.按钮_开始整理, &QPushButton::clicked, this, [this] { StartBatch(); });
+    window_.installEventFilter(this);
 }
 
 WindowEvents::~WindowEvents() { StopBatchAndWait(); }
@@ -29,8 +33,10 @@ WindowEvents::~WindowEvents() { StopBatchAndWait(); }
 void WindowEvents::OnWindowCreated()
 {
     LogViewHandle = window_.GetControlHandle(Control::代码编辑框1);
-    window_.SetLogText("把需要处理的文件夹拖放到这里来！Come on！");
-    SharedDropTarget->Register(LogViewHandle, [this](const char* path) { OnFolderDropped(path); });
+    window_.SetLogText(
+        QCoreApplication::translate("WindowEvents", "把需要处理的文件夹拖放到这里来！Come on！").toStdString());
+    SharedDropTarget->Register(
+        LogViewHandle, [this](const char* path) { OnItemDropped(path); }, [this] { OnDropEnded(); });
     // Installed after the drop target's routing, so that it sees the drags first.
     window_.代码编辑框1->viewport()->installEventFilter(this);
     StartGdiplus();
@@ -40,6 +46,22 @@ void WindowEvents::OnWindowCreated()
 bool WindowEvents::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (watched == &window_ && type == QEvent::Close && batchActive_) {
+        // A second request to close while the question is open waits for its answer.
+        if (askingToStop_) {
+            event->ignore();
+            return true;
+        }
+        askingToStop_ = true;
+        const bool stop = routines_.confirmStop(window_);
+        askingToStop_ = false;
+        if (!stop && batchActive_) {
+            event->ignore();
+            return true;
+        }
+        // Closing ends the message loop; the exit clean-up stops the batch after the files in flight.
+        return QObject::eventFilter(watched, event);
+    }
     if ((scanning_ || batchActive_) && watched == window_.代码编辑框1->viewport() &&
         (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop)) {
         // Neither the drop target nor the editor's own text drop takes it.
@@ -49,14 +71,33 @@ bool WindowEvents::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void WindowEvents::OnFolderDropped(const char* path)
+void WindowEvents::OnItemDropped(const char* path)
+{
+    if (scanning_ || batchActive_) {
+        return;
+    }
+    droppedItems_.emplace_back(path != nullptr ? path : "");
+}
+
+void WindowEvents::OnDropEnded()
+{
+    std::vector<std::string> items;
+    items.swap(droppedItems_);
+    if (!items.empty()) {
+        OnItemsDropped(items);
+    }
+}
+
+void WindowEvents::OnItemsDropped(const std::vector<std::string>& items)
 {
     if (scanning_ || batchActive_) {
         return;
     }
     scanning_ = true;
     ShowBusyState();
-    routines_.scan(path, FileList, window_);
+    // The new list is no longer the one the last run showed its progress and summary for.
+    window_.ClearRunDisplay();
+    routines_.scan(items, FileList, window_);
     scanning_ = false;
     ShowBusyState();
 }
@@ -83,12 +124,17 @@ void WindowEvents::StartBatch()
     }
     WindowOperations& window = window_;
     GdipImage& image = *SharedImage;
+    // Shown before the run's own calls, which the worker makes after this.
+    window_.ClearRunDisplay();
+    // The new run's texts come first in the log view, above those of earlier runs.
+    window_.代码编辑框1->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0UL);
+    tally_ = {};
     const bool started = worker_.Start(
-        [&window, &image, run = routines_.runBatch, files = FileList,
+        [this, &window, &image, run = routines_.runBatch, files = FileList,
          saveFolder = SaveFolder](const std::atomic<bool>& stopRequested) mutable {
             BatchJob job{window, std::move(files), std::move(saveFolder), HandlingMode, MonthFolders, image};
             job.jobs = DefaultJobCount({job.files.empty() ? std::string() : job.files.front(), job.saveFolder});
-            run(job, stopRequested);
+            tally_ = run(job, stopRequested);
         },
         // The worker's last act; the button comes back on the UI thread, after the batch's own window calls.
         [this] {
@@ -107,6 +153,9 @@ void WindowEvents::OnBatchEnded()
     worker_.Wait();
     batchActive_ = false;
     ShowBusyState();
+    if (tally_.started) {
+        window_.ShowRunSummary(QString::fromStdString(RunSummaryLine(tally_)).trimmed());
+    }
 }
 
 void WindowEvents::StopBatchAndWait()

@@ -7,11 +7,15 @@
 //   - no save-folder choice while a batch runs: its button is disabled (during a scan, which never reads the
 //     save folder, a folder may be chosen);
 //   - a batch works on copies of FileList and SaveFolder taken when it starts;
+//   - closing the window while a batch runs asks whether to stop it; the window stays open unless the user says so;
 //   - the exit clean-up stops a running batch after the files in flight and waits for it before it releases the
 //     shared objects.
+// The items of one drop (several files and folders) are scanned together into one list. A drop and a run each clear
+// what the last run showed (its progress, "完成", its summary); a run that went through its list shows its summary.
 // UI thread only.
 
 #include "app/save_folder_chooser.h"
+#include "intake/folder_scan.h"
 #include "organiser/batch_run.h"
 #include "organiser/batch_worker.h"
 
@@ -28,11 +32,15 @@ class MainWindow;
 
 // The routines the handlers hand their work to. Tests put stand-ins in their place.
 struct EventRoutines {
-    std::function<void(const char* path, std::vector<std::string>& fileList, WindowOperations& window)> scan;
-    std::function<void(BatchJob& job, const std::atomic<bool>& stopRequested)> runBatch;
+    std::function<FolderScanResult(const std::vector<std::string>& items, std::vector<std::string>& fileList,
+                                   WindowOperations& window)>
+        scan;
+    std::function<BatchTally(BatchJob& job, const std::atomic<bool>& stopRequested)> runBatch;
     FolderDialogRunner runFolderDialog;
+    // Whether to stop the running batch when the window is being closed.
+    std::function<bool(MainWindow& window)> confirmStop;
 
-    // The program's own: the folder scan, the batch run and the modal folder dialog.
+    // The program's own: the scan of dropped items, the batch run, the modal folder dialog and the window's question.
     static EventRoutines Default();
 };
 
@@ -47,8 +55,12 @@ public:
 
     // The window has been created: drop prompt, drop registration, image library, line numbers.
     void OnWindowCreated();
-    // One path dropped on the log view: scans it into FileList, unless a scan or a batch is under way.
-    void OnFolderDropped(const char* path);
+    // One item of a drop on the log view: kept for OnDropEnded, unless a scan or a batch is under way.
+    void OnItemDropped(const char* path);
+    // The drop is over: scans the items it brought.
+    void OnDropEnded();
+    // Items dropped together: scans them into FileList, unless a scan or a batch is under way.
+    void OnItemsDropped(const std::vector<std::string>& items);
     // The save-folder button: runs the chooser, unless a scan or a batch is under way.
     void ChooseSaveFolder();
     // The start button: starts a batch on the worker thread, unless a scan or a batch is under way. The batch files on
@@ -64,7 +76,8 @@ public:
     bool Scanning() const { return scanning_; }
 
 protected:
-    // Refuses drags on the log view while a batch runs or a scan is under way.
+    // Refuses drags on the log view while a batch runs or a scan is under way; asks before the window closes during a
+    // batch.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -75,8 +88,12 @@ private:
     MainWindow& window_;
     EventRoutines routines_;
     BatchWorker worker_;
+    // What the last batch did: written by the worker, read on the UI thread once it has been waited for.
+    BatchTally tally_;
+    std::vector<std::string> droppedItems_;
     bool scanning_ = false;
     bool batchActive_ = false;
+    bool askingToStop_ = false;
 };
 
 }  // namespace quorrin

@@ -81,7 +81,7 @@ int main(int argc, char** argv)
 
         using Clock = std::chrono::steady_clock;
         const auto scanStart = Clock::now();
-        events.OnFolderDropped(argv[1]);
+        events.OnItemsDropped({argv[1]});
         QApplication::processEvents();
         const auto scanEnd = Clock::now();
         quorrin::SaveFolder = argv[2];

@@ -9,7 +9,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "photo and video organiser that files pict
 string(JOIN " " CPACK_PACKAGE_DESCRIPTION
     "Drop a camera folder onto the window, pick a save folder and press the start button: every file beneath"
     "the dropped folder is copied into a year (or year and month) folder and named after the date the picture"
-    "was taken, the camera model and a checksum of its original name. The window speaks Chinese."
+    "was taken, the camera model and a checksum of its original name. The window speaks Chinese, and English"
+    "under a locale of another language."
     "quorrin-photo-batch does the same from the command line, and quorrin-photo-image shows what the organiser"
     "reads from a picture and converts pictures.")
 set(CPACK_PACKAGE_HOMEPAGE_URL https://quorrin.example)

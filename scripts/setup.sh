@@ -16,6 +16,7 @@ packages=(
   libbenchmark-dev                  # benchmarks
   fonts-wqy-microhei                # renders the window's Chinese texts
   qt6-translations-l10n             # Chinese buttons in the toolkit's dialogs
+  qt6-l10n-tools                    # lrelease builds the window's English texts, lupdate checks them
   desktop-file-utils appstream      # validate the menu entry and the software-centre metadata
   qt6-svg-dev                       # compares the scalable icon with the window's
   groff-base                        # checks the manual pages

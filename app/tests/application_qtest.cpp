@@ -1,6 +1,6 @@
-// The program's own start-up and quit path: the image library is started once, and closing the main window
-// ends the message loop through the exit clean-up, which waits for a running batch before it releases the
-// shared objects.
+// The program's own start-up and quit path: the image library is started once, and closing the main window during a
+// run asks whether to stop it; once the user says so, the message loop ends through the exit clean-up, which waits
+// for the running batch before it releases the shared objects.
 // moc cannot parse the enum of the form's control names, and needs none of these headers.
 #ifndef Q_MOC_RUN
 #include "app/application.h"
@@ -22,7 +22,7 @@ class ApplicationTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void closingTheWindowWaitsForTheRunningBatchThenReleasesTheSharedObjects()
+    void closingTheWindowAsksThenWaitsForTheRunningBatchThenReleasesTheSharedObjects()
     {
         // The token the next start of the image library gives: the program must keep it, though it starts the
         // library twice (at start-up and when the window has been created).
@@ -44,6 +44,21 @@ private slots:
             std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the current file
             imageAliveAtEnd = quorrin::SharedImage.get() == &job.image;
             ended = true;
+            return quorrin::BatchTally{};
+        };
+        // The first close is answered "keep sorting": the window stays and the run goes on; the second "stop".
+        int questions = 0;
+        bool runningWhenKept = false;
+        routines.confirmStop = [&](quorrin::MainWindow& window) {
+            ++questions;
+            if (questions == 1) {
+                QTimer::singleShot(50, &window, [&, target = &window] {
+                    runningWhenKept = target->isVisible() && !ended.load();
+                    target->close();
+                });
+                return false;
+            }
+            return true;
         };
 
         bool endedWhenQuitting = false;
@@ -80,6 +95,8 @@ private slots:
         QCOMPARE(quorrin::RunMainWindow(routines), 0);
 
         QVERIFY(started.load());
+        QCOMPARE(questions, 2);
+        QVERIFY(runningWhenKept);
         QVERIFY(endedWhenQuitting);
         QVERIFY(imageAliveAtEnd.load());
         QVERIFY(releasedWhenQuitting);

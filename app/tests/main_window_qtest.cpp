@@ -3,6 +3,7 @@
 #ifndef Q_MOC_RUN
 #include "app/main_window.h"
 #include "app/shared_state.h"
+#include "app/tests/text_fit.h"
 #include "app/window_events.h"
 #include "tests/support/temp_dir.h"
 #endif
@@ -137,7 +138,15 @@ private slots:
         QCOMPARE(widget->objectName(), QString::fromUtf8(QTest::currentDataTag()));
         QCOMPARE(window_->findChild<QWidget*>(widget->objectName()), widget);
         QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
-        QCOMPARE(widget->geometry(), place);
+        if (auto* option = qobject_cast<QAbstractButton*>(widget);
+            option != nullptr && widget->width() != place.width()) {
+            // Wider than the form only as far as its text needs (in this font), in its place.
+            QVERIFY2(widget->width() > place.width(), qPrintable(option->text()));
+            QCOMPARE(widget->width(), quorrin::testing::FitOf(*option).needed);
+            QCOMPARE(widget->geometry(), QRect(place.topLeft(), QSize(widget->width(), place.height())));
+        } else {
+            QCOMPARE(widget->geometry(), place);
+        }
         if (groupBox.isEmpty()) {
             QCOMPARE(widget->parentWidget(), window_.get());
         } else {
@@ -346,6 +355,101 @@ private slots:
         QTRY_COMPARE(quorrin::FileList, (std::vector<std::string>{a, b}));
         QCOMPARE(window_->StatusPart(1)->text(), QStringLiteral("2"));
         QCOMPARE(window_->代码编辑框1->text(), QString::fromStdString(a + "\r\n" + b));
+    }
+
+    // One drop of several files and folders, as the file manager delivers it: one sorted list of every file beneath
+    // the folders and each file itself, every name whole in the log view; the last run's progress, "完成" and
+    // summary go.
+    void aDropOfFilesAndFoldersIsListedWholeAndClearsTheLastRun()
+    {
+        const quorrin::testing::TempDir dir;
+        const std::string inFolder = dir.WriteFile(
+            "camera/b\x1A"
+            "c.jpg",
+            "b");
+        const std::string file = dir.WriteFile("loose/a.mp4", "a");
+        window_->SetProgressRange(0, 4);
+        window_->SetProgressPosition(4);
+        window_->SetStatusText(5, "完成");
+        window_->ShowRunSummary(QStringLiteral("整理结束。共 4 个文件"));
+
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.Text() + "/loose/a.mp4")),
+                      QUrl::fromLocalFile(QString::fromStdString(dir.Text() + "/camera"))});
+        QWidget* viewport = window_->代码编辑框1->viewport();
+        QDragEnterEvent enter(viewport->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QDropEvent drop(viewport->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+
+        QTRY_COMPARE(quorrin::FileList, (std::vector<std::string>{inFolder, file}));
+        QCOMPARE(window_->StatusPart(1)->text(), QStringLiteral("2"));
+        QCOMPARE(window_->代码编辑框1->text(), QString::fromStdString(dir.Text() + "/camera/b\\x1Ac.jpg\r\n" + file));
+        QCOMPARE(window_->StatusPart(5)->text(), QString());
+        QCOMPARE(window_->进度条1->value(), window_->进度条1->minimum());
+        QCOMPARE(window_->标签_运行摘要->text(), QString());
+    }
+
+    // The form's size is the smallest; a larger window gives the room to the log view, and the controls keep their
+    // distances to the right and bottom edges.
+    void growsFromTheFormSizeAndGivesTheRoomToTheLogView()
+    {
+        QCOMPARE(window_->minimumSize(), QSize(885, 424));
+        window_->resize(1400, 900);
+        QTRY_COMPARE(window_->size(), QSize(1400, 900));
+        const int wider = 1400 - 885;
+        const int higher = 900 - 424;
+        QCOMPARE(window_->代码编辑框1->geometry(), QRect(8, 16, 672 + wider, 312 + higher));
+        QCOMPARE(window_->进度条1->geometry(), QRect(8, 336 + higher, 672 + wider, 32));
+        QCOMPARE(window_->按钮_设置保存目录->geometry(), QRect(688 + wider, 336 + higher, 80, 32));
+        QCOMPARE(window_->按钮_开始整理->geometry(), QRect(784 + wider, 336 + higher, 80, 32));
+        QCOMPARE(window_->分组框1->geometry(), QRect(688 + wider, 8, 176, 80));
+        QCOMPARE(window_->分组框4->geometry(), QRect(688 + wider, 232, 176, 96));
+        QCOMPARE(window_->状态条1->geometry(), QRect(0, 880, 1400, 20));
+        QCOMPARE(window_->StatusPart(3)->geometry(), QRect(210, 0, 400 + wider, 20));
+        QCOMPARE(window_->StatusPart(5)->geometry(), QRect(660 + wider, 0, 100, 20));
+        QCOMPARE(window_->标签_运行摘要->geometry(), QRect(8, 370 + higher, 869 + wider, 32));
+
+        window_->resize(600, 300);
+        QTRY_COMPARE(window_->size(), QSize(885, 424));
+        QCOMPARE(window_->代码编辑框1->geometry(), QRect(8, 16, 672, 312));
+        QCOMPARE(window_->状态条1->geometry(), QRect(0, 404, 885, 20));
+        QCOMPARE(window_->标签_运行摘要->geometry(), QRect(8, 370, 869, 32));
+    }
+
+    // The summary wraps to the window's width; where it needs more lines than its place holds, the window grows no
+    // lower than they need, and the log view gives up the room.
+    void theSummaryWrapsAndTheWindowKeepsRoomForAllItsLines()
+    {
+        QLabel* summary = window_->标签_运行摘要;
+        const QString line = QStringLiteral(
+            "整理结束，但有 3 个文件失败。共 1234 个文件：已整理 1000 个，编号命名 0 个，已存在 231 个，"
+            "已更新 0 个，跳过已整理的 0 个，失败 3 个。");
+        window_->ShowRunSummary(line);
+        QCOMPARE(summary->text(), line);
+        QCOMPARE(window_->minimumHeight(), 424);
+        QVERIFY(summary->heightForWidth(summary->width()) <= summary->height());
+
+        const QString longer = line + line + line;
+        window_->ShowRunSummary(longer);
+        QTRY_VERIFY(window_->height() > 424);
+        const int extra = window_->height() - 424;
+        QCOMPARE(window_->minimumHeight(), window_->height());
+        QCOMPARE(summary->height(), 32 + extra);
+        QVERIFY(summary->heightForWidth(summary->width()) <= summary->height());
+        QVERIFY(summary->geometry().bottom() < window_->状态条1->geometry().top());
+        QVERIFY(summary->geometry().top() > window_->进度条1->geometry().bottom());
+        QCOMPARE(window_->代码编辑框1->height(), 312);
+
+        // Wider, fewer lines: the window may be lower again.
+        window_->resize(1400, window_->height());
+        QTRY_COMPARE(window_->width(), 1400);
+        QVERIFY(window_->minimumHeight() < 424 + extra);
+
+        window_->ShowRunSummary({});
+        QCOMPARE(window_->minimumHeight(), 424);
+        window_->resize(885, 424);
+        QTRY_COMPARE(window_->size(), QSize(885, 424));
     }
 
     // A worker's calls reach the widgets in the order made, and IsChecked answers with the state shown at the

@@ -86,7 +86,7 @@ private slots:
         QVERIFY(events_->BatchActive());
         QVERIFY(!window_->按钮_开始整理->isEnabled());
 
-        events_->OnFolderDropped((temp.Text() + "/Other").c_str());
+        events_->OnItemsDropped({temp.Text() + "/Other"});
         QCOMPARE(quorrin::FileList, (std::vector<std::string>{picture, video}));
         // Even a list and a save folder replaced behind the window's back do not reach the running batch.
         quorrin::FileList = {other};

@@ -10,9 +10,12 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
@@ -38,12 +41,19 @@ private slots:
         batches_ = 0;
         release_ = false;
         quorrin::EventRoutines routines;
-        routines.scan = [this](const char* path, std::vector<std::string>& fileList, quorrin::WindowOperations&) {
+        routines.scan = [this](const std::vector<std::string>& items, std::vector<std::string>& fileList,
+                               quorrin::WindowOperations&) {
             ++scans_;
-            fileList = {std::string(path) + "/1.jpg", std::string(path) + "/2.jpg"};
+            scannedItems_ = items;
+            fileList.clear();
+            for (const std::string& item : items) {
+                fileList.push_back(item + "/1.jpg");
+                fileList.push_back(item + "/2.jpg");
+            }
             if (duringScan_) {
                 duringScan_();
             }
+            return quorrin::FolderScanResult{fileList.size(), {}};
         };
         routines.runFolderDialog = [this](QFileDialog& dialog) {
             ++dialogs_;
@@ -65,11 +75,22 @@ private slots:
             std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the current file
             imageAliveAtEnd_ = quorrin::SharedImage.get() == &job.image;
             batchEnded_ = true;
+            quorrin::BatchTally tally;
+            tally.started = true;
+            tally.total = tally.handled = tally.filed = job.files.size();
+            tally.stopped = stopRequested.load();
+            return tally;
+        };
+        routines.confirmStop = [this](quorrin::MainWindow&) {
+            ++questions_;
+            return stopWhenAsked_;
         };
         window_ = std::make_unique<quorrin::MainWindow>();
         events_ = std::make_unique<quorrin::WindowEvents>(*window_, routines);
         events_->OnWindowCreated();
         duringScan_ = nullptr;
+        questions_ = 0;
+        stopWhenAsked_ = false;
         imageAliveAtEnd_ = false;
         batchEnded_ = false;
     }
@@ -84,7 +105,7 @@ private slots:
 
     void startButtonIsDisabledDuringARunAndDropsAndSaveFolderAreRefused()
     {
-        events_->OnFolderDropped("/camera");
+        events_->OnItemsDropped({"/camera"});
         QCOMPARE(scans_, 1);
         quorrin::SaveFolder = "/sorted";
 
@@ -98,7 +119,7 @@ private slots:
             QCOMPARE(jobSaveFolder_, std::string("/sorted"));
         }
 
-        events_->OnFolderDropped("/other");
+        events_->OnItemsDropped({"/other"});
         window_->按钮_设置保存目录->click();
         events_->StartBatch();
         QTest::qWait(50);
@@ -113,7 +134,7 @@ private slots:
         QVERIFY(!events_->BatchActive());
         QVERIFY(batchEnded_.load());
 
-        events_->OnFolderDropped("/other");
+        events_->OnItemsDropped({"/other"});
         window_->按钮_设置保存目录->click();
         QCOMPARE(scans_, 2);
         QCOMPARE(dialogs_, 1);
@@ -134,12 +155,12 @@ private slots:
             refusedDrag = !DragEnterAccepted();
             startEnabled = window_->按钮_开始整理->isEnabled();
             saveFolderEnabled = window_->按钮_设置保存目录->isEnabled();
-            events_->OnFolderDropped("/nested");
+            events_->OnItemsDropped({"/nested"});
             window_->按钮_开始整理->click();
             window_->按钮_设置保存目录->click();
         };
         QVERIFY(DragEnterAccepted());
-        events_->OnFolderDropped("/camera");
+        events_->OnItemsDropped({"/camera"});
         QCOMPARE(scans_, 1);
         QCOMPARE(quorrin::FileList, (std::vector<std::string>{"/camera/1.jpg", "/camera/2.jpg"}));
         QVERIFY(refusedDrag);
@@ -159,7 +180,7 @@ private slots:
     // it comes back when the run ends.
     void aRunRefusesDragsAndDisablesBothButtonsUntilItEnds()
     {
-        events_->OnFolderDropped("/camera");
+        events_->OnItemsDropped({"/camera"});
         quorrin::SaveFolder = "/sorted";
         QVERIFY(DragEnterAccepted());
         window_->按钮_开始整理->click();
@@ -176,6 +197,92 @@ private slots:
         QVERIFY(DragEnterAccepted());
     }
 
+    // The items of one drop reach one scan together; a drop during a run reaches none.
+    void theItemsOfOneDropAreScannedTogether()
+    {
+        QVERIFY(DropOnTheLogView({"/camera/DCIM", "/photos/a.jpg", "/photos/b.jpg"}));
+        QCOMPARE(scans_, 1);
+        QCOMPARE(scannedItems_, (std::vector<std::string>{"/camera/DCIM", "/photos/a.jpg", "/photos/b.jpg"}));
+
+        quorrin::SaveFolder = "/sorted";
+        window_->按钮_开始整理->click();
+        QTRY_COMPARE(batches_.load(), 1);
+        DropOnTheLogView({"/other"});
+        QCOMPARE(scans_, 1);
+        release_ = true;
+        QTRY_VERIFY(!events_->BatchActive());
+        QVERIFY(DropOnTheLogView({"/other"}));
+        QCOMPARE(scannedItems_, std::vector<std::string>{"/other"});
+    }
+
+    // What a run showed (its progress, "完成", its summary) is cleared by the next drop and by the next run; a run
+    // shows its summary when it ends, and its log lines come first, above the earlier ones.
+    void dropsAndRunsClearTheLastRunsProgressAndSummary()
+    {
+        events_->OnItemsDropped({"/camera"});
+        quorrin::SaveFolder = "/sorted";
+        window_->代码编辑框1->setCursorPosition(1, 0);  // the user clicked into the list
+        release_ = true;
+        window_->按钮_开始整理->click();
+        QVERIFY(window_->StatusPart(5)->text().isEmpty());
+        QTRY_VERIFY(!events_->BatchActive());
+        const QString summary = window_->标签_运行摘要->text();
+        QVERIFY2(summary.startsWith(QStringLiteral("整理结束。共 2 个文件")), qPrintable(summary));
+        QCOMPARE(window_->代码编辑框1->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), 0L);
+
+        // As a run leaves them.
+        const auto showFinishedRun = [this] {
+            window_->SetProgressRange(0, 2);
+            window_->SetProgressPosition(2);
+            window_->SetStatusText(5, "完成");
+            window_->ShowRunSummary(QStringLiteral("整理结束。"));
+        };
+        const auto cleared = [this] {
+            return window_->StatusPart(5)->text().isEmpty() && window_->标签_运行摘要->text().isEmpty() &&
+                   window_->进度条1->value() == window_->进度条1->minimum();
+        };
+        showFinishedRun();
+        events_->OnItemsDropped({"/camera"});
+        QVERIFY(cleared());
+
+        showFinishedRun();
+        release_ = false;
+        window_->按钮_开始整理->click();
+        QVERIFY(cleared());
+        release_ = true;
+        QTRY_VERIFY(!events_->BatchActive());
+    }
+
+    // Closing the window while a run goes on asks first: kept open, the run goes on; confirmed, the window closes
+    // (and the exit clean-up stops the run). Without a run the window closes without a question.
+    void closingDuringARunAsksWhetherToStop()
+    {
+        events_->OnItemsDropped({"/camera"});
+        quorrin::SaveFolder = "/sorted";
+        window_->按钮_开始整理->click();
+        QTRY_COMPARE(batches_.load(), 1);
+
+        QCloseEvent keep;
+        QApplication::sendEvent(window_.get(), &keep);
+        QCOMPARE(questions_, 1);
+        QVERIFY(!keep.isAccepted());
+        QVERIFY(events_->BatchActive());
+        QVERIFY(!batchEnded_.load());
+
+        stopWhenAsked_ = true;
+        QCloseEvent stop;
+        QApplication::sendEvent(window_.get(), &stop);
+        QCOMPARE(questions_, 2);
+        QVERIFY(stop.isAccepted());
+
+        release_ = true;
+        QTRY_VERIFY(!events_->BatchActive());
+        QCloseEvent idle;
+        QApplication::sendEvent(window_.get(), &idle);
+        QCOMPARE(questions_, 2);
+        QVERIFY(idle.isAccepted());
+    }
+
     void theFolderDialogIsOwnedByTheMainWindow()
     {
         window_->按钮_设置保存目录->click();
@@ -185,7 +292,7 @@ private slots:
 
     void exitCleanUpWaitsForTheRunningBatchThenReleasesTheSharedObjects()
     {
-        events_->OnFolderDropped("/camera");
+        events_->OnItemsDropped({"/camera"});
         events_->StartBatch();
         QTRY_COMPARE(batches_.load(), 1);
 
@@ -212,6 +319,24 @@ private slots:
     }
 
 private:
+    // Items dropped on the log view at once, as the file manager delivers them; true once they have been scanned.
+    bool DropOnTheLogView(const std::vector<std::string>& items)
+    {
+        const int scansBefore = scans_;
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const std::string& item : items) {
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(item)));
+        }
+        mime.setUrls(urls);
+        QWidget* viewport = window_->代码编辑框1->viewport();
+        QDragEnterEvent enter(viewport->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QDropEvent drop(viewport->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        return QTest::qWaitFor([&] { return scans_ > scansBefore; }, 500);
+    }
+
     // Whether the log view takes a drag of a folder as it enters.
     bool DragEnterAccepted()
     {
@@ -228,6 +353,9 @@ private:
     std::unique_ptr<quorrin::WindowEvents> events_;
     std::function<void()> duringScan_;
     int scans_ = 0;
+    std::vector<std::string> scannedItems_;
+    int questions_ = 0;
+    bool stopWhenAsked_ = false;
     int dialogs_ = 0;
     QWidget* dialogOwner_ = nullptr;
     std::atomic<int> batches_{0};

@@ -2,8 +2,8 @@
 # check_install_tree.sh BUILD_DIR APP_ID SIZES PROGRAMS
 # Installs the build into a temporary prefix, lists what arrived and checks that it is a complete desktop
 # program: every program in bin/ and executable, its manual page (compressed), the menu entry and metadata, an icon
-# at every size (of that size) plus the scalable one, a menu entry whose Exec and Icon name installed files, and the
-# copyright file.
+# at every size (of that size) plus the scalable one, a menu entry whose Exec and Icon name installed files, the
+# window's English texts where the program looks for them, and the copyright file.
 # SIZES and PROGRAMS are comma-separated lists.
 set -euo pipefail
 build_dir=$1
@@ -32,6 +32,8 @@ for program in "${programs[@]}"; do
   [[ ! -e $prefix/share/man/man1/$program.1 ]] || fail "share/man/man1/$program.1 is not compressed"
 done
 expect_file "share/doc/quorrin-photo/copyright"
+# The window program looks for them at ../share/quorrin-photo/translations from its own folder.
+expect_file "share/quorrin-photo/translations/quorrin-photo_en.qm"
 expect_file "share/applications/$app_id.desktop"
 expect_file "share/metainfo/$app_id.metainfo.xml"
 expect_file "share/icons/hicolor/scalable/apps/$app_id.svg"
