@@ -3,6 +3,7 @@
 #ifndef Q_MOC_RUN
 #include "app/main_window.h"
 #include "app/shared_state.h"
+#include "app/tests/shown_window.h"
 #include "app/tests/text_fit.h"
 #include "app/window_events.h"
 #include "tests/support/temp_dir.h"
@@ -49,20 +50,11 @@ class MainWindowTest : public QObject {
 private slots:
     void initTestCase()
     {
-        quorrin::CreateSharedObjects();
-        window_ = std::make_unique<MainWindow>();
-        events_ = std::make_unique<quorrin::WindowEvents>(*window_);
-        events_->OnWindowCreated();
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QVERIFY(shown_.Open());
+        window_ = shown_.Window();
     }
 
-    void cleanupTestCase()
-    {
-        events_->ExitCleanUp();
-        events_.reset();
-        window_.reset();
-    }
+    void cleanupTestCase() { shown_.Close(); }
 
     void controlStartsAsTheFormSays_data()
     {
@@ -148,7 +140,7 @@ private slots:
             QCOMPARE(widget->geometry(), place);
         }
         if (groupBox.isEmpty()) {
-            QCOMPARE(widget->parentWidget(), window_.get());
+            QCOMPARE(widget->parentWidget(), window_);
         } else {
             QCOMPARE(widget->parentWidget()->objectName(), groupBox);
             QVERIFY(qobject_cast<QGroupBox*>(widget->parentWidget()) != nullptr);
@@ -189,7 +181,7 @@ private slots:
         QCOMPARE(window_->windowTitle(), QStringLiteral("Quorrin照片整理工具V1.0     https://quorrin.example"));
         QCOMPARE(window_->size(), QSize(885, 424));
         QCOMPARE(window_->pos(), QPoint(50, 50));
-        QCOMPARE(window_->GetControlHandle(Control::主窗口), static_cast<void*>(static_cast<QWidget*>(window_.get())));
+        QCOMPARE(window_->GetControlHandle(Control::主窗口), static_cast<void*>(static_cast<QWidget*>(window_)));
         const QList<QSize> iconSizes = window_->windowIcon().availableSizes();
         QCOMPARE(iconSizes, QList<QSize>{QSize(128, 128)});
         // Drawn, not blank.
@@ -553,8 +545,8 @@ private slots:
     }
 
 private:
-    std::unique_ptr<MainWindow> window_;
-    std::unique_ptr<quorrin::WindowEvents> events_;
+    quorrin::testing::ShownWindow shown_;
+    MainWindow* window_ = nullptr;
 };
 
 QTEST_MAIN(MainWindowTest)

@@ -19,6 +19,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include <unistd.h>
@@ -113,21 +114,8 @@ private slots:
         QFETCH(bool, afterNotFound);
         QFETCH(QString, saveFolder);
         quorrin::testing::RecordingWindow window;
-        QStringList messages;
-        quorrin::OnChooseSaveFolderClicked(window, [&](QFileDialog& dialog) {
-            QLineEdit* field = Show(dialog);
-            if (field == nullptr) {
-                return false;
-            }
-            // Answers every "not found" message (a field read wrongly would bring another one).
-            QTimer answer;
-            connect(&answer, &QTimer::timeout, &dialog, [&] {
-                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                    messages << box->text();
-                    box->accept();
-                }
-            });
-            answer.start(10);
+        // Every message is answered (a field read wrongly would bring another one).
+        const QStringList messages = ChooseByTyping(window, [&](QLineEdit* field) {
             if (afterNotFound) {
                 QTest::keyClicks(field, Folder("a file/missing"));
                 QTest::keyClick(field, Qt::Key_Return);
@@ -138,8 +126,6 @@ private slots:
             } else {
                 field->insert(typed);
             }
-            QTest::keyClick(field, Qt::Key_Return);
-            return dialog.result() == QDialog::Accepted;
         });
         QCOMPARE(QString::fromStdString(quorrin::SaveFolder), saveFolder);
         QCOMPARE(QString::fromStdString(window.StatusText(3)), saveFolder);
@@ -184,24 +170,7 @@ private slots:
         const QString path = QString::fromStdString(scratch.Text()) + "/" + typed;
         const auto before = Contents(scratch.Path());
         quorrin::testing::RecordingWindow window;
-        QStringList messages;
-        quorrin::OnChooseSaveFolderClicked(window, [&](QFileDialog& dialog) {
-            QLineEdit* field = Show(dialog);
-            if (field == nullptr) {
-                return false;
-            }
-            QTimer answer;
-            connect(&answer, &QTimer::timeout, &dialog, [&] {
-                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                    messages << box->text();
-                    box->accept();
-                }
-            });
-            answer.start(10);
-            field->insert(path);
-            QTest::keyClick(field, Qt::Key_Return);
-            return dialog.result() == QDialog::Accepted;
-        });
+        const QStringList messages = ChooseByTyping(window, [&](QLineEdit* field) { field->insert(path); });
         std::filesystem::permissions(scratch.Path() / "read-only", std::filesystem::perms::owner_all);
         if (made.isEmpty()) {
             QCOMPARE(quorrin::SaveFolder, std::string());
@@ -344,6 +313,31 @@ private:
         pathField->setFocus();
         pathField->selectAll();
         return pathField;
+    }
+
+    // Runs the chooser: `type` types into the shown dialog's path field, Enter accepts, and every message the dialog
+    // shows is answered. The messages' texts.
+    QStringList ChooseByTyping(quorrin::WindowOperations& window, const std::function<void(QLineEdit*)>& type)
+    {
+        QStringList messages;
+        quorrin::OnChooseSaveFolderClicked(window, [&](QFileDialog& dialog) {
+            QLineEdit* field = Show(dialog);
+            if (field == nullptr) {
+                return false;
+            }
+            QTimer answer;
+            connect(&answer, &QTimer::timeout, &dialog, [&] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    messages << box->text();
+                    box->accept();
+                }
+            });
+            answer.start(10);
+            type(field);
+            QTest::keyClick(field, Qt::Key_Return);
+            return dialog.result() == QDialog::Accepted;
+        });
+        return messages;
     }
 
     // Types a path into the dialog's path field, as a user does, and accepts.

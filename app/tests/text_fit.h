@@ -21,9 +21,10 @@ inline TextFit FitOf(const QAbstractButton& button)
     option.initFrom(&button);
     option.text = button.text();
     const bool pushButton = qobject_cast<const QPushButton*>(&button) != nullptr;
-    const QStyle::SubElement element = pushButton                                           ? QStyle::SE_PushButtonContents
-                                       : qobject_cast<const QCheckBox*>(&button) != nullptr ? QStyle::SE_CheckBoxContents
-                                                                                            : QStyle::SE_RadioButtonContents;
+    const QStyle::SubElement element = pushButton ? QStyle::SE_PushButtonContents
+                                       : qobject_cast<const QCheckBox*>(&button) != nullptr
+                                           ? QStyle::SE_CheckBoxContents
+                                           : QStyle::SE_RadioButtonContents;
     const QRect contents = button.style()->subElementRect(element, &option, &button);
     const int ink = button.fontMetrics().tightBoundingRect(button.text()).right() + 1;
     // A push button centres its text in the bevel.

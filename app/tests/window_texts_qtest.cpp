@@ -7,9 +7,10 @@
 #include "app/main_window.h"
 #include "app/save_folder_chooser.h"
 #include "app/shared_state.h"
+#include "app/tests/shown_window.h"
+#include "app/tests/text_fit.h"
 #include "app/window_events.h"
 #include "app/window_language.h"
-#include "app/tests/text_fit.h"
 #include "tests/support/recording_window.h"
 #endif
 
@@ -105,22 +106,14 @@ private slots:
         // As the program chooses at start-up, with the catalogues of this build.
         const WindowLanguage chosen = quorrin::ChooseWindowLanguage(QLocale::system());
         QCOMPARE(chosen, expected_);
-        QCOMPARE(quorrin::InstallTranslations(chosen, QLocale::system(), QStringLiteral(QUORRIN_TRANSLATIONS_BUILD_DIR)),
-                 expected_);
-        quorrin::CreateSharedObjects();
-        window_ = std::make_unique<MainWindow>();
-        events_ = std::make_unique<quorrin::WindowEvents>(*window_);
-        events_->OnWindowCreated();
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QCOMPARE(
+            quorrin::InstallTranslations(chosen, QLocale::system(), QStringLiteral(QUORRIN_TRANSLATIONS_BUILD_DIR)),
+            expected_);
+        QVERIFY(shown_.Open());
+        window_ = shown_.Window();
     }
 
-    void cleanupTestCase()
-    {
-        events_->ExitCleanUp();
-        events_.reset();
-        window_.reset();
-    }
+    void cleanupTestCase() { shown_.Close(); }
 
     void controlTextFitsAndSpeaksTheLanguage_data()
     {
@@ -194,9 +187,9 @@ private slots:
             QVERIFY2(InkWidth(label->fontMetrics(), label->text()) + label->indent() <= label->contentsRect().width(),
                      qPrintable(label->text()));
         }
-        QCOMPARE(window_->windowTitle(), English()
-                                             ? QStringLiteral("Quorrin Photo Organiser V1.0     https://quorrin.example")
-                                             : QStringLiteral("Quorrin照片整理工具V1.0     https://quorrin.example"));
+        QCOMPARE(window_->windowTitle(),
+                 English() ? QStringLiteral("Quorrin Photo Organiser V1.0     https://quorrin.example")
+                           : QStringLiteral("Quorrin照片整理工具V1.0     https://quorrin.example"));
         QCOMPARE(window_->代码编辑框1->text(), English() ? QStringLiteral("Drag the folders to sort here! Come on!")
                                                          : QStringLiteral("把需要处理的文件夹拖放到这里来！Come on！"));
     }
@@ -253,8 +246,9 @@ private slots:
         QCOMPARE(text, English() ? QStringLiteral("Files are still being sorted. Stop sorting and close the window?")
                                  : QStringLiteral("正在整理文件。要停止整理并关闭窗口吗？"));
         QCOMPARE(informative,
-                 English() ? QStringLiteral("The files being copied are finished first; the others are left as they are.")
-                           : QStringLiteral("正在复制的文件会先完成，其余的文件不再整理。"));
+                 English()
+                     ? QStringLiteral("The files being copied are finished first; the others are left as they are.")
+                     : QStringLiteral("正在复制的文件会先完成，其余的文件不再整理。"));
         QCOMPARE(stop, English() ? QStringLiteral("Stop and Close") : QStringLiteral("停止并关闭"));
         QCOMPARE(keep, English() ? QStringLiteral("Keep Sorting") : QStringLiteral("继续整理"));
         QCOMPARE(defaultButton, keep);
@@ -283,8 +277,8 @@ private:
     bool English() const { return expected_ == WindowLanguage::English; }
 
     WindowLanguage expected_;
-    std::unique_ptr<MainWindow> window_;
-    std::unique_ptr<quorrin::WindowEvents> events_;
+    quorrin::testing::ShownWindow shown_;
+    MainWindow* window_ = nullptr;
 };
 
 int main(int argc, char** argv)
