@@ -45,9 +45,16 @@ std::error_code PrepareSaveFolder(const std::string& saveFolder)
 
 bool RunsOutOfRoom(const PlacementResult& result)
 {
-    return result.outcome == PlacementOutcome::Failed &&
-           (result.error == std::errc::no_space_on_device ||
-            result.error == std::error_code(EDQUOT, std::generic_category()));
+    if (result.outcome != PlacementOutcome::Failed) {
+        return false;
+    }
+#ifdef EDQUOT
+    // The user's quota used up is as full as a full disk (a system without quotas has no such error).
+    if (result.error == std::error_code(EDQUOT, std::generic_category())) {
+        return true;
+    }
+#endif
+    return result.error == std::errc::no_space_on_device;
 }
 
 namespace {
