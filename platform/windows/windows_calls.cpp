@@ -90,6 +90,11 @@ std::string ProgramPath(std::wstring path)
     return text;
 }
 
+namespace {
+// A user's disk quota used up (1295), which mingw-w64's headers do not name; a full disk as far as filing goes.
+constexpr DWORD kDiskQuotaExceeded = 1295;
+}  // namespace
+
 int ErrnoOf(DWORD error)
 {
     switch (error) {
@@ -113,6 +118,7 @@ int ErrnoOf(DWORD error)
             return EACCES;
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
+        case kDiskQuotaExceeded:
             return ENOSPC;
         case ERROR_NOT_SAME_DEVICE:
             return EXDEV;

@@ -272,9 +272,22 @@ TEST_F(WindowsPlatform, AHardLinkIsTheSameFile)
 
 TEST_F(WindowsPlatform, FolderPathsAreMadeLevelByLevelOrNotAtAll)
 {
-    ASSERT_TRUE(MakeSureDirectoryPathExists(root_ + "/2019/05/"));
+    std::vector<std::string> made;
+    ASSERT_TRUE(MakeSureDirectoryPathExists(root_ + "/2019/05/", &made));
     EXPECT_TRUE(PathIsDirectory(root_ + "/2019/05"));
-    EXPECT_TRUE(MakeSureDirectoryPathExists(root_ + "/2019/05/"));  // already there
+    EXPECT_EQ(made, (std::vector<std::string>{root_ + "/2019", root_ + "/2019/05"}));
+    EXPECT_TRUE(MakeSureDirectoryPathExists(root_ + "/2019/05/", &made));  // already there
+    EXPECT_TRUE(made.empty());
+
+    // Only an empty folder is removed.
+    WriteBytes(root_ + "/2019/05/a.jpg", "x");
+    EXPECT_FALSE(RemoveFolderIfEmpty(root_ + "/2019/05"));
+    EXPECT_EQ(errno, ENOTEMPTY);
+    EXPECT_FALSE(RemoveFolderIfEmpty(root_ + "/2019/05/a.jpg"));
+    EXPECT_EQ(ReadBytes(root_ + "/2019/05/a.jpg"), "x");
+    DeleteFileW(Wide(root_ + "/2019/05/a.jpg").c_str());
+    EXPECT_TRUE(RemoveFolderIfEmpty(root_ + "/2019/05"));
+    EXPECT_FALSE(PathIsDirectory(root_ + "/2019/05"));
 
     // A level that is a file, or a name Windows refuses: the levels made before it are removed again.
     WriteBytes(root_ + "/file", "x");
