@@ -321,8 +321,14 @@ void ShowList(const std::vector<std::string>& fileList, WindowOperations& window
     // event handled in between must not leave this loop reading past its end.
     ResponsivePump pump;
     for (std::size_t i = 0; i < fileList.size(); ++i) {
-        // A control byte would break the line, or end the accumulator's text (0x1A) and hide every later path.
-        text->Append(VisibleText(fileList[i]));
+        // A control byte would break the line, or end the accumulator's text (0x1A) and hide every later path. Nearly
+        // every name has none and goes in as it is.
+        const std::string& path = fileList[i];
+        if (HasControlBytes(path)) {
+            text->Append(VisibleText(path));
+        } else {
+            text->Append(path);
+        }
         if (i + 1 < fileList.size()) {
             text->Append("\r\n");
         }

@@ -11,5 +11,7 @@ namespace quorrin {
 // whole on one line. Every other byte stays as it is: no such byte is part of a multi-byte character in UTF-8 or in
 // a double-byte code page, and the rest of the text is left to the view (a backslash stays a backslash).
 std::string VisibleText(std::string_view text);
+// Whether `text` holds a control byte, which VisibleText would write out; without one VisibleText gives it unchanged.
+bool HasControlBytes(std::string_view text);
 
 }  // namespace quorrin

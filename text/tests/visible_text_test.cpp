@@ -25,6 +25,33 @@ TEST(VisibleText, WritesControlBytesAsEscapesAndLeavesEveryOtherByte)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(VisibleText(c.text), c.shown) << c.shown;
+        EXPECT_EQ(HasControlBytes(c.text), c.shown != c.text) << c.shown;
+    }
+}
+
+// The check reads eight bytes at a time: a control byte is found at every place of a word and of the tail, and no other
+// byte (0x20 to 0x7E, 0x80 to 0xFF, beside any other) is taken for one.
+TEST(HasControlBytes, FindsAControlByteAtEveryPlaceAndNoOtherByte)
+{
+    std::string others;
+    for (int byte = 0x20; byte <= 0xFF; ++byte) {
+        if (byte != 0x7F) {
+            others += static_cast<char>(byte);
+        }
+    }
+    EXPECT_FALSE(HasControlBytes(others));
+    for (std::size_t start = 0; start < 8; ++start) {
+        EXPECT_FALSE(HasControlBytes(std::string_view(others).substr(start, 21))) << start;
+    }
+    for (const char control : {'\x00', '\x01', '\x1A', '\x1F', '\x7F'}) {
+        for (std::size_t place = 0; place < 21; ++place) {
+            std::string text = others.substr(0x60, 21);  // bytes 0x81 to 0x95
+            text[place] = control;
+            EXPECT_TRUE(HasControlBytes(text)) << int(control) << " at " << place;
+            text = others.substr(0, 21);  // bytes 0x20 to 0x34
+            text[place] = control;
+            EXPECT_TRUE(HasControlBytes(text)) << int(control) << " at " << place;
+        }
     }
 }
 
