@@ -1,6 +1,7 @@
-// Any bytes as an ISO base media file (or an AVI file), read by the box reader alone: the brands, the two Canon raw
-// blocks and a video's records of its recording. Nothing is read outside the file, a block or text found is a part of
-// the file, and a video's date is one of the calendar or none.
+// Any bytes as an ISO base media file (or a video of any other container: AVI, Matroska, a transport stream, DV), read
+// by the box reader and the video readers alone: the brands, the two Canon raw blocks and a video's records of its
+// recording. Nothing is read outside the file, a block or text found is a part of the file, and a video's date is one
+// of the calendar or none.
 
 #include "fuzz/fuzz_bodies.h"
 #include "fuzz/memory_file.h"
@@ -68,8 +69,11 @@ void BoxReader(const std::uint8_t* data, std::size_t size)
     if (ReadVideoRecords(file, records)) {
         const MovieRecords& movie = records.movie;
         Check(IsPartOf(movie.creationDate, data, size) && IsPartOf(movie.keyModel, data, size) &&
-                  IsPartOf(movie.userDataModel, data, size) && IsPartOf(records.aviDate, data, size),
+                  IsPartOf(movie.userDataModel, data, size) && IsPartOf(movie.userDataDate, data, size),
               "every text of a video comes from the file");
+        Check(std::any_of(std::begin(kVideoKinds), std::end(kVideoKinds),
+                          [&](const VideoKind& kind) { return std::string_view(kind.name) == records.kind; }),
+              "a video is of one of the kinds");
         // A present of 2024-06-01 12:00 UTC. A day after it is 2024-06-02 12:00 UTC, which a wall time with an offset
         // of up to 23:59 may put on the next day.
         const VideoRecording recording = RecordingOf(records, 1717243200);
@@ -77,8 +81,11 @@ void BoxReader(const std::uint8_t* data, std::size_t size)
               "a video's date is one of the calendar, from 1970 to a day after the present");
         Check(recording.date.empty() == (recording.dateSource == VideoDateSource::None),
               "a video has a date exactly when it names where the date comes from");
-        Check(recording.model == movie.keyModel || recording.model == movie.userDataModel,
-              "a video's model is one of its models");
+        Check(recording.model == records.model, "a video's model is the one its records give");
+        for (const FoundVideoDate& found : recording.found) {
+            Check(IsDateText(found.date) && found.date < "2024-06-03 12" && found.source != VideoDateSource::None,
+                  "every date found is one of the calendar, or none, from a record");
+        }
     }
 
     std::vector<std::uint8_t> bytes;

@@ -155,13 +155,49 @@ reader_programs = {
     # a read larger than the reader's block from inside the file
     'large-read': reader_program(bytes((i * 7 + 1) % 251 for i in range(9000)), [4, 100, 0, 0x80, 0] + [0] + count(70000) + [3, 5, 6, 7] + [1] + count(5000)),
 }
+# Videos of every container whose records are read: a maker's records in MP4 (Nikon's tags, Canon's uuid with its
+# EXIF-style blocks, Sony's XML), ©day and XMP, an AVI with ICRD and DV in it, DV, an AVCHD transport stream, Matroska.
+def le_tiff(tag, text):
+    v = text.encode() + b'\0'
+    return b'II*\0' + struct.pack('<IH', 8, 1) + struct.pack('<HHII', tag, 2, len(v), 26) + struct.pack('<I', 0) + v
+nctg = box(b'NCTG', struct.pack('>IHH', 2, 2, 12) + b'NIKON D7000\0' + struct.pack('>IHH', 0x12, 2, 20) + b'2011:09:09 13:31:08\0')
+maker_mp4 = ftyp(b'isom', [b'isom', b'mp41']) + box(b'moov', mvhd1 + box(b'udta', box(b'NCDT', nctg) + box(b'\xa9day', struct.pack('>HH', 25, 0x55c4) + b'2019-06-01T15:04:02+01:00') +
+            box(b'XMP_', b'<x:xmpmeta><rdf:Description exif:DateTimeOriginal="2018-04-05T06:07:08+09:00"/></x:xmpmeta>')) +
+            box(b'uuid', canon + box(b'CMT1', le_tiff(272, 'Canon EOS R5')) + box(b'CMT2', le_tiff(36867, '2021:03:04 05:06:07'))) +
+            box(b'meta', b'\0' * 4 + box(b'xml ', b'\0' * 4 + b'<CreationDate value="2019-06-01T15:04:02+01:00"/><Device modelName="ILCE-7M3"/>'))) + box(b'mdat', b'Z' * 32)
+def dv_sequence():
+    seq = bytearray(150 * 80)
+    seq[0:4] = b'\x1f\x07\x00\xbf'
+    for block in range(3, 6):
+        vaux = bytearray(b'\x5f\x07' + bytes([block - 3]) + b'\xff' * 77)
+        if block == 3:
+            vaux[3:18] = b'\x62\xff\xe4\x12\x05\x63\xc0\x00\x30\x18\x60\xff\xff\xff\xff'
+        seq[block * 80:block * 80 + 80] = vaux
+    return bytes(seq)
+dv = dv_sequence()
+avi_dv_body = b'AVI ' + avi_chunk(b'LIST', b'hdrl' + avi_chunk(b'avih', b'\0' * 56)) + avi_chunk(b'LIST', b'INFO' + avi_chunk(b'ICRD', b'2013-05-02T22:01+09:00\0')) + \
+              avi_chunk(b'LIST', b'movi' + avi_chunk(b'00dc', dv))
+avi_dv = b'RIFF' + struct.pack('<I', len(avi_dv_body)) + avi_dv_body
+def transport_stream(record):
+    sei = b'\x06\x05' + bytes([20 + len(record)]) + bytes.fromhex('17ee8c60f84d11d98cd60800200c9a66') + b'MDPM' + record + b'\x80'
+    pes = b'\0\0\x01\xe0\0\0\x80\0\0' + b'\0\0\0\x01\x09\xf0\0\0\0\x01' + sei + b'\0\0\0\x01\x65\x88' + b'Z' * 32
+    out = b''
+    for at in range(0, len(pes), 184):
+        out += b'\0\0\0\0\x47' + (b'\x50' if at == 0 else b'\x10') + b'\x11\x10' + pes[at:at + 184].ljust(184, b'\xff')
+    return out + (b'\0\0\0\0\x47\x1f\xff\x10' + b'\xff' * 184) * 3
+mts = transport_stream(b'\x04\x18\x12\x20\x12\x03\x19\x04\x15\x16\x17\xe0\x01\x08\x11\x11\xe4HDR-')
+def ebml(i, data): return i + b'\x01' + struct.pack('>Q', len(data))[1:] + data
+mkv = ebml(b'\x1a\x45\xdf\xa3', ebml(b'\x42\x82', b'matroska')) + ebml(b'\x18\x53\x80\x67',
+      ebml(b'\x11\x4d\x9b\x74', ebml(b'\x4d\xbb', ebml(b'\x53\xab', b'\x15\x49\xa9\x66') + ebml(b'\x53\xac', struct.pack('>Q', 0)))) +
+      ebml(b'\x15\x49\xa9\x66', ebml(b'\x44\x61', struct.pack('>q', 679999805000000000))) + ebml(b'\x1f\x43\xb6\x75', b'Z' * 32))
 seeds = {
  'picture_bytes': {'exif.jpg': jpeg, 'exif.tif': t, 'raw.cr3': cr3, 'still.heic': heic, 'video.mp4': mp4, 'exif.jxl': jxl, 'exif.webp': webp, 'exif.png': png,
                    'raw.crw': crw, 'raw.mrw': mrw, 'raw.raf': raf, 'raw.orf': orf, 'raw.rw2': rw2, 'raw.cr2': cr2},
  'image_object': image_programs,
  'file_reader': reader_programs,
  'box_reader': {'raw.cr3': cr3, 'still.heic': heic, 'video.mp4': mp4, 'exif.jxl': jxl, 'keys.mov': keys_mov,
-                'user-data-keys.mp4': udta_keys_mp4, 'dated.avi': avi,
+                'user-data-keys.mp4': udta_keys_mp4, 'dated.avi': avi, 'makers.mp4': maker_mp4, 'dv-info.avi': avi_dv,
+                'sequence.dv': dv, 'avchd.mts': mts, 'dated.mkv': mkv,
                 'large-size.cr3': ftyp(b'crx ', [b'crx ']) + struct.pack('>I', 1) + b'moov' + struct.pack('>Q', 16 + 8 + 40) + box(b'uuid', canon + box(b'CMT1', t[:24]))},
  'picture_recode': {'exif.jpg': jpeg, 'thumbnail.jpg': jpeg_with_thumbnail, 'two-frames.gif': two_frame_gif,
                     'palette.bmp': bmp8, 'alpha.png': rgba_png, 'grey.png': grey_png, 'two-pages.tif': tiff_pages,

@@ -14,21 +14,10 @@ namespace {
 constexpr std::uint64_t kMaxFileTypeBox = 4096;
 // The movie box of a CR3 file holds metadata and sample tables only (some tens of KiB).
 constexpr std::uint64_t kMaxCanonMovieBox = 16u << 20;
-// The movie box comes second in a CR3 file, and among the first few in a video (after the file type, free space and the
-// media data); a file that needs more boxes to reach it is neither.
-constexpr int kMaxBoxesBeforeMovie = 64;
-// A movie box holds its header, a track per stream, user data and metadata: a few dozen boxes, whose headers are read
-// (those inside its user data too) up to this many.
-constexpr int kMaxBoxesInMovie = 4096;
-// A metadata box holds texts and some small pictures; the user data's model item is a short text. All of the boxes of
-// one movie box that are read whole hold at most kMaxRecordBytes.
-constexpr std::uint64_t kMaxMetadataBox = 1u << 20;
-constexpr std::uint64_t kMaxModelItem = 64u << 10;
-constexpr std::uint64_t kMaxRecordBytes = 4u << 20;
-// What the movie header's creation time needs: version, flags and a 64-bit time.
-constexpr std::size_t kMovieHeaderStart = 12;
 constexpr std::uint8_t kCanonUuid[16] = {0x85, 0xC0, 0xB6, 0x87, 0x82, 0x0F, 0x11, 0xE0,
                                          0x81, 0x11, 0xF4, 0xCE, 0x46, 0x2B, 0x6A, 0x48};
+
+}  // namespace
 
 std::uint32_t BigEndian32(const std::uint8_t* p)
 {
@@ -39,14 +28,6 @@ std::uint64_t BigEndian64(const std::uint8_t* p) { return (std::uint64_t{BigEndi
 
 bool IsType(const std::uint8_t* p, const char (&type)[5]) { return std::memcmp(p, type, 4) == 0; }
 
-// One box inside a span of bytes: where its contents start and end.
-struct Box {
-    const std::uint8_t* type = nullptr;
-    std::size_t contentStart = 0;
-    std::size_t end = 0;
-};
-
-// The box at `pos` within bytes[0, limit); false when its header or size does not fit.
 bool BoxAt(const std::vector<std::uint8_t>& bytes, std::size_t pos, std::size_t limit, Box& box)
 {
     if (limit > bytes.size() || pos > limit || limit - pos < 8) {
@@ -72,7 +53,6 @@ bool BoxAt(const std::vector<std::uint8_t>& bytes, std::size_t pos, std::size_t 
     return true;
 }
 
-// The first box of the given type directly inside bytes[start, end); false when there is none.
 bool FindChild(const std::vector<std::uint8_t>& bytes, std::size_t start, std::size_t end, const char (&type)[5],
                Box& found)
 {
@@ -86,18 +66,6 @@ bool FindChild(const std::vector<std::uint8_t>& bytes, std::size_t start, std::s
     return false;
 }
 
-// One box of a file, found by its header alone.
-struct FileBox {
-    std::array<std::uint8_t, 4> type{};
-    std::uint64_t start = 0;
-    std::uint64_t contentStart = 0;
-    std::uint64_t end = 0;
-
-    bool Is(const char (&name)[5]) const { return IsType(type.data(), name); }
-};
-
-// The box whose header is at `offset`, within file[offset, limit) (limit <= the file's size); false when its header
-// cannot be read or its size does not fit.
 bool FileBoxAt(const ReadOnlyFile& file, std::uint64_t offset, std::uint64_t limit, FileBox& box)
 {
     if (offset > limit || limit - offset < 8) {
@@ -129,7 +97,6 @@ bool FileBoxAt(const ReadOnlyFile& file, std::uint64_t offset, std::uint64_t lim
     return true;
 }
 
-// The first box of the given type among at most `maxBoxes` boxes from `start` on, within file[start, end).
 bool FindFileBox(const ReadOnlyFile& file, std::uint64_t start, std::uint64_t end, const char (&type)[5], int maxBoxes,
                  FileBox& found)
 {
@@ -143,169 +110,10 @@ bool FindFileBox(const ReadOnlyFile& file, std::uint64_t start, std::uint64_t en
     return false;
 }
 
-// The whole box, header included, when it holds at most `maxSize` bytes.
 bool ReadWholeBox(const ReadOnlyFile& file, const FileBox& box, std::uint64_t maxSize, std::vector<std::uint8_t>& bytes)
 {
     return box.end - box.start <= maxSize && file.Read(box.start, static_cast<std::size_t>(box.end - box.start), bytes);
 }
-
-// Bytes as a text, up to the first NUL.
-std::string TextUpToNul(const std::vector<std::uint8_t>& bytes, std::size_t start, std::size_t end)
-{
-    const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(start);
-    const auto last = bytes.begin() + static_cast<std::ptrdiff_t>(end);
-    return std::string(first, std::find(first, last, std::uint8_t{0}));
-}
-
-// The UTF-8 text of the first data box inside bytes[start, end) (type set 0, type 1: UTF-8, then a locale); false
-// when there is none.
-bool DataBoxText(const std::vector<std::uint8_t>& bytes, std::size_t start, std::size_t end, std::string& text)
-{
-    Box data;
-    if (!FindChild(bytes, start, end, "data", data) || data.end - data.contentStart < 8 ||
-        BigEndian32(&bytes[data.contentStart]) != 1) {
-        return false;
-    }
-    text = TextUpToNul(bytes, data.contentStart + 8, data.end);
-    return true;
-}
-
-// The text of a ©mod item: QuickTime's (16-bit length, 16-bit language, text) or a data box.
-bool ModelItemText(const std::vector<std::uint8_t>& bytes, const Box& item, std::string& text)
-{
-    const std::size_t length = item.end - item.contentStart;
-    if (length >= 8 && IsType(&bytes[item.contentStart + 4], "data")) {
-        return DataBoxText(bytes, item.contentStart, item.end, text);
-    }
-    if (length < 4) {
-        return false;
-    }
-    const std::size_t textLength = (std::size_t{bytes[item.contentStart]} << 8) | bytes[item.contentStart + 1];
-    if (textLength > length - 4) {
-        return false;
-    }
-    text = TextUpToNul(bytes, item.contentStart + 4, item.contentStart + 4 + textLength);
-    return true;
-}
-
-void KeepFirst(std::string& kept, std::string&& found)
-{
-    if (kept.empty()) {
-        kept = std::move(found);
-    }
-}
-
-// The records of a metadata box (all its bytes): the QuickTime keys' item list, and a ©mod item of an item list.
-void ReadMetadataRecords(const std::vector<std::uint8_t>& bytes, MovieRecords& records)
-{
-    Box meta;
-    if (!BoxAt(bytes, 0, bytes.size(), meta)) {
-        return;
-    }
-    // QuickTime's metadata box holds its boxes directly; the ISO one is a full box, whose version and flags (all zero)
-    // come first. A QuickTime box begins with the size of its first box, never zero.
-    std::size_t start = meta.contentStart;
-    if (meta.end - start >= 4 && BigEndian32(&bytes[start]) == 0) {
-        start += 4;
-    }
-    // The keys' numbers (from 1) of the two keys wanted; 0 for a key that is not there.
-    std::uint64_t creationKey = 0;
-    std::uint64_t modelKey = 0;
-    Box keys;
-    if (FindChild(bytes, start, meta.end, "keys", keys) && keys.end - keys.contentStart >= 8) {
-        const std::uint32_t count = BigEndian32(&bytes[keys.contentStart + 4]);
-        std::size_t pos = keys.contentStart + 8;
-        for (std::uint64_t number = 1; number <= count && keys.end - pos >= 8; ++number) {
-            // Each key: its size (these 4 bytes included), its namespace ("mdta") and its name.
-            const std::uint32_t size = BigEndian32(&bytes[pos]);
-            if (size < 8 || size > keys.end - pos) {
-                break;
-            }
-            const std::string_view name(reinterpret_cast<const char*>(&bytes[pos + 8]), size - 8);
-            if (name == "com.apple.quicktime.creationdate" && creationKey == 0) {
-                creationKey = number;
-            } else if (name == "com.apple.quicktime.model" && modelKey == 0) {
-                modelKey = number;
-            }
-            pos += size;
-        }
-    }
-    Box list;
-    if (!FindChild(bytes, start, meta.end, "ilst", list)) {
-        return;
-    }
-    Box item;
-    for (std::size_t pos = list.contentStart; BoxAt(bytes, pos, list.end, item); pos = item.end) {
-        std::string text;
-        // An item of a list with keys is named by its key's number; an item of an iTunes-style list by its own type.
-        const std::uint32_t number = BigEndian32(item.type);
-        if (number != 0 && number == creationKey && DataBoxText(bytes, item.contentStart, item.end, text)) {
-            KeepFirst(records.creationDate, std::move(text));
-        } else if (number != 0 && number == modelKey && DataBoxText(bytes, item.contentStart, item.end, text)) {
-            KeepFirst(records.keyModel, std::move(text));
-        } else if (IsType(item.type, "\xA9mod") && DataBoxText(bytes, item.contentStart, item.end, text)) {
-            KeepFirst(records.userDataModel, std::move(text));
-        }
-    }
-}
-
-void ReadMovieHeader(const ReadOnlyFile& file, const FileBox& header, MovieRecords& records)
-{
-    std::vector<std::uint8_t> start;
-    const std::uint64_t length = header.end - header.contentStart;
-    if (records.hasCreationTime || length < 8 ||
-        !file.Read(header.contentStart, static_cast<std::size_t>(std::min<std::uint64_t>(length, kMovieHeaderStart)),
-                   start)) {
-        return;
-    }
-    if (start[0] == 0) {
-        records.creationTime = BigEndian32(&start[4]);
-        records.hasCreationTime = true;
-    } else if (start[0] == 1 && start.size() >= 12) {
-        records.creationTime = BigEndian64(&start[4]);
-        records.hasCreationTime = true;
-    }
-}
-
-// What walking one movie box may still cost: a crafted file can hold any number of boxes.
-struct MovieWalk {
-    int boxes = kMaxBoxesInMovie;           // headers to read
-    std::uint64_t bytes = kMaxRecordBytes;  // bytes to read in whole boxes
-
-    bool Next(const ReadOnlyFile& file, std::uint64_t pos, std::uint64_t end, FileBox& box)
-    {
-        return boxes-- > 0 && FileBoxAt(file, pos, end, box);
-    }
-    bool ReadWhole(const ReadOnlyFile& file, const FileBox& box, std::uint64_t maxSize, std::vector<std::uint8_t>& read)
-    {
-        const std::uint64_t size = box.end - box.start;
-        if (size > bytes || !ReadWholeBox(file, box, maxSize, read)) {
-            return false;
-        }
-        bytes -= size;
-        return true;
-    }
-};
-
-void ReadUserData(const ReadOnlyFile& file, const FileBox& userData, MovieWalk& walk, MovieRecords& records)
-{
-    FileBox box;
-    std::vector<std::uint8_t> bytes;
-    for (std::uint64_t pos = userData.contentStart; walk.Next(file, pos, userData.end, box); pos = box.end) {
-        if (box.Is("meta") && walk.ReadWhole(file, box, kMaxMetadataBox, bytes)) {
-            ReadMetadataRecords(bytes, records);
-        } else if (box.Is("\xA9mod") && records.userDataModel.empty() &&
-                   walk.ReadWhole(file, box, kMaxModelItem, bytes)) {
-            Box item;
-            std::string text;
-            if (BoxAt(bytes, 0, bytes.size(), item) && ModelItemText(bytes, item, text)) {
-                records.userDataModel = std::move(text);
-            }
-        }
-    }
-}
-
-}  // namespace
 
 ReadOnlyFile::ReadOnlyFile(const std::string& path)
 {
@@ -414,44 +222,29 @@ bool ReadCanonRawTiffBlocks(const ReadOnlyFile& file, CanonRawTiffBlocks& blocks
     }
     Box box;
     for (std::size_t pos = moov.contentStart; BoxAt(movie, pos, moov.end, box); pos = box.end) {
-        if (!IsType(box.type, "uuid") || box.end - box.contentStart < 16 ||
-            std::memcmp(&movie[box.contentStart], kCanonUuid, 16) != 0) {
+        if (!IsType(box.type, "uuid") || box.end - box.contentStart < 16 || !IsCanonUuid(&movie[box.contentStart])) {
             continue;
         }
-        const std::size_t start = box.contentStart + 16;
-        Box cmt;
-        if (FindChild(movie, start, box.end, "CMT1", cmt)) {
-            blocks.imageDirectory.assign(movie.begin() + static_cast<std::ptrdiff_t>(cmt.contentStart),
-                                         movie.begin() + static_cast<std::ptrdiff_t>(cmt.end));
-        }
-        if (FindChild(movie, start, box.end, "CMT2", cmt)) {
-            blocks.exifDirectory.assign(movie.begin() + static_cast<std::ptrdiff_t>(cmt.contentStart),
-                                        movie.begin() + static_cast<std::ptrdiff_t>(cmt.end));
-        }
+        CanonTiffBlocksIn(movie, box, blocks);
         return !blocks.imageDirectory.empty() || !blocks.exifDirectory.empty();
     }
     return false;
 }
 
-bool ReadMovieRecords(const ReadOnlyFile& file, MovieRecords& records)
+bool IsCanonUuid(const std::uint8_t* identifier) { return std::memcmp(identifier, kCanonUuid, 16) == 0; }
+
+void CanonTiffBlocksIn(const std::vector<std::uint8_t>& bytes, const Box& uuidBox, CanonRawTiffBlocks& blocks)
 {
-    FileBox movie;
-    if (!FindFileBox(file, 0, file.Size(), "moov", kMaxBoxesBeforeMovie, movie)) {
-        return false;
+    const std::size_t start = uuidBox.contentStart + 16;
+    Box cmt;
+    if (FindChild(bytes, start, uuidBox.end, "CMT1", cmt)) {
+        blocks.imageDirectory.assign(bytes.begin() + static_cast<std::ptrdiff_t>(cmt.contentStart),
+                                     bytes.begin() + static_cast<std::ptrdiff_t>(cmt.end));
     }
-    MovieWalk walk;
-    FileBox box;
-    std::vector<std::uint8_t> bytes;
-    for (std::uint64_t pos = movie.contentStart; walk.Next(file, pos, movie.end, box); pos = box.end) {
-        if (box.Is("mvhd")) {
-            ReadMovieHeader(file, box, records);
-        } else if (box.Is("meta") && walk.ReadWhole(file, box, kMaxMetadataBox, bytes)) {
-            ReadMetadataRecords(bytes, records);
-        } else if (box.Is("udta")) {
-            ReadUserData(file, box, walk, records);
-        }
+    if (FindChild(bytes, start, uuidBox.end, "CMT2", cmt)) {
+        blocks.exifDirectory.assign(bytes.begin() + static_cast<std::ptrdiff_t>(cmt.contentStart),
+                                    bytes.begin() + static_cast<std::ptrdiff_t>(cmt.end));
     }
-    return true;
 }
 
 }  // namespace quorrin

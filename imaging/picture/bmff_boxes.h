@@ -63,23 +63,49 @@ struct CanonRawTiffBlocks {
 };
 bool ReadCanonRawTiffBlocks(const ReadOnlyFile& file, CanonRawTiffBlocks& blocks);
 
-// What the movie box of a video (MP4, MOV, 3GP) records of its recording, as stored. Texts end before their first NUL.
-struct MovieRecords {
-    // The QuickTime keys com.apple.quicktime.creationdate and com.apple.quicktime.model, from the item list of a
-    // metadata box with keys, directly in the movie box (as cameras write it) or in its user data (as some converters
-    // do); the first found of each.
-    std::string creationDate;
-    std::string keyModel;
-    // The model of the user data's ©mod item (QuickTime text, or a data box), or else of a metadata item list's.
-    std::string userDataModel;
-    // The movie header's creation time: seconds since 1904-01-01 00:00 UTC, of a version 0 (32-bit) or version 1
-    // (64-bit) header.
-    bool hasCreationTime = false;
-    std::uint64_t creationTime = 0;
+// Big-endian numbers and box types of the container's bytes.
+std::uint32_t BigEndian32(const std::uint8_t* p);
+std::uint64_t BigEndian64(const std::uint8_t* p);
+bool IsType(const std::uint8_t* p, const char (&type)[5]);
+
+// One box inside a span of bytes: where its contents start and end.
+struct Box {
+    const std::uint8_t* type = nullptr;
+    std::size_t contentStart = 0;
+    std::size_t end = 0;
 };
-// Reads them from the movie box: found among the first top-level boxes by their headers alone (the media data before
-// it is passed, never read), then walked by its boxes' headers, reading only the movie header, the user data's model
-// and the metadata boxes (each up to a limit; a larger one is passed). False when the file has no movie box there.
-bool ReadMovieRecords(const ReadOnlyFile& file, MovieRecords& records);
+// The box at `pos` within bytes[0, limit); false when its header or size does not fit.
+bool BoxAt(const std::vector<std::uint8_t>& bytes, std::size_t pos, std::size_t limit, Box& box);
+// The first box of the given type directly inside bytes[start, end); false when there is none.
+bool FindChild(const std::vector<std::uint8_t>& bytes, std::size_t start, std::size_t end, const char (&type)[5],
+               Box& found);
+
+// One box of a file, found by its header alone.
+struct FileBox {
+    std::array<std::uint8_t, 4> type{};
+    std::uint64_t start = 0;
+    std::uint64_t contentStart = 0;
+    std::uint64_t end = 0;
+
+    bool Is(const char (&name)[5]) const { return IsType(type.data(), name); }
+};
+// The box whose header is at `offset`, within file[offset, limit) (limit <= the file's size); false when its header
+// cannot be read or its size does not fit.
+bool FileBoxAt(const ReadOnlyFile& file, std::uint64_t offset, std::uint64_t limit, FileBox& box);
+// The whole box, header included, when it holds at most `maxSize` bytes.
+bool ReadWholeBox(const ReadOnlyFile& file, const FileBox& box, std::uint64_t maxSize,
+                  std::vector<std::uint8_t>& bytes);
+
+// The movie box comes second in a CR3 file, and among the first few in a video (after the file type, free space and the
+// media data); a file that needs more boxes to reach it is neither.
+constexpr int kMaxBoxesBeforeMovie = 64;
+// The first box of the given type among at most `maxBoxes` boxes from `start` on, within file[start, end).
+bool FindFileBox(const ReadOnlyFile& file, std::uint64_t start, std::uint64_t end, const char (&type)[5], int maxBoxes,
+                 FileBox& found);
+
+// Whether the contents of a uuid box (from its 16-byte identifier on) are Canon's, which holds CMT1 and CMT2, and
+// those two blocks of it.
+bool IsCanonUuid(const std::uint8_t* identifier);
+void CanonTiffBlocksIn(const std::vector<std::uint8_t>& bytes, const Box& uuidBox, CanonRawTiffBlocks& blocks);
 
 }  // namespace quorrin

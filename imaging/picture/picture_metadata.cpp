@@ -655,3 +655,42 @@ GpStatus EncodeExifBlock(const std::vector<PictureProperty>& properties, std::ve
 }
 
 }  // namespace quorrin
+
+namespace quorrin {
+
+void ReadExifDateAndModel(const std::uint8_t* data, std::size_t size, std::string& date, std::string& model) noexcept
+{
+    date.clear();
+    model.clear();
+    if (data == nullptr || size < 8 || size > std::numeric_limits<std::uint32_t>::max()) {
+        return;
+    }
+    PrepareImageReader();
+    const GpStatus status = Guarded([&] {
+        Exiv2::ExifData exif;
+        Exiv2::ExifParser::decode(exif, data, static_cast<std::uint32_t>(size));
+        // The text of an ASCII entry up to its first NUL; a block that is a TIFF structure of its own files its EXIF
+        // entries under the first directory, so any directory's entry counts.
+        const auto text = [&](std::uint16_t tag) {
+            for (const Exiv2::Exifdatum& datum : exif) {
+                if (datum.tag() == tag && datum.typeId() == Exiv2::asciiString) {
+                    std::string value = datum.toString();
+                    return value.substr(0, value.find('\0'));
+                }
+            }
+            return std::string();
+        };
+        date = text(36867);
+        if (date.empty()) {
+            date = text(306);  // DateTime
+        }
+        model = text(272);
+        return kGpOk;
+    });
+    if (status != kGpOk) {
+        date.clear();
+        model.clear();
+    }
+}
+
+}  // namespace quorrin

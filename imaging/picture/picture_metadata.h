@@ -54,4 +54,8 @@ GpStatus WriteProperties(const std::vector<PictureProperty>& properties, std::ve
 // empty when none of them goes into an EXIF block. Never throws.
 GpStatus EncodeExifBlock(const std::vector<PictureProperty>& properties, std::vector<std::uint8_t>& block) noexcept;
 
+// The DateTimeOriginal (else DateTime) and Model of an EXIF-style TIFF structure, as a camera keeps one inside a video,
+// each up to its first NUL; empty when the structure lacks them or cannot be read. Never throws.
+void ReadExifDateAndModel(const std::uint8_t* data, std::size_t size, std::string& date, std::string& model) noexcept;
+
 }  // namespace quorrin

@@ -3,6 +3,7 @@
 
 #include "imaging/picture/video_records.h"
 #include "imaging/library/video_reading.h"
+#include "imaging/picture/transport_stream_records.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "imaging/tests/picture_files.h"
 #include "platform/file_system.h"
@@ -24,7 +28,9 @@ namespace quorrin {
 
 void PrintTo(VideoDateSource source, std::ostream* out)
 {
-    static constexpr const char* kNames[] = {"None", "CreationDate", "MovieHeader", "AviDate"};
+    static constexpr const char* kNames[] = {"None",         "CreationDate", "MakerRecord", "XmpDate",
+                                             "UserDataDate", "AvchdDate",    "DvPack",      "AviDate",
+                                             "AviInfoDate",  "MovieHeader",  "MatroskaDate"};
     *out << kNames[static_cast<int>(source)];
 }
 
@@ -40,6 +46,13 @@ constexpr auto kNone = VideoDateSource::None;
 constexpr auto kKeys = VideoDateSource::CreationDate;
 constexpr auto kHeader = VideoDateSource::MovieHeader;
 constexpr auto kAvi = VideoDateSource::AviDate;
+constexpr auto kAviInfo = VideoDateSource::AviInfoDate;
+constexpr auto kMaker = VideoDateSource::MakerRecord;
+constexpr auto kXmp = VideoDateSource::XmpDate;
+constexpr auto kDay = VideoDateSource::UserDataDate;
+constexpr auto kAvchd = VideoDateSource::AvchdDate;
+constexpr auto kDv = VideoDateSource::DvPack;
+constexpr auto kMatroska = VideoDateSource::MatroskaDate;
 
 // 2024-06-01 12:00:00 UTC, the present of the tables below.
 constexpr std::int64_t kNow = 1717243200;
@@ -74,39 +87,61 @@ MovieLayout Keys(std::string creationDate, std::uint64_t creationTime = MovieTim
     return layout;
 }
 
+// Each container's video as ffmpeg and exiftool make them, read in two time zones: Berlin keeps summer time, Shanghai
+// none. Only UTC times (movie headers, Matroska's DateUTC) move with the zone, onto the local clock of their own day;
+// the records of the wall time are taken as written.
 TEST(VideoRecording, ReadFromVideosMadeByFfmpegAndExiftool)
 {
-    // Berlin keeps summer time: the movie header's UTC times land on the local clock of their own day.
-    const ScopedTimeZone berlin("Europe/Berlin");
     const struct {
         const char* file;
-        Expected expected;
+        Expected berlin;
+        std::string shanghai;  // the date in Shanghai
     } cases[] = {
-        {"ffmpeg.mp4", {"MP4", "2021-07-14 11:30:05", kHeader, ""}},     // movie box after the media data
-        {"faststart.mp4", {"MP4", "2020-01-01 00:15:00", kHeader, ""}},  // movie box first; the next year locally
-        {"no_date.mp4", {"MP4", "", kNone, ""}},                         // a zero time
-        {"phone.3gp", {"3GP", "2018-03-25 01:30:00", kHeader, ""}},      // half an hour before summer time began
+        // Movie box after the media data; the modification time differs from the creation time.
+        {"ffmpeg.mp4", {"MP4", "2021-07-14 11:30:05", kHeader, ""}, "2021-07-14 17:30:05"},
+        {"faststart.mp4", {"MP4", "2020-01-01 00:15:00", kHeader, ""}, "2020-01-01 07:15:00"},  // the movie box first
+        {"no_date.mp4", {"MP4", "", kNone, ""}, ""},                                            // a zero time
+        {"phone.3gp", {"3GP", "2018-03-25 01:30:00", kHeader, ""}, "2018-03-25 08:30:00"},  // before summer time began
         // The keys' wall time as written, whatever the offset and the movie header say.
-        {"keys.mov", {"MOV", "2021-07-14 11:30:05", kKeys, "iPhone 12"}},
-        {"exif.mov", {"MOV", "2020-02-29 23:59:58", kKeys, "Pixel 5"}},
-        {"model.mov", {"MOV", "2017-06-01 10:00:00", kHeader, "DC-GH5"}},
+        {"keys.mov", {"MOV", "2021-07-14 11:30:05", kKeys, "iPhone 12"}, "2021-07-14 11:30:05"},
+        {"exif.mov", {"MOV", "2020-02-29 23:59:58", kKeys, "Pixel 5"}, "2020-02-29 23:59:58"},
+        {"model.mov", {"MOV", "2017-06-01 10:00:00", kHeader, "DC-GH5"}, "2017-06-01 16:00:00"},
+        // ©day's wall time as written (+01:00), not the movie header's 10:00 UTC: in the item list and the user data.
+        {"day.mp4", {"MP4", "2019-06-01 15:04:02", kDay, ""}, "2019-06-01 15:04:02"},
+        {"day.mov", {"MOV", "2019-06-01 15:04:02", kDay, ""}, "2019-06-01 15:04:02"},
+        // XMP alone (the movie header is zero): in the XMP uuid box, and in the user data.
+        {"xmp.mp4", {"MP4", "2018-04-05 06:07:08", kXmp, ""}, "2018-04-05 06:07:08"},
+        {"xmp.mov", {"MOV", "2017-03-04 05:06:07", kXmp, ""}, "2017-03-04 05:06:07"},
+        // DateUTC, on the local clock.
+        {"clip.mkv", {"MKV", "2021-07-14 11:30:05", kMatroska, ""}, "2021-07-14 17:30:05"},
+        {"clip.webm", {"WebM", "2021-01-01 00:30:00", kMatroska, ""}, "2021-01-01 07:30:00"},
+        {"info.avi", {"AVI", "2013-05-02 00:00:00", kAviInfo, ""}, "2013-05-02 00:00:00"},  // a date alone
+        {"tape.dv", {"DV", "2005-12-24 18:00:00", kDv, ""}, "2005-12-24 18:00:00"},
+        {"avchd.mts", {"MTS", "2012-03-04 15:16:17", kAvchd, "HDR-CX550VE"}, "2012-03-04 15:16:17"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        const std::string path = testing::MadeVideosFolder() + "/" + c.file;
-        VideoRecording recording;
-        ASSERT_TRUE(ReadVideoRecording(path, recording));
-        ExpectRecording(recording, c.expected);
+    for (const char* zone : {"Europe/Berlin", "Asia/Shanghai"}) {
+        const ScopedTimeZone timeZone(zone);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.file) + " in " + zone);
+            Expected expected = c.berlin;
+            if (std::string_view(zone) == "Asia/Shanghai") {
+                expected.date = c.shanghai;
+            }
+            const std::string path = testing::MadeVideosFolder() + "/" + c.file;
+            VideoRecording recording;
+            ASSERT_TRUE(ReadVideoRecording(path, recording));
+            ExpectRecording(recording, expected);
 
-        // The same through a file the caller holds open, at its offsets only.
-        const FileDescriptor file = OpenForReading(path);
-        FileStatus status;
-        ASSERT_TRUE(StatusOfOpenFile(file, status));
-        ASSERT_EQ(lseek(file.Get(), 5, SEEK_SET), 5);
-        VideoRecording fromOpen;
-        ASSERT_TRUE(ReadOpenVideoRecording(file, status, fromOpen));
-        ExpectRecording(fromOpen, c.expected);
-        EXPECT_EQ(lseek(file.Get(), 0, SEEK_CUR), 5);
+            // The same through a file the caller holds open, at its offsets only.
+            const FileDescriptor file = OpenForReading(path);
+            FileStatus status;
+            ASSERT_TRUE(StatusOfOpenFile(file, status));
+            ASSERT_EQ(lseek(file.Get(), 5, SEEK_SET), 5);
+            VideoRecording fromOpen;
+            ASSERT_TRUE(ReadOpenVideoRecording(file, status, fromOpen));
+            ExpectRecording(fromOpen, expected);
+            EXPECT_EQ(lseek(file.Get(), 0, SEEK_CUR), 5);
+        }
     }
 }
 
@@ -230,6 +265,202 @@ TEST(VideoRecording, ChosenFromTheFirstUsableRecord)
     }
 }
 
+// The 4 bytes of a DV pack after its type.
+std::string_view Pack(const char (&bytes)[5]) { return {bytes, 4}; }
+
+// A little-endian TIFF structure with one directory of ASCII entries, as makers keep EXIF-style records in videos.
+std::string AsciiTiff(const std::vector<std::pair<std::uint16_t, std::string>>& entries)
+{
+    const auto little = [](std::uint32_t value, int bytes) {
+        std::string text;
+        for (int i = 0; i < bytes; ++i) {
+            text += static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+        return text;
+    };
+    std::string directory = little(static_cast<std::uint32_t>(entries.size()), 2);
+    std::string values;
+    const std::size_t valuesStart = 8 + 2 + entries.size() * 12 + 4;
+    for (const auto& [tag, text] : entries) {
+        const std::string value = text + '\0';
+        directory += little(tag, 2) + little(2, 2) + little(static_cast<std::uint32_t>(value.size()), 4) +
+                     little(static_cast<std::uint32_t>(valuesStart + values.size()), 4);
+        values += value;
+    }
+    return "II*" + std::string(1, '\0') + little(8, 4) + directory + little(0, 4) + values;
+}
+
+// Each container's records, written box by box, chunk by chunk, packet by packet: which record gives the date and
+// model where a file holds several, the zones and clocks they are written in, and what is not a date.
+TEST(VideoRecording, EachContainerGivesTheDateOfItsRecords)
+{
+    using testing::IsoBox;
+    const ScopedTimeZone berlin("Europe/Berlin");
+    const auto movie = [](const std::function<void(MovieLayout&)>& set) {
+        MovieLayout layout = Header(MovieTime(2019, 6, 1, 10, 0, 0));
+        set(layout);
+        return MovieFile(layout);
+    };
+    const std::string nikon = IsoBox("NCDT", IsoBox("NCHD", "0100") + IsoBox("NCTH", std::string(64, '\xAA')) +
+                                                 IsoBox("NCTG", std::string("\0\0\0\x02\0\x02\0\x0C"
+                                                                            "NIKON D7000\0"
+                                                                            "\0\0\0\x12\0\x02\0\x14"
+                                                                            "2011:09:09 13:31:08\0",
+                                                                            48)));
+    const std::string canon =
+        IsoBox("uuid", std::string("\x85\xC0\xB6\x87\x82\x0F\x11\xE0\x81\x11\xF4\xCE\x46\x2B\x6A\x48", 16) +
+                           IsoBox("CMT1", AsciiTiff({{272, "Canon EOS R5"}})) +
+                           IsoBox("CMT2", AsciiTiff({{36867, "2021:03:04 05:06:07"}})));
+    const std::string exifTiff = AsciiTiff({{36867, "2016:10:11 12:13:14"}});
+    const std::string panasonic =
+        IsoBox("PANA", std::string(4, '\0') + std::string("DMC-GH4\0\0\0\0\0\0\0\0\0", 16) +
+                           std::string("\xFF\xD8\xFF\xE1", 4) + static_cast<char>((exifTiff.size() + 8) >> 8) +
+                           static_cast<char>((exifTiff.size() + 8) & 0xFF) + std::string("Exif\0\0", 6) + exifTiff);
+    const std::string sony = IsoBox(
+        "meta",
+        std::string(4, '\0') + IsoBox("hdlr", std::string(8, '\0') + "nrtm" + std::string(13, '\0')) +
+            IsoBox("xml ", std::string(4, '\0') +
+                               "<?xml version=\"1.0\"?><NonRealTimeMeta><CreationDate value=\"2019-06-01T15:04:02"
+                               "+01:00\"/><Device manufacturer=\"Sony\" modelName=\"ILCE-7M3\"/></NonRealTimeMeta>"));
+    const std::string xmp = IsoBox("XMP_",
+                                   "<x:xmpmeta><rdf:RDF><rdf:Description xmp:CreateDate=\"2018-02-03T04:05\" "
+                                   "xmp:ModifyDate=\"2020-01-01T00:00:00\"/></rdf:RDF></x:xmpmeta>");
+    const std::string mdpm = std::string("\x02\x18\x12\x20\x12\x03\x19\x04\x15\x16\x17", 11);
+    const std::string pal = testing::DvSequence(Pack("\xFF\xE4\x12\x05"), Pack("\xC0\x00\x30\x18"));
+
+    const struct {
+        const char* what;
+        std::string bytes;
+        Expected expected;
+    } cases[] = {
+        // MP4: ©day and XMP state the wall time and come before the movie header's UTC; the keys before them.
+        {"©day",
+         movie([](auto& l) { l.userDataDate = "2019-06-01T15:04:02+01:00"; }),
+         {"MP4", "2019-06-01 15:04:02", kDay, ""}},
+        {"©day, a year alone",
+         movie([](auto& l) { l.userDataDate = "2019"; }),
+         {"MP4", "2019-06-01 12:00:00", kHeader, ""}},
+        {"keys before ©day",
+         movie([](auto& l) {
+             l.userDataDate = "2019-06-01T15:04:02+01:00";
+             l.creationDate = "2019-06-01T16:00:00+02:00";
+         }),
+         {"MP4", "2019-06-01 16:00:00", kKeys, ""}},
+        {"XMP before ©day, without seconds",
+         movie([&](auto& l) {
+             l.userDataDate = "2019-06-01T15:04:02+01:00";
+             l.userDataBoxes = xmp;
+         }),
+         {"MP4", "2018-02-03 04:05:00", kXmp, ""}},
+        // Makers' records: the wall time and model; the movie header then holds the wall time too.
+        {"Nikon",
+         movie([&](auto& l) { l.userDataBoxes = nikon; }),
+         {"MP4", "2011-09-09 13:31:08", kMaker, "NIKON D7000"}},
+        {"Canon",
+         movie([&](auto& l) { l.movieBoxes = canon; }),
+         {"MP4", "2021-03-04 05:06:07", kMaker, "Canon EOS R5"}},
+        {"Panasonic",
+         movie([&](auto& l) { l.userDataBoxes = panasonic; }),
+         {"MP4", "2016-10-11 12:13:14", kMaker, "DMC-GH4"}},
+        {"Sony", movie([&](auto& l) { l.movieBoxes = sony; }), {"MP4", "2019-06-01 15:04:02", kMaker, "ILCE-7M3"}},
+        {"the user data's model before a maker's",
+         movie([&](auto& l) {
+             l.userDataBoxes = nikon;
+             l.userDataModel = "D7000";
+         }),
+         {"MP4", "2011-09-09 13:31:08", kMaker, "D7000"}},
+        {"GoPro: the movie header as written",
+         movie([](auto& l) { l.userDataBoxes = IsoBox("FIRM", "HD7.01.01.90.00"); }),
+         {"MP4", "2019-06-01 10:00:00", kHeader, ""}},
+        {"Nikon without a date: the movie header as written",
+         movie([](auto& l) { l.userDataBoxes = IsoBox("NCDT", IsoBox("NCHD", "0100")); }),
+         {"MP4", "2019-06-01 10:00:00", kHeader, ""}},
+        // AVI: IDIT before ICRD; ICRD as ISO 8601 without seconds, or a date alone; DV in AVI.
+        {"IDIT and ICRD",
+         testing::AviFile("Wed Jul 14 11:30:05 2021", 64, "2013-05-02"),
+         {"AVI", "2021-07-14 11:30:05", kAvi, ""}},
+        {"ICRD", testing::AviFile("", 64, "2013-05-02T22:01+09:00"), {"AVI", "2013-05-02 22:01:00", kAviInfo, ""}},
+        {"ICRD, a date alone", testing::AviFile("", 64, "2013-05-02"), {"AVI", "2013-05-02 00:00:00", kAviInfo, ""}},
+        {"ICRD, odd text", testing::AviFile("", 64, "May 2013"), {"AVI", "", kNone, ""}},
+        {"DV in AVI", testing::AviFile("", 64, "", pal), {"AVI", "2005-12-24 18:30:00", kDv, ""}},
+        // DV: the packs in binary-coded decimal; a year from 90 is of the 1900s; packs of 0xFF are none.
+        {"DV", pal, {"DV", "2005-12-24 18:30:00", kDv, ""}},
+        {"DV, 1999",
+         testing::DvSequence(Pack("\xFF\xC1\x02\x99"), Pack("\xC0\x59\x59\x23")),
+         {"DV", "1999-02-01 23:59:59", kDv, ""}},
+        {"DV without a clock",
+         testing::DvSequence(Pack("\xFF\xFF\xFF\xFF"), Pack("\xFF\xFF\xFF\xFF")),
+         {"DV", "", kNone, ""}},
+        {"DV, 31 April",
+         testing::DvSequence(Pack("\xFF\xF1\x04\x05"), Pack("\xC0\x00\x00\x00")),
+         {"DV", "", kNone, ""}},
+        // AVCHD: 192- and 188-byte packets; the zone is recorded, the wall time taken as written; escaped zeros.
+        {"MTS", testing::TransportStream(mdpm), {"MTS", "2012-03-04 15:16:17", kAvchd, ""}},
+        {"188-byte packets", testing::TransportStream(mdpm, 188, 1000), {"MTS", "2012-03-04 15:16:17", kAvchd, ""}},
+        {"west of UTC, half an hour",
+         testing::TransportStream(std::string("\x02\x18\x2B\x20\x12\x03\x19\x04\x15\x16\x17", 11)),
+         {"MTS", "2012-03-04 15:16:17", kAvchd, ""}},
+        {"zeros escaped",
+         testing::TransportStream(std::string("\x02\x18\x12\x20\x10\x01\x19\x01\x00\x00\x00", 11)),
+         {"MTS", "2010-01-01 00:00:00", kAvchd, ""}},
+        {"no date entries",
+         testing::TransportStream(std::string("\x01\x13\x01\x02\x03\x04", 6)),
+         {"MTS", "", kNone, ""}},
+        {"a month of 13",
+         testing::TransportStream(std::string("\x02\x18\x12\x20\x12\x13\x19\x04\x15\x16\x17", 11)),
+         {"MTS", "", kNone, ""}},
+        // Matroska: DateUTC on the local clock, found directly or through the seek head; before 2001 too.
+        {"MKV", testing::MatroskaFile(679999805000000000), {"MKV", "2022-07-20 10:50:05", kMatroska, ""}},
+        {"WebM through the seek head",
+         testing::MatroskaFile(679999805000000000, "webm", true),
+         {"WebM", "2022-07-20 10:50:05", kMatroska, ""}},
+        {"an hour and a half second before 2001",
+         testing::MatroskaFile(-3600500000000),
+         {"MKV", "2000-12-31 23:59:59", kMatroska, ""}},
+        {"in the future", testing::MatroskaFile(900000000000000000), {"MKV", "", kNone, ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ReadOnlyFile file(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size());
+        VideoRecords records;
+        ASSERT_TRUE(ReadVideoRecords(file, records));
+        ExpectRecording(RecordingOf(records, kNow), c.expected);
+    }
+}
+
+// Every date a video holds is listed, the one filing takes first, each as its record holds it and as filing would
+// take it (empty where it is not usable).
+TEST(VideoRecording, ListsEveryDateFound)
+{
+    const ScopedTimeZone shanghai("Asia/Shanghai");
+    MovieLayout layout = Header(MovieTime(2019, 6, 1, 10, 0, 0));
+    layout.userDataDate = "2019-06-01T15:04:02+01:00";
+    layout.creationDate = "0000-00-00T00:00:00Z";
+    const std::string bytes = MovieFile(layout);
+    const ReadOnlyFile file(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    VideoRecords records;
+    ASSERT_TRUE(ReadVideoRecords(file, records));
+    const VideoRecording recording = RecordingOf(records, kNow);
+    ASSERT_EQ(recording.found.size(), 3u);
+    const struct {
+        VideoDateSource source;
+        const char* stored;
+        const char* date;
+        bool localClock;
+    } expected[] = {
+        {kDay, "2019-06-01T15:04:02+01:00", "2019-06-01 15:04:02", false},
+        {kKeys, "0000-00-00T00:00:00Z", "", false},
+        {kHeader, "2019-06-01 10:00:00 UTC", "2019-06-01 18:00:00", true},
+    };
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(recording.found[i].source, expected[i].source);
+        EXPECT_EQ(recording.found[i].stored, expected[i].stored);
+        EXPECT_EQ(recording.found[i].date, expected[i].date);
+        EXPECT_EQ(recording.found[i].localClock, expected[i].localClock);
+    }
+}
+
 TEST(VideoRecording, NoneForFilesThatAreNoVideos)
 {
     TempDir dir;
@@ -344,6 +575,37 @@ TEST(VideoRecording, ReadsOnlyBoxHeadersAndTheMovieBoxOfAFourGigabyteVideo)
     // movie box, at most: never a byte of the 4 GiB between them.
     EXPECT_LE(file.BytesRead(), 3 * head.size() + 16 + movie.size())
         << "bytes read of a " << std::filesystem::file_size(path) << "-byte file";
+}
+
+// An AVCHD clip is read from its start in steps, no further than its record, and never past 4 MiB; the other
+// containers' media is passed by its headers.
+TEST(VideoRecording, ReadsAClipNoFurtherThanItsBounds)
+{
+    const std::string record("\x02\x18\x12\x20\x12\x03\x19\x04\x15\x16\x17", 11);
+    const std::string tail(64u << 20, '\0');  // the rest of the clip: never read
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string date;
+        std::uint64_t mostBytesRead;
+    } cases[] = {
+        {"a record at the start", testing::TransportStream(record) + tail, "2012-03-04 15:16:17", 1024 * 192 + 1024},
+        {"a record after 3 MiB", testing::TransportStream(record, 192, 3u << 20) + tail, "2012-03-04 15:16:17",
+         kMaxTransportStreamBytes + 1024},
+        {"a record after 5 MiB", testing::TransportStream(record, 192, 5u << 20) + tail, "",
+         kMaxTransportStreamBytes + 1024},
+        {"a Matroska cluster", testing::MatroskaFile(679999805000000000) + tail, "2022-07-20 10:50:05", 1024},
+        {"an AVI movie list", testing::AviFile("", 64u << 20, "2013-05-02"), "2013-05-02 00:00:00", 2048},
+    };
+    const ScopedTimeZone berlin("Europe/Berlin");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ReadOnlyFile file(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size());
+        VideoRecords records;
+        ASSERT_TRUE(ReadVideoRecords(file, records));
+        EXPECT_EQ(RecordingOf(records, kNow).date, c.date);
+        EXPECT_LE(file.BytesRead(), c.mostBytesRead);
+    }
 }
 
 }  // namespace
