@@ -31,10 +31,10 @@ struct ExaminedFile {
 
 // Opens the file at path, loads its picture into `image` (which keeps it until its next load; it must not be used
 // by another thread meanwhile) and reads the date and model. With videoDates, a file that holds no picture is read as a
-// video (ReadOpenVideoRecording: MP4, MOV, 3GP, AVI) for the date and model it recorded; without it, nothing but
-// pictures is read. The file times only where neither gives a date, through readFileTimes when given (for tests), else
-// from the open file's status. A file that cannot be opened or holds no picture gives empty texts: no file is refused
-// here.
+// video (ReadOpenVideoRecording, a video of any of kVideoKinds) for the date and model it recorded; without it, nothing
+// but pictures is read. The file times only where neither gives a date, through readFileTimes when given (for tests),
+// else from the open file's status. A file that cannot be opened or holds no picture gives empty texts: no file is
+// refused here.
 void ExamineFile(const std::string& path, GdipImage& image, const FileTimeReader* readFileTimes, ExaminedFile& examined,
                  bool videoDates = false);
 

@@ -16,6 +16,7 @@
 //
 // Paths are shown as the system writes them ("\" on Windows), in the messages and the report alike.
 
+#include "imaging/codes/video_recording.h"
 #include "imaging/gdip_image.h"
 #include "imaging/library/image_library.h"
 #include "intake/folder_scan.h"
@@ -71,11 +72,14 @@ constexpr const char* kUsage =
     "  --jobs N            file on N threads at once (1 to 64); what is filed, and every line and report row, is\n"
     "                      the same for any N. Default: the processor's threads, at most 8, and 1 when SOURCE\n"
     "                      or SAVE lies on a rotating disk\n"
-    "  --video-dates       file a video (MP4, MOV, 3GP, AVI) by the date and camera model it recorded, as a\n"
-    "                      picture by its EXIF date and model: the QuickTime creation date as written, else the\n"
-    "                      movie header's UTC time on the local clock, else an AVI file's date; a video without a\n"
-    "                      usable one (none, zero, before 1970-01-02, more than a day after now) goes by its file\n"
-    "                      times, as every video does without this option\n"
+    "  --video-dates       file a video by the date and camera model it recorded, as a picture by its EXIF\n"
+    "                      date and model: a date that states the camera's wall time, as written (QuickTime\n"
+    "                      keys, a maker's records, XMP, the user data's date, AVCHD's MDPM, DV's packs, AVI's\n"
+    "                      IDIT or ICRD), else the movie header's or Matroska's UTC time on the local clock (the\n"
+    "                      movie header's as written where the file shows a camera maker that writes its wall\n"
+    "                      time there); a video without a usable one (none, zero, before 1970-01-02, more than\n"
+    "                      a day after now) goes by its file times, as every video does without this option.\n"
+    "                      Videos read: @VIDEO_KINDS@\n"
     "  --help              show this text\n"
     "  --version           show the version\n"
     "\n"
@@ -100,9 +104,17 @@ struct Arguments {
 
 constexpr std::size_t kMostJobs = 64;
 
+// The usage, with the list of the kinds of video that are read.
+std::string Usage()
+{
+    std::string usage = kUsage;
+    const std::string marker = "@VIDEO_KINDS@";
+    return usage.replace(usage.find(marker), marker.size(), quorrin::VideoKindList());
+}
+
 int UsageError(const std::string& problem)
 {
-    std::fprintf(stderr, "quorrin-photo-batch: %s\n\n%s", problem.c_str(), kUsage);
+    std::fprintf(stderr, "quorrin-photo-batch: %s\n\n%s", problem.c_str(), Usage().c_str());
     return kExitUsage;
 }
 
@@ -246,7 +258,7 @@ int main(int argc, char** argv)
         if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
             folders.push_back(argument);
         } else if (argument == "-h" || argument == "--help") {
-            std::fputs(kUsage, stdout);
+            std::fputs(Usage().c_str(), stdout);
             return kExitFiled;
         } else if (argument == "--version") {
             std::printf("quorrin-photo-batch %s\n", QUORRIN_VERSION);

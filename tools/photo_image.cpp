@@ -56,8 +56,9 @@ constexpr const char* kUsage =
     "       quorrin-photo-image --help | --version\n"
     "\n"
     "info      format, type, size, resolution, pixel format, flags, frames and property ids of a picture; exits\n"
-    "          with 1 when its pixels cannot be decoded. Of a video (MP4, MOV, 3GP, AVI): its kind, the date it was\n"
-    "          recorded and where that comes from, and the camera model\n"
+    "          with 1 when its pixels cannot be decoded. Of a video: its kind, the date filing takes and where\n"
+    "          that comes from, the camera model, and every date found in its records.\n"
+    "          Videos read: @VIDEO_KINDS@\n"
     "encoders  the installed encoders: class id, format id, name, file name extensions, MIME type\n"
     "params    the parameters an encoder takes, with the values it accepts\n"
     "convert   loads IN and saves it as OUT; --format FORMAT writes that format whatever OUT is named, --quality N\n"
@@ -286,16 +287,26 @@ std::string Printable(std::string text)
     return text;
 }
 
-// What a video says of its recording: no picture, but not a failure.
+// What a video says of its recording: no picture, but not a failure. The date filing takes, then every date found
+// with its record as stored and as filing would take it.
 int VideoInfo(const VideoRecording& video)
 {
     std::printf("video: %s\n", video.kind);
     if (video.date.empty()) {
         std::printf("date: none\n");
     } else {
-        std::printf("date: %s (%s)\n", video.date.c_str(), VideoDateSourceWords(video.dateSource).c_str());
+        std::printf("date: %s (%s)\n", video.date.c_str(),
+                    VideoDateSourceWords(video.dateSource, video.found.front().localClock).c_str());
     }
     std::printf("model: %s\n", video.model.empty() ? "none" : Printable(video.model).c_str());
+    for (std::size_t i = 0; i < video.found.size(); ++i) {
+        const FoundVideoDate& found = video.found[i];
+        const std::string taken = found.date.empty()
+                                      ? std::string("not usable")
+                                      : found.date + (found.localClock ? " on the local clock" : ", as written");
+        std::printf("found: %s %s -> %s%s\n", VideoRecordName(found.source).c_str(), Printable(found.stored).c_str(),
+                    taken.c_str(), i == 0 && !video.date.empty() ? " (filing takes this one)" : "");
+    }
     return kExitDone;
 }
 
@@ -714,7 +725,9 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--help" || argument == "-h") {
-            std::printf("%s", kUsage);
+            std::string usage = kUsage;
+            const std::string marker = "@VIDEO_KINDS@";
+            std::printf("%s", usage.replace(usage.find(marker), marker.size(), VideoKindList()).c_str());
             return kExitDone;
         }
         if (argument == "--version") {

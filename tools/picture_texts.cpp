@@ -308,19 +308,45 @@ std::string EncoderValueName(const Guid& category, std::uint32_t value)
     return NameIn(kNames, value);
 }
 
-std::string VideoDateSourceWords(VideoDateSource source)
+std::string VideoRecordName(VideoDateSource source)
 {
     switch (source) {
         case VideoDateSource::CreationDate:
-            return "QuickTime creation date, as written";
-        case VideoDateSource::MovieHeader:
-            return "movie header, UTC on the local clock";
+            return "QuickTime creation date";
+        case VideoDateSource::MakerRecord:
+            return "camera maker's record";
+        case VideoDateSource::XmpDate:
+            return "XMP date";
+        case VideoDateSource::UserDataDate:
+            return "user data date (\xC2\xA9"
+                   "day)";
+        case VideoDateSource::AvchdDate:
+            return "AVCHD record (MDPM)";
+        case VideoDateSource::DvPack:
+            return "DV recording packs";
         case VideoDateSource::AviDate:
-            return "AVI date, as written";
+            return "AVI date";
+        case VideoDateSource::AviInfoDate:
+            return "AVI creation date (ICRD)";
+        case VideoDateSource::MovieHeader:
+            return "movie header";
+        case VideoDateSource::MatroskaDate:
+            return "Matroska date (DateUTC)";
         case VideoDateSource::None:
             break;
     }
     return "";
+}
+
+std::string VideoDateSourceWords(VideoDateSource source, bool localClock)
+{
+    if (source == VideoDateSource::None) {
+        return "";
+    }
+    if (source == VideoDateSource::MovieHeader && !localClock) {
+        return "movie header, the camera's wall time as written";
+    }
+    return VideoRecordName(source) + (localClock ? ", UTC on the local clock" : ", as written");
 }
 
 std::string FormatIdName(const Guid& format)

@@ -51,9 +51,12 @@ std::string ValueTypeName(std::uint32_t type);
 // flag, scan method, version, render method).
 std::string EncoderValueName(const Guid& category, std::uint32_t value);
 std::string FormatIdName(const Guid& format);
-// Where a video's date comes from, for people: "QuickTime creation date, as written", "movie header, UTC on the local
-// clock", "AVI date, as written"; "" for none.
-std::string VideoDateSourceWords(VideoDateSource source);
+// The record a video's date comes from, for people: "QuickTime creation date", "movie header", "AVI date"...; "" for
+// none.
+std::string VideoRecordName(VideoDateSource source);
+// The same with how its time is taken: "QuickTime creation date, as written", "movie header, UTC on the local clock",
+// "movie header, the camera's wall time as written"; "" for none.
+std::string VideoDateSourceWords(VideoDateSource source, bool localClock);
 
 // The formats the tool writes, each with an encoder.
 struct OutputFormat {

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# check_manual_page.sh PROGRAM PAGE
+# check_manual_page.sh PROGRAM PAGE [TEXT...]
 # The manual page formats without a warning, and names every long option that PROGRAM --help lists, so the
-# page cannot fall behind the tool. Exits 77 (skipped) when groff is not installed.
+# page cannot fall behind the tool. Where --help lists the kinds of video read ("Videos read: ..."), the page and
+# every TEXT (the README) list the same. Exits 77 (skipped) when groff is not installed.
 set -uo pipefail
 program=$1
 page=$2
+texts=("${@:3}")
 command -v groff >/dev/null || { echo "groff is not installed"; exit 77; }
 
 failures=0
@@ -28,5 +30,14 @@ for option in $(grep -oE -- '--[a-z][a-z0-9-]*' <<<"$help" | sort -u); do
     failures=1
   fi
 done
+kinds=$(grep -oE 'Videos read: .*' <<<"$help" | head -n 1)
+if [[ -n $kinds ]]; then
+  for text in "$page" "${texts[@]}"; do
+    if ! grep -qF -- "$kinds" <(sed 's/\\-/-/g' "$text"); then
+      echo "FAIL: $text does not list the kinds of video $(basename "$program") --help lists: $kinds"
+      failures=1
+    fi
+  done
+fi
 ((failures == 0)) && echo "$page describes every option of $(basename "$program")."
 exit "$failures"

@@ -68,15 +68,14 @@ TEST(PhotoBatchTool, FilesEveryFileOfTheTreeIntoMonthFoldersAndLeavesTheSourceAl
 
 // With --video-dates a video is filed by the date and model it recorded, as a picture by its EXIF date and model; a
 // video without a usable date, and every video without the option, by its file times. The report says where each
-// file's date came from.
+// file's date came from. In Berlin (summer time) and in Shanghai (none): only UTC times move with the zone.
 TEST(PhotoBatchTool, FilesAVideoByTheDateItRecordedOnlyWithVideoDates)
 {
-    // Berlin keeps summer time: a movie header's UTC time lands on the local clock of its own day.
-    const quorrin::testing::ScopedTimeZone berlin("Europe/Berlin");
     TempDir dir;
     const std::string camera = dir.Text() + "/camera/";
     for (const char* made :
-         {"ffmpeg.mp4", "faststart.mp4", "no_date.mp4", "phone.3gp", "keys.mov", "exif.mov", "model.mov"}) {
+         {"ffmpeg.mp4", "faststart.mp4", "no_date.mp4", "phone.3gp", "keys.mov", "exif.mov", "model.mov", "day.mp4",
+          "xmp.mov", "clip.mkv", "clip.webm", "info.avi", "tape.dv", "avchd.mts"}) {
         dir.WriteFile("camera/" + std::string(made), ReadFile(quorrin::testing::MadeVideosFolder() + "/" + made));
     }
     quorrin::testing::MovieLayout wide;  // a 64-bit movie header
@@ -87,61 +86,92 @@ TEST(PhotoBatchTool, FilesAVideoByTheDateItRecordedOnlyWithVideoDates)
     old.userDataModel = "Old Cam";
     quorrin::testing::MovieLayout keys;
     keys.creationDate = "2019-08-01T10:00:00+0200";
+    // A Nikon camera's clip: its tags give the wall time and model; the movie header holds another time.
+    quorrin::testing::MovieLayout nikon;
+    nikon.creationTime = quorrin::testing::MovieTime(2011, 9, 9, 4, 31, 8);
+    nikon.userDataBoxes =
+        quorrin::testing::IsoBox("NCDT", quorrin::testing::IsoBox("NCTG", std::string("\0\0\0\x02\0\x02\0\x0C"
+                                                                                      "NIKON D7000\0"
+                                                                                      "\0\0\0\x12\0\x02\0\x14"
+                                                                                      "2011:09:09 13:31:08\0",
+                                                                                      48)));
     const std::string cut = quorrin::testing::MovieFile(keys);
     dir.WriteFile("camera/long.mp4", quorrin::testing::MovieFile(wide));
     dir.WriteFile("camera/old.mp4", quorrin::testing::MovieFile(old));
     dir.WriteFile("camera/cut.mp4", cut.substr(0, cut.size() - 8));  // the movie box cut off
     dir.WriteFile("camera/tape.avi", quorrin::testing::AviFile("Sat Dec 24 18:00:00 2005"));
+    dir.WriteFile("camera/DSC_0001.MOV", quorrin::testing::MovieFile(nikon));
     quorrin::testing::WriteJpeg(dir, "camera/IMG_0001.JPG",
                                 {{"Exif.Photo.DateTimeOriginal", std::string("2019:05:04 13:02:11\0", 20)},
                                  {"Exif.Image.Model", std::string("Cam\0", 4)}});
-    for (const std::string& file : quorrin::testing::FilesBelow(dir.Path() / "camera")) {
-        SetLastWrite(camera + file, 2023, 1, 2, 3, 4, 5);
-    }
     const std::string byFileTimes = "2023/01/20230102_030405_";
     const struct {
         const char* file;
-        std::string withVideoDates;  // the target below the save folder; without the option it is byFileTimes + CRC
+        std::string withVideoDates;  // the target below the save folder in Berlin; without the option byFileTimes + CRC
+        std::string inShanghai;      // the same in Shanghai, where it differs
         const char* dateSource;
         const char* checksum;
     } cases[] = {
-        {"IMG_0001.JPG", "2019/05/20190504_130211_Cam_C038B450.JPG", "exif", ""},
-        {"cut.mp4", byFileTimes + "7EE65E46.mp4", "file times", "7EE65E46"},
-        {"exif.mov", "2020/02/20200229_235958_Pixel 5_40C6109A.mov", "video", "40C6109A"},
-        {"faststart.mp4", "2020/01/20200101_001500_2D3B2A5.mp4", "video", "2D3B2A5"},
-        {"ffmpeg.mp4", "2021/07/20210714_113005_CACEB9A7.mp4", "video", "CACEB9A7"},
-        {"keys.mov", "2021/07/20210714_113005_iPhone 12_F893E5CF.mov", "video", "F893E5CF"},
-        {"long.mp4", "2022/07/20220702_003000_881D9EDB.mp4", "video", "881D9EDB"},
-        {"model.mov", "2017/06/20170601_100000_DC-GH5_620D8F06.mov", "video", "620D8F06"},
-        {"no_date.mp4", byFileTimes + "524A8E4F.mp4", "file times", "524A8E4F"},
-        {"old.mp4", byFileTimes + "Old Cam_FD7FF0E3.mp4", "file times", "FD7FF0E3"},
-        {"phone.3gp", "2018/03/20180325_013000_170FC9F6.3gp", "video", "170FC9F6"},
-        {"tape.avi", "2005/12/20051224_180000_7EFA8C38.avi", "video", "7EFA8C38"},
+        {"DSC_0001.MOV", "2011/09/20110909_133108_NIKON D7000_959C2E0.MOV", "", "video", "959C2E0"},
+        {"IMG_0001.JPG", "2019/05/20190504_130211_Cam_C038B450.JPG", "", "exif", ""},
+        {"avchd.mts", "2012/03/20120304_151617_HDR-CX550VE_77D80F96.mts", "", "video", "77D80F96"},
+        {"clip.mkv", "2021/07/20210714_113005_9EF406E6.mkv", "2021/07/20210714_173005_9EF406E6.mkv", "video",
+         "9EF406E6"},
+        {"clip.webm", "2021/01/20210101_003000_B3620C87.webm", "2021/01/20210101_073000_B3620C87.webm", "video",
+         "B3620C87"},
+        {"cut.mp4", byFileTimes + "7EE65E46.mp4", "", "file times", "7EE65E46"},
+        {"day.mp4", "2019/06/20190601_150402_DB96E4F4.mp4", "", "video", "DB96E4F4"},
+        {"exif.mov", "2020/02/20200229_235958_Pixel 5_40C6109A.mov", "", "video", "40C6109A"},
+        {"faststart.mp4", "2020/01/20200101_001500_2D3B2A5.mp4", "2020/01/20200101_071500_2D3B2A5.mp4", "video",
+         "2D3B2A5"},
+        {"ffmpeg.mp4", "2021/07/20210714_113005_CACEB9A7.mp4", "2021/07/20210714_173005_CACEB9A7.mp4", "video",
+         "CACEB9A7"},
+        {"info.avi", "2013/05/20130502_000000_F033210C.avi", "", "video", "F033210C"},
+        {"keys.mov", "2021/07/20210714_113005_iPhone 12_F893E5CF.mov", "", "video", "F893E5CF"},
+        {"long.mp4", "2022/07/20220702_003000_881D9EDB.mp4", "2022/07/20220702_063000_881D9EDB.mp4", "video",
+         "881D9EDB"},
+        {"model.mov", "2017/06/20170601_100000_DC-GH5_620D8F06.mov", "2017/06/20170601_160000_DC-GH5_620D8F06.mov",
+         "video", "620D8F06"},
+        {"no_date.mp4", byFileTimes + "524A8E4F.mp4", "", "file times", "524A8E4F"},
+        {"old.mp4", byFileTimes + "Old Cam_FD7FF0E3.mp4", "", "file times", "FD7FF0E3"},
+        {"phone.3gp", "2018/03/20180325_013000_170FC9F6.3gp", "2018/03/20180325_083000_170FC9F6.3gp", "video",
+         "170FC9F6"},
+        {"tape.avi", "2005/12/20051224_180000_7EFA8C38.avi", "", "video", "7EFA8C38"},
+        {"tape.dv", "2005/12/20051224_180000_39ED0107.dv", "", "video", "39ED0107"},
+        {"xmp.mov", "2017/03/20170304_050607_54B29E66.mov", "", "video", "54B29E66"},
     };
-    for (const bool videoDates : {false, true}) {
-        SCOPED_TRACE(videoDates ? "with --video-dates" : "without");
-        const std::string save = dir.Text() + (videoDates ? "/by-video" : "/by-file-times");
-        const std::string report = save + ".csv";
-        std::vector<std::string> arguments = {"--report", report, dir.Text() + "/camera", save};
-        if (videoDates) {
-            arguments.insert(arguments.begin(), "--video-dates");
+    for (const char* zone : {"Europe/Berlin", "Asia/Shanghai"}) {
+        const quorrin::testing::ScopedTimeZone timeZone(zone);
+        const bool shanghai = std::string_view(zone) == "Asia/Shanghai";
+        for (const std::string& file : quorrin::testing::FilesBelow(dir.Path() / "camera")) {
+            SetLastWrite(camera + file, 2023, 1, 2, 3, 4, 5);  // on this zone's clock
         }
-        const Outcome outcome = RunTool(dir, arguments);
-        EXPECT_EQ(outcome.status, 0) << outcome.err;
-        std::string expectedReport = "source,target,outcome,date source\r\n";
-        std::vector<std::string> expectedFiles;
-        for (const auto& c : cases) {
-            const bool picture = *c.checksum == '\0';
-            const std::string extension = c.withVideoDates.substr(c.withVideoDates.rfind('.'));
-            const std::string target = videoDates || picture ? c.withVideoDates : byFileTimes + c.checksum + extension;
-            const std::string source = videoDates || picture ? c.dateSource : "file times";
-            expectedFiles.push_back(target);
-            expectedReport += camera + c.file + "," + save + "/" + target + ",filed," + source + "\r\n";
-            EXPECT_EQ(ReadFile(save + "/" + target), ReadFile(camera + c.file)) << c.file;
+        for (const bool videoDates : {false, true}) {
+            SCOPED_TRACE(std::string(zone) + (videoDates ? " with --video-dates" : " without"));
+            const std::string save = dir.Text() + "/" + zone + (videoDates ? "/by-video" : "/by-file-times");
+            const std::string report = save + ".csv";
+            std::vector<std::string> arguments = {"--report", report, dir.Text() + "/camera", save};
+            if (videoDates) {
+                arguments.insert(arguments.begin(), "--video-dates");
+            }
+            const Outcome outcome = RunTool(dir, arguments);
+            EXPECT_EQ(outcome.status, 0) << outcome.err;
+            std::string expectedReport = "source,target,outcome,date source\r\n";
+            std::vector<std::string> expectedFiles;
+            for (const auto& c : cases) {
+                const bool picture = *c.checksum == '\0';
+                const std::string recorded = shanghai && !c.inShanghai.empty() ? c.inShanghai : c.withVideoDates;
+                const std::string extension = recorded.substr(recorded.rfind('.'));
+                const std::string target = videoDates || picture ? recorded : byFileTimes + c.checksum + extension;
+                const std::string source = videoDates || picture ? c.dateSource : "file times";
+                expectedFiles.push_back(target);
+                expectedReport += camera + c.file + "," + save + "/" + target + ",filed," + source + "\r\n";
+                EXPECT_EQ(ReadFile(save + "/" + target), ReadFile(camera + c.file)) << c.file;
+            }
+            std::sort(expectedFiles.begin(), expectedFiles.end());
+            EXPECT_EQ(quorrin::testing::FilesBelow(save), expectedFiles);
+            EXPECT_EQ(ReadFile(report), expectedReport);
         }
-        std::sort(expectedFiles.begin(), expectedFiles.end());
-        EXPECT_EQ(quorrin::testing::FilesBelow(save), expectedFiles);
-        EXPECT_EQ(ReadFile(report), expectedReport);
     }
 }
 

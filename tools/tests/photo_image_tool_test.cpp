@@ -243,10 +243,11 @@ TEST(PhotoImageTool, InfoFailsForAPictureWhosePixelsCannotBeRead)
     EXPECT_EQ(missing.err, "quorrin-photo-image: " + dir.Text() + "/missing.png: no such file (FileNotFound)\n");
 }
 
-// A video is no picture, but info says when it was recorded, where that date comes from, and with which camera.
+// A video is no picture, but info says when it was recorded, where that date comes from, with which camera, and
+// every date its records hold: as stored, and as filing would take it (UTC ones on the local clock, Shanghai's here).
 TEST(PhotoImageTool, InfoShowsTheDateAndModelAVideoRecorded)
 {
-    const quorrin::testing::ScopedTimeZone berlin("Europe/Berlin");
+    const quorrin::testing::ScopedTimeZone shanghai("Asia/Shanghai");
     TempDir dir;
     const std::string videos = quorrin::testing::MadeVideosFolder() + "/";
     const struct {
@@ -254,12 +255,31 @@ TEST(PhotoImageTool, InfoShowsTheDateAndModelAVideoRecorded)
         const char* out;
     } cases[] = {
         {videos + "keys.mov",
-         "video: MOV\ndate: 2021-07-14 11:30:05 (QuickTime creation date, as written)\nmodel: iPhone 12\n"},
-        {videos + "ffmpeg.mp4",
-         "video: MP4\ndate: 2021-07-14 11:30:05 (movie header, UTC on the local clock)\nmodel: none\n"},
-        {videos + "no_date.mp4", "video: MP4\ndate: none\nmodel: none\n"},
-        {dir.WriteFile("old.avi", quorrin::testing::AviFile("Sat Dec 24 18:00:00 2005")),
-         "video: AVI\ndate: 2005-12-24 18:00:00 (AVI date, as written)\nmodel: none\n"},
+         "video: MOV\ndate: 2021-07-14 11:30:05 (QuickTime creation date, as written)\nmodel: iPhone 12\n"
+         "found: QuickTime creation date 2021-07-14T11:30:05+0200 -> 2021-07-14 11:30:05, as written (filing takes "
+         "this one)\n"
+         "found: movie header 2021-07-14 09:30:05 UTC -> 2021-07-14 17:30:05 on the local clock\n"},
+        {videos + "day.mp4",
+         "video: MP4\ndate: 2019-06-01 15:04:02 (user data date (\xC2\xA9"
+         "day), as written)\nmodel: none\n"
+         "found: user data date (\xC2\xA9"
+         "day) 2019-06-01T15:04:02+01:00 -> 2019-06-01 15:04:02, as written (filing "
+         "takes this one)\n"
+         "found: movie header 2019-06-01 10:00:00 UTC -> 2019-06-01 18:00:00 on the local clock\n"},
+        {videos + "no_date.mp4",
+         "video: MP4\ndate: none\nmodel: none\nfound: movie header 1904-01-01 00:00:00 UTC -> not usable\n"},
+        {videos + "clip.webm",
+         "video: WebM\ndate: 2021-01-01 07:30:00 (Matroska date (DateUTC), UTC on the local clock)\nmodel: none\n"
+         "found: Matroska date (DateUTC) 2020-12-31 23:30:00 UTC -> 2021-01-01 07:30:00 on the local clock (filing "
+         "takes this one)\n"},
+        {videos + "avchd.mts",
+         "video: MTS\ndate: 2012-03-04 15:16:17 (AVCHD record (MDPM), as written)\nmodel: HDR-CX550VE\n"
+         "found: AVCHD record (MDPM) 2012:03:04 15:16:17+09:00 -> 2012-03-04 15:16:17, as written (filing takes this "
+         "one)\n"},
+        {dir.WriteFile("old.avi", quorrin::testing::AviFile("Sat Dec 24 18:00:00 2005", 64, "2005-12-25")),
+         "video: AVI\ndate: 2005-12-24 18:00:00 (AVI date, as written)\nmodel: none\n"
+         "found: AVI date Sat Dec 24 18:00:00 2005 -> 2005-12-24 18:00:00, as written (filing takes this one)\n"
+         "found: AVI creation date (ICRD) 2005-12-25 -> 2005-12-25 00:00:00, as written\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
