@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "imaging/picture/avi_records.h"
 #include "imaging/picture/dv_records.h"
@@ -73,7 +74,7 @@ void AddMovieRecords(VideoRecords& records)
     if (movie.hasCreationTime) {
         RecordedDate date;
         // A count past what 64 bits of seconds from 1970 hold is no date.
-        if (movie.creationTime <= static_cast<std::uint64_t>(INT64_MAX - kMovieEpoch)) {
+        if (movie.creationTime <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() - kMovieEpoch)) {
             SetUtcInstant(static_cast<std::int64_t>(movie.creationTime) - kMovieEpoch, date);
         } else {
             date.stored = std::to_string(movie.creationTime) + " s after 1904 (UTC)";
