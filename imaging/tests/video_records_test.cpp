@@ -582,7 +582,7 @@ TEST(VideoRecording, ReadsOnlyBoxHeadersAndTheMovieBoxOfAFourGigabyteVideo)
 TEST(VideoRecording, ReadsAClipNoFurtherThanItsBounds)
 {
     const std::string record("\x02\x18\x12\x20\x12\x03\x19\x04\x15\x16\x17", 11);
-    const std::string tail(64u << 20, '\0');  // the rest of the clip: never read
+    const std::string tail(8u << 20, '\0');  // the rest of the clip: never read
     const struct {
         const char* what;
         std::string bytes;
@@ -595,7 +595,7 @@ TEST(VideoRecording, ReadsAClipNoFurtherThanItsBounds)
         {"a record after 5 MiB", testing::TransportStream(record, 192, 5u << 20) + tail, "",
          kMaxTransportStreamBytes + 1024},
         {"a Matroska cluster", testing::MatroskaFile(679999805000000000) + tail, "2022-07-20 10:50:05", 1024},
-        {"an AVI movie list", testing::AviFile("", 64u << 20, "2013-05-02"), "2013-05-02 00:00:00", 2048},
+        {"an AVI movie list", testing::AviFile("", 8u << 20, "2013-05-02"), "2013-05-02 00:00:00", 2048},
     };
     const ScopedTimeZone berlin("Europe/Berlin");
     for (const auto& c : cases) {
