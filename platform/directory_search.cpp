@@ -1,5 +1,7 @@
 #include "platform/directory_search.h"
 
+#include "platform/name_pattern.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,45 +12,6 @@
 #include <utility>
 
 namespace quorrin {
-
-namespace {
-
-unsigned char FoldAsciiCase(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
-// Wildcard match of a whole name: "*" any run of bytes (also none), "?" exactly one byte, every other byte itself
-// without regard to ASCII letter case. Iterative, with one remembered star, so no pattern can make it slow.
-bool MatchesWildcard(std::string_view pattern, std::string_view name)
-{
-    std::size_t p = 0;
-    std::size_t n = 0;
-    std::size_t starAt = std::string_view::npos;
-    std::size_t resumeAt = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            starAt = p++;
-            resumeAt = n;
-        } else if (p < pattern.size() &&
-                   (pattern[p] == '?' || FoldAsciiCase(static_cast<unsigned char>(pattern[p])) ==
-                                             FoldAsciiCase(static_cast<unsigned char>(name[n])))) {
-            ++p;
-            ++n;
-        } else if (starAt != std::string_view::npos) {
-            p = starAt + 1;
-            n = ++resumeAt;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') {
-        ++p;
-    }
-    return p == pattern.size();
-}
-
-}  // namespace
 
 struct DirectorySearch::State {
     DIR* dir = nullptr;
@@ -93,7 +56,7 @@ DirectorySearch::DirectorySearch(const std::string& folderAndPattern)
     state_ = std::make_unique<State>();
     state_->dir = dir;
     state_->identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-    state_->matchesAll = pattern == "*.*" || pattern.find_first_not_of('*') == std::string::npos;
+    state_->matchesAll = MatchesEveryName(pattern);
     state_->pattern = std::move(pattern);
 }
 
@@ -135,7 +98,7 @@ bool DirectorySearch::Next(FoundEntry& entry)
             return false;
         }
         const std::string_view name(found->d_name);
-        if (!state_->matchesAll && !MatchesWildcard(state_->pattern, name)) {
+        if (!state_->matchesAll && !MatchesNamePattern(state_->pattern, name)) {
             continue;
         }
         unsigned char type = found->d_type;

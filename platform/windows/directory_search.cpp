@@ -1,6 +1,8 @@
-// One folder's entries on Windows, through FindFirstFileExW: the system matches the pattern ("*.*" every name,
-// "*.mp4" any case), and the entries' attributes come with their names.
+// One folder's entries on Windows, through FindFirstFileExW: the entries' attributes come with their names. Every
+// name is asked for and matched here, as on other systems (Windows' own matching would also match the short names).
 #include "platform/directory_search.h"
+
+#include "platform/name_pattern.h"
 
 #include "platform/windows/windows_calls.h"
 
@@ -14,6 +16,8 @@ struct DirectorySearch::State {
     FolderIdentity identity;
     WIN32_FIND_DATAW pending{};  // the first entry, found when the search started
     bool hasPending = false;
+    std::string pattern;  // UTF-8
+    bool matchesAll = false;
 };
 
 namespace {
@@ -54,14 +58,16 @@ DirectorySearch::DirectorySearch(const std::string& folderAndPattern)
     }
     auto state = std::make_unique<State>();
     state->folder = wide.substr(0, slash + 1);
+    state->pattern = windows::Utf8FromWide(wide.substr(slash + 1));
+    state->matchesAll = MatchesEveryName(state->pattern);
     if (!IdentityOf(state->folder, state->identity)) {
         error_ = errno;
         return;
     }
-    state->find = FindFirstFileExW(wide.c_str(), FindExInfoBasic, &state->pending, FindExSearchNameMatch, nullptr,
-                                   FIND_FIRST_EX_LARGE_FETCH);
+    state->find = FindFirstFileExW((state->folder + L"*").c_str(), FindExInfoBasic, &state->pending,
+                                   FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (state->find == INVALID_HANDLE_VALUE) {
-        // A folder where nothing matches is an open search that finds nothing.
+        // A folder without entries (a drive's root may have none) is an open search that finds nothing.
         if (GetLastError() != ERROR_FILE_NOT_FOUND) {
             windows::Fail();
             error_ = errno;
@@ -101,24 +107,29 @@ bool DirectorySearch::Next(FoundEntry& entry)
         return false;
     }
     WIN32_FIND_DATAW found{};
-    if (state_->hasPending) {
-        found = state_->pending;
-        state_->hasPending = false;
-    } else if (!FindNextFileW(state_->find, &found)) {
-        // The end of the folder, or a read error: either way the search has nothing more to give.
-        if (GetLastError() != ERROR_NO_MORE_FILES) {
-            windows::Fail();
-            error_ = errno;
+    for (;;) {
+        if (state_->hasPending) {
+            found = state_->pending;
+            state_->hasPending = false;
+        } else if (!FindNextFileW(state_->find, &found)) {
+            // The end of the folder, or a read error: either way the search has nothing more to give.
+            if (GetLastError() != ERROR_NO_MORE_FILES) {
+                windows::Fail();
+                error_ = errno;
+            }
+            FindClose(state_->find);
+            state_->find = INVALID_HANDLE_VALUE;
+            return false;
         }
-        FindClose(state_->find);
-        state_->find = INVALID_HANDLE_VALUE;
-        return false;
+        entry.name = windows::Utf8FromWide(found.cFileName, wcslen(found.cFileName));
+        if (state_->matchesAll || MatchesNamePattern(state_->pattern, entry.name)) {
+            break;
+        }
     }
     const DWORD attributes = found.dwFileAttributes;
     const bool isLink =
         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
         (found.dwReserved0 == IO_REPARSE_TAG_SYMLINK || found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
-    entry.name = windows::Utf8FromWide(found.cFileName, wcslen(found.cFileName));
     entry.isDirectory = !isLink && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     entry.isSymlinkToDirectory = false;
     if (isLink) {

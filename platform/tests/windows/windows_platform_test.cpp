@@ -311,6 +311,7 @@ TEST_F(WindowsPlatform, SearchesMatchPatternsInAnyCaseAndReportFolders)
 {
     WriteBytes(root_ + "/IMG_0001.JPG", "x");
     WriteBytes(root_ + "/clip.mp4", "x");
+    WriteBytes(root_ + "/long extension.jpeg", "x");  // its short name ends in .JPG, but "*.jpg" means the long one
     ASSERT_TRUE(CreateDirectoryW(Wide(root_ + "/子文件夹").c_str(), nullptr));
 
     std::set<std::string> jpegs;
