@@ -2,16 +2,21 @@
 
 #include "platform/file_descriptor.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -21,18 +26,44 @@ namespace {
 
 bool IsValidPath(const std::string& path) { return !path.empty() && path.find('\0') == std::string::npos; }
 
+constexpr std::string_view kTemporaryLead = ".quorrin-";
+constexpr std::string_view kTemporaryEnd = ".tmp";
+
+// A short tag of this machine's name, so that a temporary another machine left on a shared folder is told from one of
+// a process here.
+std::string HostTag()
+{
+    static const std::string tag = [] {
+        char host[256] = {};
+        gethostname(host, sizeof host - 1);
+        std::uint32_t hash = 2166136261u;  // FNV-1a
+        for (const char* c = host; *c != '\0'; ++c) {
+            hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619u;
+        }
+        char text[16];
+        std::snprintf(text, sizeof text, "h%08x", hash);
+        return std::string(text);
+    }();
+    return tag;
+}
+
 // A name for a temporary entry that no other call in this or another process uses at the same time (a clash is
-// still caught by O_EXCL or EEXIST and a fresh name is drawn).
+// still caught by O_EXCL or EEXIST and a fresh name is drawn): ".quorrin-<host tag>-<pid>-<count>-<time>.tmp".
 std::string TemporaryName()
 {
     static std::atomic<unsigned long long> counter{0};
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    char name[80];
-    std::snprintf(name, sizeof name, ".quorrin-%ld-%llx-%lx.tmp", static_cast<long>(getpid()), counter.fetch_add(1),
-                  static_cast<unsigned long>(now.tv_nsec));
+    char name[96];
+    std::snprintf(name, sizeof name, "%s%s-%ld-%llx-%lx%s", kTemporaryLead.data(), HostTag().c_str(),
+                  static_cast<long>(getpid()), counter.fetch_add(1), static_cast<unsigned long>(now.tv_nsec),
+                  kTemporaryEnd.data());
     return name;
 }
+
+// Whether a refused change of permission bits means only that the file system keeps none (FAT and exFAT cards refuse
+// it in several ways); the copy is still good.
+bool KeepsNoPermissions(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS; }
 
 // Writes all of `size` bytes, resuming after interrupted or partial writes.
 bool WriteAll(int fd, const char* data, std::size_t size)
@@ -107,10 +138,78 @@ bool CopyContent(int from, int to, std::int64_t expectedSize)
     }
 }
 
-// Fills the temporary file `to` with the source's content and attributes.
-bool FillCopy(int from, const FileStatus& source, int to, CopyDurability durability)
+// Copies the data of a sparse source (one that holds less on the disk than its size) piece by piece, leaving its
+// holes as holes where the target's file system keeps them (elsewhere the final size fills them with zeros).
+bool CopySparseContent(int from, int to, std::int64_t size)
 {
-    if (!CopyContent(from, to, source.size)) {
+    off_t data = 0;
+    while (data < size) {
+        data = lseek(from, data, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO) {
+                break;  // only a hole is left
+            }
+            return false;
+        }
+        off_t hole = lseek(from, data, SEEK_HOLE);
+        if (hole < 0) {
+            return false;
+        }
+        hole = std::min<off_t>(hole, size);
+        if (lseek(to, data, SEEK_SET) < 0) {
+            return false;
+        }
+        off_t offset = data;
+        while (offset < hole) {
+            const ssize_t copied =
+                copy_file_range(from, &offset, to, nullptr, static_cast<std::size_t>(hole - offset), 0);
+            if (copied > 0) {
+                continue;
+            }
+            if (copied < 0 && errno == EINTR) {
+                continue;
+            }
+            // Declined: reads and writes take over for this piece.
+            char buffer[64 * 1024];
+            const ssize_t got =
+                pread(from, buffer, static_cast<std::size_t>(std::min<off_t>(hole - offset, sizeof buffer)), offset);
+            if (got <= 0) {
+                if (got < 0 && errno == EINTR) {
+                    continue;
+                }
+                return got == 0;  // the source ended early: the status check after the copy tells
+            }
+            if (!WriteAll(to, buffer, static_cast<std::size_t>(got))) {
+                return false;
+            }
+            offset += got;
+        }
+        data = hole;
+    }
+    return ftruncate(to, size) == 0;
+}
+
+// When a copy is given its times: on the open file, or by its name once it has it (some FUSE file systems, FAT's among
+// them, stamp a written file with the time it is closed or renamed, whatever it was given before).
+enum class TimesWhen { OnTheOpenFile, AfterClosing };
+
+// The source's times as futimens and utimensat take them.
+struct CopyTimes {
+    timespec times[2];
+    explicit CopyTimes(const FileStatus& source)
+        : times{{source.lastAccessSeconds, source.lastAccessNanoseconds},
+                {source.lastWriteSeconds, source.lastWriteNanoseconds}}
+    {
+    }
+};
+
+// Fills the temporary file `to` with the source's content and attributes (the times only OnTheOpenFile).
+bool FillCopy(int from, const FileStatus& source, int to, CopyDurability durability,
+              TimesWhen timesWhen = TimesWhen::OnTheOpenFile, dev_t* device = nullptr)
+{
+    // A file that takes nothing at all on the disk is rather one whose file system counts no blocks.
+    const bool sparse = source.allocatedBytes > 0 && source.allocatedBytes < source.size;
+    if (!(sparse ? CopySparseContent(from, to, source.size) : CopyContent(from, to, source.size))) {
         return false;
     }
     // A source that was cut short, grew or was rewritten while it was read gave a copy of neither its old nor
@@ -125,17 +224,18 @@ bool FillCopy(int from, const FileStatus& source, int to, CopyDurability durabil
         errno = EAGAIN;
         return false;
     }
+    if (device != nullptr) {
+        *device = copied.st_dev;
+    }
     // The permission bits only: a set-user-ID, set-group-ID or sticky bit would make the copy, owned by whoever
     // runs the program, run with that user's rights. File systems without Unix permissions (FAT on a memory
     // card) refuse the mode; the copy is still good. A copy made with the bits already has them.
-    if ((copied.st_mode & 0777) != source.permissions && fchmod(to, source.permissions) != 0 && errno != EPERM &&
-        errno != EOPNOTSUPP) {
+    if ((copied.st_mode & 0777) != source.permissions && fchmod(to, source.permissions) != 0 &&
+        !KeepsNoPermissions(errno)) {
         return false;
     }
     // Last, so that no write comes after it and moves the time again.
-    const timespec times[2] = {{source.lastAccessSeconds, source.lastAccessNanoseconds},
-                               {source.lastWriteSeconds, source.lastWriteNanoseconds}};
-    if (futimens(to, times) != 0) {
+    if (timesWhen == TimesWhen::OnTheOpenFile && futimens(to, CopyTimes(source).times) != 0) {
         return false;
     }
     return durability == CopyDurability::Ordinary || fsync(to) == 0;
@@ -211,21 +311,83 @@ Outcome PublishUnnamed(int tmpFd, int folderFd, const std::string& base, bool fa
     return Outcome::Failed;
 }
 
-// Gives a complete hidden temporary file the target name without replacing an existing target.
-bool RenameNoReplace(int folderFd, const std::string& from, const std::string& to)
+// Whether a refused call means that the file system cannot do it at all (rather than that this one failed).
+bool Unsupported(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
+
+// What a file system was found to refuse: remembered for each device while the process runs, so that a share, where
+// every refused call costs a round trip, is not asked again for every file.
+enum Refuses : unsigned { kNoReplaceRename = 1, kLinks = 2 };
+
+class RefusalsByDevice {
+public:
+    bool Has(dev_t device, Refuses what)
+    {
+        const std::lock_guard lock(mutex_);
+        for (const auto& [known, refused] : known_) {
+            if (known == device) {
+                return (refused & what) != 0;
+            }
+        }
+        return false;
+    }
+    void Add(dev_t device, Refuses what)
+    {
+        const std::lock_guard lock(mutex_);
+        for (auto& [known, refused] : known_) {
+            if (known == device) {
+                refused |= what;
+                return;
+            }
+        }
+        known_.emplace_back(device, what);
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::pair<dev_t, unsigned>> known_;
+};
+
+RefusalsByDevice& Refusals()
 {
-    if (renameat2(folderFd, from.c_str(), folderFd, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return true;
+    static RefusalsByDevice refusals;
+    return refusals;
+}
+
+// Gives a complete hidden temporary file the target name without replacing an existing target: in one step where the
+// file system can (a no-replace rename, or a hard link), else by a rename once the name is seen free (exFAT and FAT
+// have neither). Only another program could take the name between the look and the rename: this program's own
+// placements of one name are made one after the other. A taken name fails with EEXIST. `device` is the one the folder
+// lies on (what it refuses is remembered).
+bool RenameNoReplace(int folderFd, const std::string& from, const std::string& to, dev_t device)
+{
+    if (!Refusals().Has(device, kNoReplaceRename)) {
+        if (renameat2(folderFd, from.c_str(), folderFd, to.c_str(), RENAME_NOREPLACE) == 0) {
+            return true;
+        }
+        if (!Unsupported(errno)) {
+            return false;
+        }
+        Refusals().Add(device, kNoReplaceRename);
     }
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+    if (!Refusals().Has(device, kLinks)) {
+        if (linkat(folderFd, from.c_str(), folderFd, to.c_str(), 0) == 0) {
+            unlinkat(folderFd, from.c_str(), 0);
+            return true;
+        }
+        if (!Unsupported(errno) && errno != EPERM) {
+            return false;
+        }
+        Refusals().Add(device, kLinks);
+    }
+    struct stat held {};
+    if (fstatat(folderFd, to.c_str(), &held, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
         return false;
     }
-    // File systems without the no-replace rename: a hard link is just as exclusive.
-    if (linkat(folderFd, from.c_str(), folderFd, to.c_str(), 0) != 0) {
+    if (errno != ENOENT) {
         return false;
     }
-    unlinkat(folderFd, from.c_str(), 0);
-    return true;
+    return renameat(folderFd, from.c_str(), folderFd, to.c_str()) == 0;
 }
 
 // The copy for file systems that cannot make unnamed files: a hidden named file, removed on every failure.
@@ -234,16 +396,27 @@ bool CopyThroughHiddenFile(int from, const FileStatus& sourceInfo, int folderFd,
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string hidden = TemporaryName();
-        FileDescriptor tmp(openat(folderFd, hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        // With the source's permission bits from the start: where the umask keeps them, none need setting.
+        FileDescriptor tmp(
+            openat(folderFd, hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, sourceInfo.permissions));
         if (!tmp.IsOpen()) {
             if (errno == EEXIST) {
                 continue;
             }
             return false;
         }
-        const bool published = FillCopy(from, sourceInfo, tmp.Get(), durability) &&
-                               (failIfExists ? RenameNoReplace(folderFd, hidden, base)
+        // The times go on last, by the name the copy is given: the file systems that need this route are the ones
+        // that may stamp a file with the time it is closed or renamed (FAT's through FUSE). A failed close is a failed
+        // write (a share that could not flush). Should the times not take, the copy is still whole, and the next run
+        // renews them.
+        dev_t device = 0;
+        const bool published = FillCopy(from, sourceInfo, tmp.Get(), durability, TimesWhen::AfterClosing, &device) &&
+                               close(tmp.Release()) == 0 &&
+                               (failIfExists ? RenameNoReplace(folderFd, hidden, base, device)
                                              : renameat(folderFd, hidden.c_str(), folderFd, base.c_str()) == 0);
+        if (published) {
+            utimensat(folderFd, base.c_str(), CopyTimes(sourceInfo).times, AT_SYMLINK_NOFOLLOW);
+        }
         if (!published) {
             int saved = errno;
             unlinkat(folderFd, hidden.c_str(), 0);
@@ -281,6 +454,28 @@ Outcome CopyThroughUnnamedFile(int from, const FileStatus& sourceInfo, int tmp, 
 // Whether an unnamed file failed to open because the file system cannot make one (old kernels say EISDIR).
 bool UnnamedFilesUnsupported(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
 
+// False, with ENOSPC, for a large file that the disk of `folder` has no room for, before anything is written: a copy
+// that would only fill the disk up and fail. Small files are not looked at (a network share answers each look).
+bool HasRoomFor(const std::string& folder, const FileStatus& source)
+{
+    constexpr std::int64_t kWorthALook = std::int64_t{4} << 20;
+    const bool sparse = source.allocatedBytes > 0 && source.allocatedBytes < source.size;
+    const std::int64_t needed = sparse ? source.allocatedBytes : source.size;
+    if (needed < kWorthALook) {
+        return true;
+    }
+    struct statvfs disk {};
+    if (statvfs(folder.c_str(), &disk) != 0 || disk.f_blocks == 0) {
+        return true;  // nothing known: the copy finds out
+    }
+    const auto available = static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize;
+    if (static_cast<unsigned long long>(needed) > available) {
+        errno = ENOSPC;
+        return false;
+    }
+    return true;
+}
+
 // Copies the open regular file `from` to `target`; see CopyFileKeepingTimes.
 bool CopyOpenFile(int from, const FileStatus& sourceInfo, const std::string& target, bool failIfExists,
                   CopyDurability durability, bool mayUseUnnamedFile = true)
@@ -289,6 +484,9 @@ bool CopyOpenFile(int from, const FileStatus& sourceInfo, const std::string& tar
     std::string base;
     if (!SplitTarget(target, folder, base)) {
         errno = EINVAL;
+        return false;
+    }
+    if (!HasRoomFor(folder, sourceInfo)) {
         return false;
     }
     // An unnamed file vanishes by itself if the process dies before it is linked: nothing to clean up. It is made
@@ -342,9 +540,10 @@ bool SameContentState(const FileStatus& a, const FileStatus& b)
            a.lastWriteNanoseconds == b.lastWriteNanoseconds;
 }
 
-// The move across file systems: a flushed copy under no-replace, then the source is removed, but only when it is
-// still the very file that was copied and unchanged since.
-bool MoveByCopying(const std::string& source, const std::string& target)
+// The move across file systems, or from a folder whose entries cannot be removed: a flushed copy under no-replace,
+// then the source is removed, but only when it is still the very file that was copied and unchanged since. A source
+// that cannot be removed then (a write-protected card) keeps its copy: `keptBecause` tells why.
+bool MoveByCopying(const std::string& source, const std::string& target, int& keptBecause)
 {
     FileStatus entryBefore;
     if (!StatusOfEntry(source, entryBefore) || entryBefore.kind == FileStatus::Kind::Directory) {
@@ -362,13 +561,15 @@ bool MoveByCopying(const std::string& source, const std::string& target)
     FileStatus entryAfter;
     const bool unchanged = StatusOfOpenFile(from, contentAfter) && SameContentState(contentBefore, contentAfter) &&
                            StatusOfEntry(source, entryAfter) && entryBefore.IsSameFileAs(entryAfter);
-    if (unchanged && unlink(source.c_str()) == 0) {
+    if (unchanged) {
+        if (unlink(source.c_str()) != 0) {
+            keptBecause = errno;  // the copy is whole and the original untouched: both stay
+        }
         return true;
     }
-    // The source stays; the copy made for the move goes.
-    int saved = errno;
+    // The source changed while it was copied: it stays, and the copy made for the move goes.
     unlink(target.c_str());
-    errno = unchanged ? saved : EBUSY;
+    errno = EBUSY;
     return false;
 }
 
@@ -385,6 +586,7 @@ void FillStatus(const struct stat& info, FileStatus& status)
     status.device = info.st_dev;
     status.inode = info.st_ino;
     status.size = info.st_size;
+    status.allocatedBytes = static_cast<std::int64_t>(info.st_blocks) * 512;
     status.permissions = info.st_mode & 0777;
     status.lastWriteSeconds = info.st_mtim.tv_sec;
     status.lastWriteNanoseconds = info.st_mtim.tv_nsec;
@@ -399,6 +601,8 @@ void FillStatus(const struct statx& info, FileStatus& status)
     status.device = makedev(info.stx_dev_major, info.stx_dev_minor);
     status.inode = info.stx_ino;
     status.size = static_cast<std::int64_t>(info.stx_size);
+    status.allocatedBytes =
+        (info.stx_mask & STATX_BLOCKS) != 0 ? static_cast<std::int64_t>(info.stx_blocks) * 512 : status.size;
     status.permissions = info.stx_mode & 0777;
     status.lastWriteSeconds = info.stx_mtime.tv_sec;
     status.lastWriteNanoseconds = info.stx_mtime.tv_nsec;
@@ -464,11 +668,11 @@ bool StatusOfOpenFile(const FileDescriptor& file, FileStatus& status)
     return StatusAt(file.Get(), "", AT_EMPTY_PATH, status);
 }
 
-bool MatchTimesAndPermissions(const FileStatus& source, const std::string& target, bool& changed)
+bool MatchTimesAndPermissions(const FileStatus& source, const std::string& target, bool& changed, bool withPermissions)
 {
     changed = false;
     // Opened without following a link, so that only the file itself is ever changed.
-    const FileDescriptor file(OpenForReading(target, true));
+    FileDescriptor file(OpenForReading(target, true));
     FileStatus current;
     if (!file.IsOpen() || !StatusOfOpenFile(file, current)) {
         return false;
@@ -477,17 +681,19 @@ bool MatchTimesAndPermissions(const FileStatus& source, const std::string& targe
         errno = EINVAL;
         return false;
     }
-    if (current.permissions != source.permissions) {
+    if (withPermissions && current.permissions != source.permissions) {
         if (fchmod(file.Get(), source.permissions) == 0) {
             changed = true;
-        } else if (errno != EPERM && errno != EOPNOTSUPP) {
+        } else if (!KeepsNoPermissions(errno)) {
             return false;
         }
     }
     if (current.lastWriteSeconds != source.lastWriteSeconds ||
         current.lastWriteNanoseconds != source.lastWriteNanoseconds) {
+        // By the name, once the file is closed: a file system that stamps a file as it is closed keeps it so too.
+        // The name is the regular file just looked at; a link put in its place is not followed.
         const timespec times[2] = {{0, UTIME_OMIT}, {source.lastWriteSeconds, source.lastWriteNanoseconds}};
-        if (futimens(file.Get(), times) != 0) {
+        if (close(file.Release()) != 0 || utimensat(AT_FDCWD, target.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
             return false;
         }
         changed = true;
@@ -668,31 +874,182 @@ bool CopyFileThroughHiddenFile(const std::string& source, const std::string& tar
 
 }  // namespace detail
 
-bool MoveFileNoReplace(const std::string& source, const std::string& target)
+namespace {
+
+// Whether the temporary named `name` was left by a copy that can no longer remove it itself, given when its status last
+// changed.
+bool IsStaleTemporary(std::string_view name, std::int64_t changedSeconds)
+{
+    if (!name.starts_with(kTemporaryLead) || !name.ends_with(kTemporaryEnd)) {
+        return false;
+    }
+    name.remove_prefix(kTemporaryLead.size());
+    name.remove_suffix(kTemporaryEnd.size());
+    std::vector<std::string_view> fields;
+    for (std::size_t start = 0;;) {
+        const std::size_t dash = name.find('-', start);
+        fields.push_back(name.substr(start, dash - start));
+        if (dash == std::string_view::npos) {
+            break;
+        }
+        start = dash + 1;
+    }
+    // "<host tag>-<pid>-<count>-<time>"; an earlier version wrote no host tag.
+    if (fields.size() == 4 && fields[0] != HostTag()) {
+        constexpr std::int64_t kDay = 24 * 60 * 60;
+        return changedSeconds + kDay < static_cast<std::int64_t>(std::time(nullptr));
+    }
+    if (fields.size() != 4 && fields.size() != 3) {
+        return false;
+    }
+    const std::string pid(fields[fields.size() - 3]);
+    char* end = nullptr;
+    const long number = std::strtol(pid.c_str(), &end, 10);
+    if (pid.empty() || *end != '\0' || number <= 0) {
+        return false;
+    }
+    return kill(static_cast<pid_t>(number), 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
+
+std::size_t RemoveStaleTemporaries(const std::string& folder)
+{
+    if (!IsValidPath(folder)) {
+        return 0;
+    }
+    const FileDescriptor folderFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd.IsOpen()) {
+        return 0;
+    }
+    DIR* listing = fdopendir(dup(folderFd.Get()));
+    if (listing == nullptr) {
+        return 0;
+    }
+    std::vector<std::string> stale;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        struct stat info {};
+        if (name.starts_with(kTemporaryLead) &&
+            fstatat(folderFd.Get(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+            IsStaleTemporary(name, info.st_ctim.tv_sec)) {
+            stale.emplace_back(name);
+        }
+    }
+    closedir(listing);
+    std::size_t removed = 0;
+    for (const std::string& name : stale) {
+        removed += unlinkat(folderFd.Get(), name.c_str(), 0) == 0 ? 1 : 0;
+    }
+    return removed;
+}
+
+bool FindKeptAttributes(const std::string& folder, KeptAttributes& kept)
+{
+    if (!IsValidPath(folder)) {
+        errno = EINVAL;
+        return false;
+    }
+    const FileDescriptor folderFd(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd.IsOpen()) {
+        return false;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string probe = TemporaryName();
+        FileDescriptor file(openat(folderFd.Get(), probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!file.IsOpen()) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return false;
+        }
+        // An odd second and a fraction without a zero digit: whatever the file system drops shows. Given by the
+        // name once the file is closed, as copies are given theirs where they take the route of a named temporary.
+        constexpr std::int64_t kSecond = 1'600'000'001;
+        constexpr std::int64_t kFraction = 987'654'321;
+        const timespec times[2] = {{kSecond, kFraction}, {kSecond, kFraction}};
+        const bool closed = close(file.Release()) == 0;
+        const bool timed = utimensat(folderFd.Get(), probe.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+        const bool chmodded = fchmodat(folderFd.Get(), probe.c_str(), 0640, 0) == 0;
+        struct stat info {};
+        const bool read = fstatat(folderFd.Get(), probe.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+        const int error = errno;
+        unlinkat(folderFd.Get(), probe.c_str(), 0);
+        if (!timed || !closed || !read) {
+            errno = error;
+            return false;
+        }
+        const std::int64_t given = kSecond * 1'000'000'000 + kFraction;
+        const std::int64_t back = info.st_mtim.tv_sec * std::int64_t{1'000'000'000} + info.st_mtim.tv_nsec;
+        const std::int64_t lost = back > given ? back - given : given - back;
+        // The step is the smallest power of ten above what was lost, or whole seconds above it (FAT's two).
+        std::int64_t step = 1;
+        while (step <= lost && step < 1'000'000'000) {
+            step *= 10;
+        }
+        if (step <= lost) {
+            step = (lost / 1'000'000'000 + 1) * 1'000'000'000;
+        }
+        kept.timeStepNanoseconds = step;
+        kept.permissions = chmodded && (info.st_mode & 0777) == 0640;
+        return true;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+bool MoveFileNoReplace(const std::string& source, const std::string& target, int* originalKeptBecause)
 {
     if (!IsValidPath(source) || !IsValidPath(target)) {
         errno = EINVAL;
         return false;
     }
+    int keptBecause = 0;
+    const auto moved = [&] {
+        if (originalKeptBecause != nullptr) {
+            *originalKeptBecause = keptBecause;
+            return true;
+        }
+        if (keptBecause == 0) {
+            return true;
+        }
+        // A caller that takes no kept original gets none: the copy goes again.
+        unlink(target.c_str());
+        errno = keptBecause;
+        return false;
+    };
     if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-        return true;
+        return moved();
     }
-    if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+    if (Unsupported(errno)) {
         // File systems without the no-replace rename: link then unlink never replaces either.
         if (link(source.c_str(), target.c_str()) == 0) {
-            if (unlink(source.c_str()) == 0) {
-                return true;
+            if (unlink(source.c_str()) != 0) {
+                keptBecause = errno;
             }
-            int saved = errno;
-            unlink(target.c_str());
-            errno = saved;
-            return false;
+            return moved();
+        }
+        if (errno == EPERM || Unsupported(errno)) {
+            // Nor links (exFAT, FAT): a rename once the name is seen free.
+            struct stat held {};
+            if (lstat(target.c_str(), &held) == 0) {
+                errno = EEXIST;
+                return false;
+            }
+            if (errno == ENOENT && rename(source.c_str(), target.c_str()) == 0) {
+                return moved();
+            }
         }
     }
-    if (errno != EXDEV) {
+    // Across file systems, or out of a folder whose entries this process may not remove: a copy, and the original
+    // removed where it can be.
+    if (errno != EXDEV && errno != EACCES && errno != EPERM && errno != EROFS) {
         return false;
     }
-    return MoveByCopying(source, target);
+    if (!MoveByCopying(source, target, keptBecause)) {
+        return false;
+    }
+    return moved();
 }
 
 }  // namespace quorrin

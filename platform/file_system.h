@@ -29,7 +29,8 @@ struct FileStatus {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::int64_t size = 0;
-    std::uint32_t permissions = 0;  // the permission bits 0777
+    std::int64_t allocatedBytes = 0;  // what the file takes on the disk: less than size for a sparse file
+    std::uint32_t permissions = 0;    // the permission bits 0777
     std::int64_t lastWriteSeconds = 0;
     std::int64_t lastWriteNanoseconds = 0;
     std::int64_t lastAccessSeconds = 0;
@@ -50,10 +51,11 @@ bool StatusOfOpenFile(const FileDescriptor& file, FileStatus& status);
 // The times that a status holds, as ReadFileTimes gives them.
 FileTimes TimesOf(const FileStatus& status);
 
-// Gives the regular file `target` the last-write time (to the nanosecond) and permission bits of `source`,
-// touching it only where they differ; `changed` tells whether anything was put on it. False, with errno set,
+// Gives the regular file `target` the last-write time (to the nanosecond) and, withPermissions, the permission bits of
+// `source`, touching it only where they differ; `changed` tells whether anything was put on it. False, with errno set,
 // when the target cannot be changed; a file system without Unix permissions keeps its own bits.
-bool MatchTimesAndPermissions(const FileStatus& source, const std::string& target, bool& changed);
+bool MatchTimesAndPermissions(const FileStatus& source, const std::string& target, bool& changed,
+                              bool withPermissions = true);
 
 // The absolute path with every link, "." and ".." resolved; empty, with errno set, when it cannot be resolved.
 std::string RealPath(const std::string& path);
@@ -86,12 +88,16 @@ enum class CopyDurability {
 };
 
 // Copies the regular file `source` (a link is followed) to `target`, keeping the source's last-write time
-// (to the nanosecond) and permission bits (0777 only: never set-user-ID, set-group-ID or sticky). The copy is
-// written into an unnamed (or, where the file system cannot do that, a hidden) file in the target's folder and
-// given the target name only when complete. With
-// failIfExists an existing target (even one that appears during the copy) is left alone and the call fails;
-// otherwise it is replaced in one step. On failure the old target is intact (or there is none) and no
-// temporary file remains.
+// (to the nanosecond, or as finely as the target's file system keeps it) and permission bits (0777 only: never
+// set-user-ID, set-group-ID or sticky; a file system that keeps none is no failure). The copy is written into an
+// unnamed (or, where the file system cannot do that, a hidden) file in the target's folder and given the target name
+// only when complete: publishing a finished temporary as the target without replacing anything, where the file system
+// has neither a no-replace rename nor links (exFAT, FAT), is a rename once the name is seen free. With failIfExists an
+// existing target (even one that appears during the copy) is left alone and the call fails with EEXIST; otherwise it is
+// replaced in one step. A sparse source is copied sparse where the target's file system keeps holes. A source larger
+// than the free space of the target's disk (its allocated size for a sparse one) fails with ENOSPC before anything is
+// written. On failure the old target is intact (or there is none) and no temporary file remains; a process killed
+// meanwhile may leave a hidden temporary, which RemoveStaleTemporaries removes.
 bool CopyFileKeepingTimes(const std::string& source, const std::string& target, bool failIfExists,
                           CopyDurability durability = CopyDurability::Ordinary);
 // The same from a source the caller has open already, with the status StatusOfOpenFile gave when it was opened:
@@ -100,11 +106,32 @@ bool CopyFileKeepingTimes(const std::string& source, const std::string& target, 
 bool CopyOpenFileKeepingTimes(const FileDescriptor& source, const FileStatus& status, const std::string& target,
                               bool failIfExists, CopyDurability durability = CopyDurability::Ordinary);
 
-// Moves `source` to `target` without ever replacing an existing target. Within one file system the entry is
-// renamed in one step; across file systems a regular file is copied (flushed to disk), and the source is
-// removed only once the complete copy stands at the target and the source is unchanged. On failure the source
-// stays as it was and no copy remains.
-bool MoveFileNoReplace(const std::string& source, const std::string& target);
+// Moves `source` to `target` without ever replacing an existing target. Within one file system the entry is renamed
+// in one step (where the file system has neither a no-replace rename nor links, as exFAT and FAT, by a rename once the
+// name is seen free); across file systems, or out of a folder whose entries this process may not remove, a regular
+// file is copied (flushed to disk), and the source is removed only once the complete copy stands at the target and the
+// source is unchanged. A source that cannot be removed then (a write-protected card): with `originalKeptBecause` the
+// copy stays, the call succeeds and the reason (an errno value) is put there, 0 when the original went; without it the
+// copy goes again and the call fails with that reason. On failure the source stays as it was and no copy remains.
+bool MoveFileNoReplace(const std::string& source, const std::string& target, int* originalKeptBecause = nullptr);
+
+// Removes from the folder at path the hidden temporaries that copies into it left when their process ended before it
+// could remove them (it was killed): those of a process of this machine that no longer runs, and those another machine
+// left (a network share) once they are a day old. Never touches anything else, nor a temporary of a running copy.
+// Returns how many were removed.
+std::size_t RemoveStaleTemporaries(const std::string& folder);
+
+// What the file system of a folder keeps of the attributes a copy is given.
+struct KeptAttributes {
+    std::int64_t timeStepNanoseconds = 1;  // the last-write time is kept to this step: 1 ns (ext4), 100 ns (NTFS), 2 s
+                                           // (FAT), 1 s (most network shares)
+    bool permissions = true;               // the permission bits are kept
+};
+
+// Finds out what the file system of the folder at path keeps, from what it gives back: a new hidden file there is given
+// a last-write time with an odd second and nine digits of fraction and other permission bits, read back and removed at
+// once. False, with errno set, when no file can be made there (`kept` is then left as it was).
+bool FindKeptAttributes(const std::string& folder, KeptAttributes& kept);
 
 namespace detail {
 

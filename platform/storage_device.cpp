@@ -4,6 +4,7 @@
 #include "platform/file_system.h"
 
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 
 #include <string_view>
@@ -53,6 +54,33 @@ DiskKind DiskKindOf(const std::string& path, const std::string& sysfs)
         return own;
     }
     return KindIn(device + "/../queue/rotational");
+}
+
+bool IsLatencyBound(const std::string& path)
+{
+    struct statfs info {};
+    if (path.empty() || statfs(path.c_str(), &info) != 0) {
+        return false;
+    }
+    // The kinds of file system whose calls leave the machine, or go to a program of their own.
+    constexpr unsigned long kServed[] = {
+        0x6969,      // NFS
+        0x517B,      // SMB
+        0xFF534D42,  // CIFS
+        0xFE534D42,  // SMB2
+        0x65735546,  // FUSE (sshfs, and the drivers of exFAT, NTFS and FAT cards)
+        0x00C36400,  // Ceph
+        0x5346414F,  // AFS
+        0x73757245,  // Coda
+        0x01021997,  // 9P
+    };
+    const auto type = static_cast<unsigned long>(info.f_type);
+    for (const unsigned long served : kServed) {
+        if (type == served) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace quorrin

@@ -18,4 +18,10 @@ enum class DiskKind {
 // file system, or of the disk that holds that partition.
 DiskKind DiskKindOf(const std::string& path, const std::string& sysfs = "/sys");
 
+// Whether every call on the file system that holds the existing file or folder at path waits for a round trip to
+// another machine or program: a network share (NFS, SMB, sshfs), or any file system served by a program of its own
+// (FUSE). Work there is bound by those waits, not by the processor. False for a local disk or memory, and for a path
+// that cannot be looked at. On Windows: a remote drive.
+bool IsLatencyBound(const std::string& path);
+
 }  // namespace quorrin

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <chrono>
 #include <filesystem>
@@ -191,6 +193,93 @@ TEST(CopyFileThroughHiddenFile, LeavesTheOldTargetAndNoHiddenFileWhenTheDiskIsFu
     EXPECT_FALSE(detail::CopyFileThroughHiddenFile(source, target, false));
     EXPECT_TRUE(ReadFile(target) == old);
     EXPECT_EQ(Listing(dir.Path() / "out"), std::set<std::string>{"photo.jpg"});
+}
+
+// A sparse file is copied sparse: a file of 1 GiB that holds two small pieces of data takes little room as a copy.
+TEST(CopyFileKeepingTimes, CopiesASparseFileSparse)
+{
+    TempDir dir;
+    const std::string source = dir.Text() + "/sparse.mov";
+    {
+        const FileDescriptor file(open(source.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        ASSERT_TRUE(file.IsOpen());
+        ASSERT_EQ(pwrite(file.Get(), "head", 4, 0), 4);
+        ASSERT_EQ(pwrite(file.Get(), "middle", 6, std::int64_t{512} << 20), 6);
+        ASSERT_EQ(ftruncate(file.Get(), std::int64_t{1} << 30), 0);
+    }
+    struct stat before {};
+    ASSERT_EQ(stat(source.c_str(), &before), 0);
+    if (before.st_blocks * 512 >= before.st_size) {
+        GTEST_SKIP() << "the folder's file system keeps no holes";
+    }
+    const std::string target = dir.Text() + "/copy.mov";
+    ASSERT_TRUE(CopyFileKeepingTimes(source, target, true));
+    struct stat copied {};
+    ASSERT_EQ(stat(target.c_str(), &copied), 0);
+    EXPECT_EQ(copied.st_size, before.st_size);
+    EXPECT_LT(copied.st_blocks * 512, std::int64_t{16} << 20);
+    const FileDescriptor read(open(target.c_str(), O_RDONLY | O_CLOEXEC));
+    char piece[6] = {};
+    EXPECT_EQ(pread(read.Get(), piece, 4, 0), 4);
+    EXPECT_EQ(std::string(piece, 4), "head");
+    EXPECT_EQ(pread(read.Get(), piece, 6, std::int64_t{512} << 20), 6);
+    EXPECT_EQ(std::string(piece, 6), "middle");
+    EXPECT_EQ(pread(read.Get(), piece, 1, 1000), 1);
+    EXPECT_EQ(piece[0], '\0');
+}
+
+// A file larger than the free space of the target's disk fails at once, before anything is written.
+TEST(CopyFileKeepingTimes, RefusesAFileLargerThanTheFreeSpaceBeforeWritingAnything)
+{
+    TempDir dir;
+    const fs::path disk = dir.Path() / "disk";
+    fs::create_directories(disk);
+    if (geteuid() != 0 || mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=4m") != 0) {
+        GTEST_SKIP() << "needs root to mount a small file system";
+    }
+    const std::string source = dir.WriteFile("big.mp4", std::string(8 << 20, 'v'));
+    struct statvfs before {};
+    ASSERT_EQ(statvfs(disk.c_str(), &before), 0);
+    errno = 0;
+    EXPECT_FALSE(CopyFileKeepingTimes(source, disk.string() + "/big.mp4", true));
+    EXPECT_EQ(errno, ENOSPC);
+    struct statvfs after {};
+    ASSERT_EQ(statvfs(disk.c_str(), &after), 0);
+    EXPECT_EQ(after.f_bfree, before.f_bfree);
+    EXPECT_TRUE(Listing(disk).empty());
+    umount2(disk.c_str(), MNT_DETACH);
+}
+
+// Only the temporaries that copies left when their process was killed go: not a running copy's, not another
+// machine's recent one, not a file of another name.
+TEST(RemoveStaleTemporaries, RemovesOnlyWhatKilledCopiesLeft)
+{
+    TempDir dir;
+    const std::string own = ".quorrin-" + std::to_string(getpid()) + "-0-1.tmp";
+    const std::set<std::string> kept = {own, ".quorrin-h00000000-1-0-1.tmp", ".quorrin-notes.tmp", "IMG_0001.JPG",
+                                        ".quorrin-x-0-1.tmp"};
+    for (const std::string& name : kept) {
+        dir.WriteFile(name, "k");
+    }
+    for (const char* name : {".quorrin-4194303-0-1.tmp", ".quorrin-4194302-7-ab.tmp"}) {
+        dir.WriteFile(name, "stale");
+    }
+    EXPECT_EQ(RemoveStaleTemporaries(dir.Text()), 2u);
+    EXPECT_EQ(Listing(dir.Path()), kept);
+}
+
+// What a folder's file system keeps shows in what it gives back: a local one keeps nanoseconds and permission bits.
+TEST(FindKeptAttributes, FindsNanosecondsAndBitsOnALocalFileSystemAndLeavesNothing)
+{
+    TempDir dir;
+    KeptAttributes kept;
+    kept.timeStepNanoseconds = 0;
+    kept.permissions = false;
+    ASSERT_TRUE(FindKeptAttributes(dir.Text(), kept));
+    EXPECT_EQ(kept.timeStepNanoseconds, 1);
+    EXPECT_TRUE(kept.permissions);
+    EXPECT_TRUE(Listing(dir.Path()).empty());
+    EXPECT_FALSE(FindKeptAttributes(dir.Text() + "/missing", kept));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cwchar>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,7 @@ bool FillStatus(HANDLE handle, FileStatus& status)
     status.device = info.dwVolumeSerialNumber;
     status.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     status.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    status.allocatedBytes = status.size;  // sparse files are copied whole here
     status.permissions = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? kReadOnlyPermissions : kWritablePermissions;
     windows::SplitFileTime(info.ftLastWriteTime, status.lastWriteSeconds, status.lastWriteNanoseconds);
     windows::SplitFileTime(info.ftLastAccessTime, status.lastAccessSeconds, status.lastAccessNanoseconds);
@@ -248,7 +250,7 @@ bool SameContentState(const FileStatus& a, const FileStatus& b)
 // The move across volumes: a flushed copy that replaces nothing, then the source is removed, but only when it is
 // still the very file that was copied and unchanged since.
 bool MoveByCopying(const std::string& source, const std::wstring& wideSource, const std::string& target,
-                   const std::wstring& wideTarget)
+                   const std::wstring& wideTarget, int& keptBecause)
 {
     FileStatus entryBefore;
     if (!StatusOfEntry(source, entryBefore) || entryBefore.kind == FileStatus::Kind::Directory) {
@@ -268,11 +270,14 @@ bool MoveByCopying(const std::string& source, const std::wstring& wideSource, co
     FileStatus entryAfter;
     const bool unchanged = StatusOfFile(source, entryAfter) && SameContentState(contentBefore, entryAfter) &&
                            entryBefore.IsSameFileAs(entryAfter);
-    if (unchanged && DeleteFileW(wideSource.c_str())) {
+    if (unchanged) {
+        if (!DeleteFileW(wideSource.c_str())) {
+            keptBecause = windows::ErrnoOf(GetLastError());  // a write-protected card: the copy and the original stay
+        }
         return true;
     }
-    // The source stays; the copy made for the move goes.
-    const int saved = unchanged ? windows::ErrnoOf(GetLastError()) : EBUSY;
+    // The source changed while it was copied: it stays, and the copy made for the move goes.
+    const int saved = EBUSY;
     SetFileAttributesW(wideTarget.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileW(wideTarget.c_str());
     errno = saved;
@@ -327,7 +332,7 @@ bool StatusOfOpenFile(const FileDescriptor& file, FileStatus& status)
     return FillStatus(HandleOf(file), status);
 }
 
-bool MatchTimesAndPermissions(const FileStatus& source, const std::string& target, bool& changed)
+bool MatchTimesAndPermissions(const FileStatus& source, const std::string& target, bool& changed, bool withPermissions)
 {
     changed = false;
     std::wstring wide;
@@ -358,7 +363,7 @@ bool MatchTimesAndPermissions(const FileStatus& source, const std::string& targe
         changed = true;
     }
     file.Close();
-    if (current.permissions != source.permissions) {
+    if (withPermissions && current.permissions != source.permissions) {
         const DWORD attributes = GetFileAttributesW(wide.c_str());
         const DWORD wanted = source.permissions == kReadOnlyPermissions ? (attributes | FILE_ATTRIBUTE_READONLY)
                                                                         : (attributes & ~FILE_ATTRIBUTE_READONLY);
@@ -515,21 +520,132 @@ bool CopyFileThroughHiddenFile(const std::string& source, const std::string& tar
 
 }  // namespace detail
 
-bool MoveFileNoReplace(const std::string& source, const std::string& target)
+bool MoveFileNoReplace(const std::string& source, const std::string& target, int* originalKeptBecause)
 {
     std::wstring wideSource;
     std::wstring wideTarget;
     if (!SystemPath(source, wideSource) || !SystemPath(target, wideTarget)) {
         return false;
     }
+    int keptBecause = 0;
     // Within a volume the entry is renamed in one step, and an existing target makes it fail.
     if (MoveFileExW(wideSource.c_str(), wideTarget.c_str(), 0)) {
+        if (originalKeptBecause != nullptr) {
+            *originalKeptBecause = 0;
+        }
         return true;
     }
-    if (GetLastError() != ERROR_NOT_SAME_DEVICE) {
-        return Fail();
+    const DWORD error = GetLastError();
+    // Across volumes, or out of a folder whose entries cannot be removed (a write-protected card): a copy.
+    if (error != ERROR_NOT_SAME_DEVICE && error != ERROR_ACCESS_DENIED && error != ERROR_WRITE_PROTECT) {
+        return Fail(error);
     }
-    return MoveByCopying(source, wideSource, target, wideTarget);
+    if (!MoveByCopying(source, wideSource, target, wideTarget, keptBecause)) {
+        return false;
+    }
+    if (originalKeptBecause != nullptr) {
+        *originalKeptBecause = keptBecause;
+        return true;
+    }
+    if (keptBecause == 0) {
+        return true;
+    }
+    // A caller that takes no kept original gets none: the copy goes again.
+    SetFileAttributesW(wideTarget.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(wideTarget.c_str());
+    errno = keptBecause;
+    return false;
+}
+
+std::size_t RemoveStaleTemporaries(const std::string& folder)
+{
+    std::wstring wide;
+    if (!SystemPath(folder, wide)) {
+        return 0;
+    }
+    if (wide.back() != L'\\') {
+        wide += L'\\';
+    }
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileExW((wide + L".quorrin-*.tmp").c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    std::vector<std::wstring> stale;
+    do {
+        // ".quorrin-<process id>-<count>-<ticks>.tmp": left by a process of this machine that no longer runs.
+        unsigned long process = 0;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+            std::swscanf(found.cFileName, L".quorrin-%lu-", &process) != 1 || process == 0) {
+            continue;
+        }
+        const HANDLE running = OpenProcess(SYNCHRONIZE, FALSE, process);
+        if (running != nullptr) {
+            const bool ended = WaitForSingleObject(running, 0) == WAIT_OBJECT_0;
+            CloseHandle(running);
+            if (!ended) {
+                continue;
+            }
+        } else if (GetLastError() != ERROR_INVALID_PARAMETER) {
+            continue;  // there, but not ours to look at
+        }
+        stale.push_back(wide + found.cFileName);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::size_t removed = 0;
+    for (const std::wstring& path : stale) {
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        removed += DeleteFileW(path.c_str()) ? 1 : 0;
+    }
+    return removed;
+}
+
+bool FindKeptAttributes(const std::string& folder, KeptAttributes& kept)
+{
+    std::wstring wide;
+    if (!SystemPath(folder, wide)) {
+        return false;
+    }
+    if (wide.back() != L'\\') {
+        wide += L'\\';
+    }
+    std::wstring probe;
+    Handle file = CreateTemporaryBeside(wide, probe);
+    if (!file.IsOpen()) {
+        return false;
+    }
+    // An odd second and a fraction of seven digits without a zero: whatever the file system drops shows.
+    constexpr std::int64_t kSecond = 1'600'000'001;
+    constexpr std::int64_t kFraction = 987'654'300;
+    const FILETIME given = windows::FileTimeOf(kSecond, kFraction);
+    const bool set = SetFileTime(file.Get(), nullptr, nullptr, &given) != 0;
+    file.Close();
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    const bool read = GetFileAttributesExW(probe.c_str(), GetFileExInfoStandard, &data) != 0;
+    const DWORD error = GetLastError();
+    SetFileAttributesW(probe.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(probe.c_str());
+    if (!set || !read) {
+        return Fail(error);
+    }
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+    windows::SplitFileTime(data.ftLastWriteTime, seconds, nanoseconds);
+    const std::int64_t back = seconds * 1'000'000'000 + nanoseconds;
+    const std::int64_t sent = kSecond * 1'000'000'000 + kFraction;
+    const std::int64_t lost = back > sent ? back - sent : sent - back;
+    // The smallest power of ten above what was lost, or whole seconds above it (FAT's two).
+    std::int64_t step = 1;
+    while (step <= lost && step < 1'000'000'000) {
+        step *= 10;
+    }
+    if (step <= lost) {
+        step = (lost / 1'000'000'000 + 1) * 1'000'000'000;
+    }
+    kept.timeStepNanoseconds = step;
+    kept.permissions = true;  // the read-only attribute, which stands for the bits here, is kept everywhere
+    return true;
 }
 
 }  // namespace quorrin

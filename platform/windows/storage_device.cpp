@@ -40,4 +40,22 @@ DiskKind DiskKindOf(const std::string& path, const std::string&)
     return penalty.IncursSeekPenalty ? DiskKind::Rotating : DiskKind::NotRotating;
 }
 
+bool IsLatencyBound(const std::string& path)
+{
+    std::wstring wide;
+    wchar_t volume[MAX_PATH + 1] = {};
+    if (!windows::SystemPath(path, wide) || !GetVolumePathNameW(wide.c_str(), volume, MAX_PATH)) {
+        return false;
+    }
+    // The volume's root as GetDriveTypeW takes it: without the long-path prefix ("\\?\UNC\server\share\" is
+    // "\\server\share\").
+    std::wstring root(volume);
+    if (root.starts_with(L"\\\\?\\UNC\\")) {
+        root = L"\\\\" + root.substr(8);
+    } else if (root.starts_with(L"\\\\?\\")) {
+        root = root.substr(4);
+    }
+    return GetDriveTypeW(root.c_str()) == DRIVE_REMOTE;
+}
+
 }  // namespace quorrin
