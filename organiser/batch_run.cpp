@@ -38,13 +38,17 @@ void BatchTally::Count(PlacementOutcome outcome)
         case PlacementOutcome::FolderOnly:
             ++foldersOnly;
             break;
+        case PlacementOutcome::FiledOriginalKept:
+            ++originalsKept;
+            break;
     }
 }
 
 std::string RunSummaryLine(const BatchTally& tally)
 {
     const auto count = [](std::size_t n) { return std::to_string(n); };
-    const bool nothingDone = tally.filed == 0 && tally.renewed == 0 && tally.foldersOnly == 0;
+    const bool nothingDone =
+        tally.filed == 0 && tally.renewed == 0 && tally.foldersOnly == 0 && tally.originalsKept == 0;
     std::string line = "\r\n";
     if (tally.outOfRoom) {
         line += "整理已停止：保存目录所在的磁盘空间不足，处理了 " + count(tally.handled) + "/" + count(tally.total) +
@@ -66,6 +70,10 @@ std::string RunSummaryLine(const BatchTally& tally)
             count(tally.failed) + " 个";
     if (tally.foldersOnly > 0) {
         line += "，只建了文件夹 " + count(tally.foldersOnly) + " 个";
+    }
+    if (tally.originalsKept > 0) {
+        line += "，已整理但原文件未能删除 " + count(tally.originalsKept) + " 个（" +
+                tally.originalsKeptBecause.message() + "）";
     }
     line += "。\r\n";
     return line;
@@ -185,6 +193,9 @@ BatchTally RunOver(BatchJob& job, const List& files, const std::atomic<bool>& st
             }
         }
         tally.Count(result.outcome);
+        if (result.outcome == PlacementOutcome::FiledOriginalKept && !tally.originalsKeptBecause) {
+            tally.originalsKeptBecause = result.error;
+        }
         ++tally.handled;
         if (job.fileDone) {
             job.fileDone(index + 1, source, result, dateSource);

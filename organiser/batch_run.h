@@ -52,11 +52,13 @@ struct BatchTally {
     std::size_t renewed = 0;        // Renewed
     std::size_t alreadyThere = 0;   // AlreadyThere
     std::size_t skipped = 0;        // Skipped: the organiser's own copies, already in the save folder
-    std::size_t failed = 0;         // Failed and Refused, copies and moves alike
-    std::size_t foldersOnly = 0;    // FolderOnly
-    bool stopped = false;           // the run ended before its last entry: a stop request, or outOfRoom
-    bool outOfRoom = false;         // the save folder's disk ran out of room (RunsOutOfRoom): the run stopped there
-    bool started = false;           // false when a message ended the run before the first entry
+    std::size_t originalsKept = 0;  // FiledOriginalKept: moves that filed a copy but could not remove the original
+    std::error_code originalsKeptBecause;  // why the first of those stayed
+    std::size_t failed = 0;                // Failed and Refused, copies and moves alike
+    std::size_t foldersOnly = 0;           // FolderOnly
+    bool stopped = false;                  // the run ended before its last entry: a stop request, or outOfRoom
+    bool outOfRoom = false;  // the save folder's disk ran out of room (RunsOutOfRoom): the run stopped there
+    bool started = false;    // false when a message ended the run before the first entry
 
     // The entries the run did not go through.
     std::size_t NotTried() const { return total - handled; }

@@ -187,13 +187,50 @@ Examination ExamineTarget(PlacementSource& placementSource, const std::string& h
     return result;
 }
 
-bool TimesAndBitsDiffer(const FileStatus& a, const FileStatus& b)
-{
-    return a.permissions != b.permissions || a.lastWriteSeconds != b.lastWriteSeconds ||
-           a.lastWriteNanoseconds != b.lastWriteNanoseconds;
-}
+constexpr std::int64_t kNanoseconds = 1'000'000'000;
 
 }  // namespace
+
+bool CarriesTimesAndBitsOf(const FileStatus& holder, const FileStatus& source, const KeptAttributes& kept)
+{
+    if (kept.permissions && holder.permissions != source.permissions) {
+        return false;
+    }
+    // In nanoseconds from the holder's second: no product of seconds that could overflow.
+    const std::int64_t seconds = holder.lastWriteSeconds - source.lastWriteSeconds;
+    if (seconds > 1000 || seconds < -1000) {
+        return false;
+    }
+    const std::int64_t apart = seconds * kNanoseconds + holder.lastWriteNanoseconds - source.lastWriteNanoseconds;
+    return (apart < 0 ? -apart : apart) < std::max<std::int64_t>(kept.timeStepNanoseconds, 1);
+}
+
+KeptAttributes KeptAttributesSeenOn(const FileStatus& file)
+{
+    KeptAttributes kept;
+    if (file.lastWriteNanoseconds == 0) {
+        kept.timeStepNanoseconds = file.lastWriteSeconds % 2 == 0 ? 2 * kNanoseconds : kNanoseconds;
+        return kept;
+    }
+    for (std::int64_t fraction = file.lastWriteNanoseconds; fraction % 10 == 0; fraction /= 10) {
+        kept.timeStepNanoseconds *= 10;
+    }
+    return kept;
+}
+
+KeptAttributes KeptAttributesByDisk::For(const std::string& folder, std::uint64_t device)
+{
+    const std::lock_guard lock(mutex_);
+    const auto known = known_.find(device);
+    if (known != known_.end()) {
+        return known->second;
+    }
+    KeptAttributes kept;
+    if (FindKeptAttributes(folder, kept)) {
+        known_.emplace(device, kept);
+    }
+    return kept;
+}
 
 bool OpenSource(const std::string& path, OpenedSource& source)
 {
@@ -207,7 +244,7 @@ bool OpenSource(const std::string& path, OpenedSource& source)
 
 PlacementResult PlaceFile(const std::string& source, const std::string& folder, const std::string& stem,
                           const std::string& extension, Placing placing, PlacementPlan* plan,
-                          const OpenedSource* opened, bool lookFirst)
+                          const OpenedSource* opened, bool lookFirst, KeptAttributesByDisk* kept)
 {
     bool look = lookFirst || plan != nullptr;
     const bool copying = placing == Placing::Copy;
@@ -235,13 +272,19 @@ PlacementResult PlaceFile(const std::string& source, const std::string& folder, 
         const bool planned = plan != nullptr && plan->HolderOf(result.target, holder);
         const Examination examination =
             look ? ExamineTarget(placementSource, planned ? holder : result.target) : Examination{};
+        int originalKeptBecause = 0;
         switch (examination.state) {
             case TargetState::Free:
                 if (plan != nullptr) {
                     plan->Give(result.target, source);
                     result.outcome = placed;
-                } else if (copying ? copy(result.target) : MoveFileTo(source, result.target)) {
+                } else if (copying ? copy(result.target)
+                                   : MoveFileNoReplace(source, result.target, &originalKeptBecause)) {
                     result.outcome = placed;
+                    if (originalKeptBecause != 0) {
+                        result.outcome = PlacementOutcome::FiledOriginalKept;
+                        result.error = {originalKeptBecause, std::generic_category()};
+                    }
                 } else if (errno == EEXIST && !look) {
                     // The name is held after all: from here on as if it had been looked at.
                     look = true;
@@ -263,13 +306,22 @@ PlacementResult PlaceFile(const std::string& source, const std::string& folder, 
             case TargetState::SameFile:
                 result.outcome = PlacementOutcome::AlreadyThere;
                 return result;
-            case TargetState::SameContent:
+            case TargetState::SameContent: {
                 // Filing the same file again: nothing is copied; a move leaves the source where it is.
                 result.outcome = PlacementOutcome::AlreadyThere;
-                if (copying && TimesAndBitsDiffer(examination.holder, placementSource.IfOpen()->status)) {
+                const FileStatus& sourceStatus = placementSource.IfOpen()->status;
+                // Where times and bits differ as they are, what the file system keeps decides.
+                KeptAttributes keeps{};
+                const bool differ = copying && !CarriesTimesAndBitsOf(examination.holder, sourceStatus, keeps);
+                if (differ && plan != nullptr) {
+                    keeps = KeptAttributesSeenOn(examination.holder);
+                } else if (differ && kept != nullptr) {
+                    keeps = kept->For(folder, examination.holder.device);
+                }
+                if (differ && !CarriesTimesAndBitsOf(examination.holder, sourceStatus, keeps)) {
                     bool changed = true;
                     if (plan == nullptr &&
-                        !MatchTimesAndPermissions(placementSource.IfOpen()->status, result.target, changed)) {
+                        !MatchTimesAndPermissions(sourceStatus, result.target, changed, keeps.permissions)) {
                         result.outcome = PlacementOutcome::Failed;
                         result.error = LastError();
                         return result;
@@ -279,6 +331,7 @@ PlacementResult PlaceFile(const std::string& source, const std::string& folder, 
                     }
                 }
                 return result;
+            }
             case TargetState::OtherContent:
                 break;
         }

@@ -6,8 +6,11 @@
 #include "platform/file_descriptor.h"
 #include "platform/file_system.h"
 
+#include <cstdint>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 
 namespace quorrin {
 
@@ -30,15 +33,17 @@ std::error_code PrepareSaveFolder(const std::string& saveFolder);
 
 // What happened to one file of a run.
 enum class PlacementOutcome {
-    Placed,          // copied or moved under its own name
-    PlacedNumbered,  // copied or moved under a numbered name: another file holds its own name
-    Renewed,         // a copy found its content already at the target and gave it the source's time and bits
-    AlreadyThere,    // its content (or the file itself) was already at the target and was left as it was; a move
-                     // leaves the source where it is
-    Skipped,         // one of the organiser's own copies, already in the save folder: it is left where it is
-    Refused,         // nothing done: no save folder, or the name pieces would lead out of the target folder
-    Failed,          // the copy or move failed; nothing is left of it at the target
-    FolderOnly,      // neither copying nor moving was asked for: only the target folder was made
+    Placed,             // copied or moved under its own name
+    PlacedNumbered,     // copied or moved under a numbered name: another file holds its own name
+    Renewed,            // a copy found its content already at the target and gave it the source's time and bits
+    AlreadyThere,       // its content (or the file itself) was already at the target and was left as it was; a move
+                        // leaves the source where it is
+    Skipped,            // one of the organiser's own copies, already in the save folder: it is left where it is
+    FiledOriginalKept,  // moved as a copy: the copy is whole at the target, but the original could not be removed
+                        // (a write-protected card) and stays; `error` says why
+    Refused,            // nothing done: no save folder, or the name pieces would lead out of the target folder
+    Failed,             // the copy or move failed; nothing is left of it at the target
+    FolderOnly,         // neither copying nor moving was asked for: only the target folder was made
 };
 
 struct PlacementResult {
@@ -53,6 +58,28 @@ bool RunsOutOfRoom(const PlacementResult& result);
 
 // How a file is put into its target folder.
 enum class Placing { Copy, Move };
+
+// Whether `holder`, a file that holds the source's content, carries the source's last-write time and permission bits
+// as far as its file system keeps them (`kept`): times less than the kept step apart count as one, and permission bits
+// only where they are kept. Texts of the disk only: nothing is looked at.
+bool CarriesTimesAndBitsOf(const FileStatus& holder, const FileStatus& source, const KeptAttributes& kept);
+
+// What a file system keeps, as far as a file on it tells without a write (for a dry run, which makes nothing to try):
+// a time without a fraction was kept to the second, or to two seconds where the second is even; otherwise to the
+// largest power of ten that divides its fraction. Permission bits are taken as kept.
+KeptAttributes KeptAttributesSeenOn(const FileStatus& file);
+
+// What the file systems that a run's targets lie on keep (FindKeptAttributes), found out once for each and then known:
+// a probe file is made and removed in the first target folder of each. Where nothing can be found out, times and bits
+// are compared as they are. Several threads may use one at once.
+class KeptAttributesByDisk {
+public:
+    KeptAttributes For(const std::string& folder, std::uint64_t device);
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<std::uint64_t, KeptAttributes> known_;
+};
 
 // A source opened once for everything filing does with it: its picture, its times, the comparisons with what holds
 // its target names, and the copy.
@@ -78,12 +105,18 @@ bool OpenSource(const std::string& path, OpenedSource& source);
 // `opened`, when given, is the source already open: it is compared and copied from there (whatever its read
 // position), and a copy fails when the file changed since it was opened. Otherwise the source is opened here.
 //
+// `kept` tells what the target's file system keeps of times and bits when the content is already there; without it
+// (and without a plan, which judges by KeptAttributesSeenOn) they are compared as they are.
+//
+// A move whose original cannot be removed after its copy is made (FiledOriginalKept) keeps both.
+//
 // `lookFirst` false (never with a plan) tries the first name without looking at it: for a folder where the caller
 // knows none of the names to be held (a folder it made, none of whose names it gave). Where the name is held after
 // all, the copy or move refuses it and the placement goes on as if it had looked; the result is the same either way,
 // only a copy is made in vain.
 PlacementResult PlaceFile(const std::string& source, const std::string& folder, const std::string& stem,
                           const std::string& extension, Placing placing, PlacementPlan* plan = nullptr,
-                          const OpenedSource* opened = nullptr, bool lookFirst = true);
+                          const OpenedSource* opened = nullptr, bool lookFirst = true,
+                          KeptAttributesByDisk* kept = nullptr);
 
 }  // namespace quorrin

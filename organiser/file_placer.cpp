@@ -49,7 +49,10 @@ DiskPlacer::Folder DiskPlacer::MakeFolder(const std::string& folder, bool forget
         return {{}, madeFolders_.contains(folder)};
     }
     Folder result;
-    if (!IsExistingDirectory(folder)) {
+    if (IsExistingDirectory(folder)) {
+        // What copies into it left when their process was killed goes, before this run adds to it.
+        RemoveStaleTemporaries(folder);
+    } else {
         std::vector<std::string> levels;
         if (!MakeSureDirectoryPathExists(folder.back() == kSeparator ? folder : folder + kSeparator, &levels)) {
             result.error = {errno, std::generic_category()};
@@ -73,7 +76,7 @@ PlacementResult DiskPlacer::Place(const std::string& source, const OpenedSource*
     const Placing placing = PlacingFor(handlingMode);
     const bool lookFirst = !(folder.made && keyNewToPlacer);
     PlacementResult result =
-        PlaceFile(source, target.folder, target.stem, target.extension, placing, nullptr, opened, lookFirst);
+        PlaceFile(source, target.folder, target.stem, target.extension, placing, nullptr, opened, lookFirst, &kept_);
     const bool noFolder =
         result.outcome == PlacementOutcome::Failed && result.error == std::errc::no_such_file_or_directory;
     if (noFolder && folder.error) {
@@ -82,7 +85,8 @@ PlacementResult DiskPlacer::Place(const std::string& source, const OpenedSource*
     } else if (noFolder && !IsExistingDirectory(target.folder)) {
         // The folder went away during the run.
         const Folder madeAgain = MakeFolder(target.folder, true);
-        result = PlaceFile(source, target.folder, target.stem, target.extension, placing, nullptr, opened);
+        result =
+            PlaceFile(source, target.folder, target.stem, target.extension, placing, nullptr, opened, true, &kept_);
         if (madeAgain.error && result.outcome == PlacementOutcome::Failed &&
             result.error == std::errc::no_such_file_or_directory) {
             result.error = madeAgain.error;

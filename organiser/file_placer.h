@@ -40,10 +40,12 @@ public:
     virtual bool IsDryRun() const = 0;
 };
 
-// The real placements. Each target folder is looked at once while the placer lives; one removed meanwhile is made
-// again when a placement into it finds it gone. Folders are made one at a time, so that two placements that make the
-// levels of one path never undo each other's work. In a folder that the placer made, a target whose key is new to it
-// is tried without a look at its name first: only other programs could hold it.
+// The real placements. Each target folder is looked at once while the placer lives (and loses the hidden temporaries
+// that killed copies left in it: RemoveStaleTemporaries); one removed meanwhile is made again when a placement into it
+// finds it gone. What the target folders' file systems keep of times and bits is found out once for each. Folders are
+// made one at a time, so that two placements that make the levels of one path never undo each other's work. In a folder
+// that the placer made, a target whose key is new to it is tried without a look at its name first: only other programs
+// could hold it.
 class DiskPlacer : public Placer {
 public:
     PlacementResult Place(const std::string& source, const OpenedSource* opened, const FilingTarget& target,
@@ -67,6 +69,7 @@ private:
     std::unordered_set<std::string> knownFolders_;
     std::unordered_set<std::string> madeFolders_;
     std::vector<std::string> levelsMade_;  // every level of a folder path this placer made, in the order made
+    KeptAttributesByDisk kept_;
 };
 
 // A dry run's placements: each result is what a real run would give, counting the targets that earlier placements

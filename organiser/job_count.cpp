@@ -8,17 +8,19 @@
 
 namespace quorrin {
 
-std::size_t ChooseJobCount(unsigned hardwareThreads, bool onRotatingDisk)
+std::size_t ChooseJobCount(unsigned hardwareThreads, bool onRotatingDisk, bool latencyBound)
 {
     if (onRotatingDisk) {
         return 1;
     }
-    return std::clamp<std::size_t>(hardwareThreads, 1, kMostDefaultJobs);
+    const std::size_t processors = std::clamp<std::size_t>(hardwareThreads, 1, kMostDefaultJobs);
+    return latencyBound ? std::max(processors, kJobsOnAShare) : processors;
 }
 
 std::size_t DefaultJobCount(const std::vector<std::string>& paths)
 {
     bool rotating = false;
+    bool latencyBound = false;
     for (const std::string& path : paths) {
         // The nearest level that exists (a save folder may not be there yet).
         std::string level = path;
@@ -33,8 +35,9 @@ std::size_t DefaultJobCount(const std::vector<std::string>& paths)
             level.resize(parent);
         }
         rotating = rotating || DiskKindOf(level) == DiskKind::Rotating;
+        latencyBound = latencyBound || IsLatencyBound(level);
     }
-    return ChooseJobCount(std::thread::hardware_concurrency(), rotating);
+    return ChooseJobCount(std::thread::hardware_concurrency(), rotating, latencyBound);
 }
 
 }  // namespace quorrin

@@ -31,6 +31,9 @@ const char* OutcomeWord(PlacementOutcome outcome, bool planned)
         case PlacementOutcome::FolderOnly:
             words = {"folder only", "would get its folder only"};
             break;
+        case PlacementOutcome::FiledOriginalKept:
+            words = {"filed, original kept", "would be filed, original kept"};
+            break;
     }
     return planned ? words.planned : words.done;
 }
@@ -81,7 +84,7 @@ bool FileReport::Open(const std::string& path)
 bool FileReport::Write(const std::string& source, const std::string& target, PlacementOutcome outcome,
                        DateSource dateSource, bool planned)
 {
-    return WriteLine(CsvField(source) + "," + CsvField(target) + "," + OutcomeWord(outcome, planned) + "," +
+    return WriteLine(CsvField(source) + "," + CsvField(target) + "," + CsvField(OutcomeWord(outcome, planned)) + "," +
                      DateSourceWord(dateSource, outcome));
 }
 

@@ -63,15 +63,17 @@ constexpr const char* kUsage =
     "                      filed)) and the summary; make, copy, move and change nothing, but still write the\n"
     "                      report asked for with --report\n"
     "  --move              move the files instead of copying them; a file is removed from SOURCE only once it is\n"
-    "                      whole at its target, and a file whose content is already there stays where it is\n"
+    "                      whole at its target, and a file whose content is already there stays where it is;\n"
+    "                      where the originals cannot be removed (a write-protected card), each file is filed\n"
+    "                      as a copy and its original kept (filed, original kept; exit status 1)\n"
     "  --report FILE       write a CSV report: source, target, outcome (filed, renewed, already there,\n"
     "                      skipped, failed; in a dry run would be filed, would be renewed, is already there,\n"
     "                      would be skipped, would fail) and date source (exif, video, file times; empty for a\n"
     "                      skipped file) of every file, row by row as the run goes\n"
     "  --no-month-folders  file into year folders only\n"
     "  --jobs N            file on N threads at once (1 to 64); what is filed, and every line and report row, is\n"
-    "                      the same for any N. Default: the processor's threads, at most 8, and 1 when SOURCE\n"
-    "                      or SAVE lies on a rotating disk\n"
+    "                      the same for any N. Default: the processor's threads, at most 8, 16 when SOURCE or\n"
+    "                      SAVE lies on a network share, and 1 when either lies on a rotating disk\n"
     "  --video-dates       file a video by the date and camera model it recorded, as a picture by its EXIF\n"
     "                      date and model: a date that states the camera's wall time, as written (QuickTime\n"
     "                      keys, a maker's records, XMP, the user data's date, AVCHD's MDPM, DV's packs, AVI's\n"
@@ -83,8 +85,9 @@ constexpr const char* kUsage =
     "  --help              show this text\n"
     "  --version           show the version\n"
     "\n"
-    "Exit status: 0 all filed, 1 some files could not be filed, some folders could not be read or the report\n"
-    "could not be written (each is named on standard error), 2 wrong arguments or an unusable folder.\n";
+    "Exit status: 0 all filed, 1 some files could not be filed, some folders could not be read, the report\n"
+    "could not be written (each is named on standard error), originals were kept or the disk was full (the run\n"
+    "stops at the first file that does not fit), 2 wrong arguments or an unusable folder.\n";
 
 std::atomic<bool> stopRequested{false};
 
@@ -240,6 +243,10 @@ std::string Summary(const quorrin::BatchTally& tally, const Arguments& arguments
     if (tally.filedNumbered > 0) {
         text += "Filed under a numbered name: " + count(tally.filedNumbered) + " (another file held the name)\n";
     }
+    if (tally.originalsKept > 0) {
+        text += "Filed, original kept: " + count(tally.originalsKept) +
+                " (the originals could not be removed: " + Reason(tally.originalsKeptBecause) + ")\n";
+    }
     return text;
 }
 
@@ -374,11 +381,18 @@ int main(int argc, char** argv)
     job.jobs = arguments.jobs != 0 ? arguments.jobs : quorrin::DefaultJobCount({arguments.source, arguments.save});
     const std::size_t pauseAfter = PauseAfter();
     bool outOfRoomTold = false;
+    bool originalKeptTold = false;
     job.fileDone = [&](std::size_t handled, const std::string& source, const quorrin::PlacementResult& result,
                        quorrin::DateSource dateSource) {
         if (arguments.dryRun) {
             std::printf("%s -> %s (%s)\n", Shown(source).c_str(), Shown(result.target).c_str(),
                         quorrin::OutcomeWord(result.outcome, true));
+        }
+        if (result.outcome == quorrin::PlacementOutcome::FiledOriginalKept && !originalKeptTold) {
+            // Once for the run: the reason is the card's, not one file's.
+            window.Note("quorrin-photo-batch: cannot remove the originals from '" + arguments.source + "' (" +
+                        Reason(result.error) + "): each file is filed as a copy and its original kept");
+            originalKeptTold = true;
         }
         if (quorrin::RunsOutOfRoom(result)) {
             // Once for the run: the files in flight that found no room either are only counted.
@@ -423,5 +437,7 @@ int main(int argc, char** argv)
                     (quorrin::Counted(left, "file", "files") + (left == 1 ? " was" : " were")).c_str());
         return kExitFailures;
     }
-    return tally.failed > 0 || !scan.unreadableFolders.empty() || reportFailed ? kExitFailures : kExitFiled;
+    return tally.failed > 0 || tally.originalsKept > 0 || !scan.unreadableFolders.empty() || reportFailed
+               ? kExitFailures
+               : kExitFiled;
 }

@@ -423,8 +423,60 @@ const char* OutcomeName(PlacementOutcome outcome)
             return "Failed";
         case PlacementOutcome::FolderOnly:
             return "FolderOnly";
+        case PlacementOutcome::FiledOriginalKept:
+            return "FiledOriginalKept";
     }
     return "?";
+}
+
+// Same time and bits as far as the destination keeps them: a copy on FAT (two seconds), a share (one second), NTFS
+// (100 ns) or a disk that keeps no permission bits is the source's copy already.
+TEST(CarriesTimesAndBitsOf, JudgesTimesByTheStepTheDestinationKeepsAndBitsWhereItKeepsThem)
+{
+    const auto status = [](std::int64_t seconds, std::int64_t nanoseconds, std::uint32_t permissions) {
+        FileStatus s;
+        s.lastWriteSeconds = seconds;
+        s.lastWriteNanoseconds = nanoseconds;
+        s.permissions = permissions;
+        return s;
+    };
+    const FileStatus source = status(1582915205, 123456789, 0644);
+    const struct {
+        const char* what;
+        FileStatus holder;
+        KeptAttributes kept;
+        bool carries;
+    } cases[] = {
+        {"exactly", status(1582915205, 123456789, 0644), {1, true}, true},
+        {"a nanosecond apart", status(1582915205, 123456788, 0644), {1, true}, false},
+        {"NTFS's 100 ns", status(1582915205, 123456700, 0644), {100, true}, true},
+        {"a share's second", status(1582915205, 0, 0644), {1'000'000'000, true}, true},
+        {"FAT's two seconds, truncated", status(1582915204, 0, 0644), {2'000'000'000, true}, true},
+        {"FAT's two seconds, rounded up", status(1582915206, 0, 0644), {2'000'000'000, true}, true},
+        {"two seconds apart on FAT", status(1582915203, 0, 0644), {2'000'000'000, true}, false},
+        {"a day apart", status(1583001605, 123456789, 0644), {2'000'000'000, true}, false},
+        {"other bits where they are kept", status(1582915205, 123456789, 0600), {1, true}, false},
+        {"other bits where none are kept", status(1582915205, 0, 0777), {1'000'000'000, false}, true},
+        {"a time from long ago", status(-4'000'000'000, 0, 0644), {2'000'000'000, false}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CarriesTimesAndBitsOf(c.holder, source, c.kept), c.carries) << c.what;
+    }
+}
+
+TEST(KeptAttributesSeenOn, ReadsTheStepFromTheTimeAFileHolds)
+{
+    const auto seen = [](std::int64_t seconds, std::int64_t nanoseconds) {
+        FileStatus s;
+        s.lastWriteSeconds = seconds;
+        s.lastWriteNanoseconds = nanoseconds;
+        return KeptAttributesSeenOn(s).timeStepNanoseconds;
+    };
+    EXPECT_EQ(seen(1582915205, 123456789), 1);
+    EXPECT_EQ(seen(1582915205, 123456700), 100);
+    EXPECT_EQ(seen(1582915205, 120000000), 10'000'000);
+    EXPECT_EQ(seen(1582915205, 0), 1'000'000'000);
+    EXPECT_EQ(seen(1582915204, 0), 2'000'000'000);
 }
 
 TEST(PlaceFile, TellsWhatHappenedForEveryStateOfTheTarget)

@@ -5,20 +5,32 @@
 namespace quorrin {
 namespace {
 
-TEST(ChooseJobCount, TakesTheProcessorsThreadsUpToTheCapAndOneOnARotatingDisk)
+TEST(ChooseJobCount, TakesTheProcessorsThreadsUpToTheCapMoreOnAShareAndOneOnARotatingDisk)
 {
     struct Case {
         unsigned hardwareThreads;
         bool rotating;
+        bool share;
         std::size_t jobs;
     };
     const Case cases[] = {
-        {0, false, 1},  {1, false, 1}, {2, false, 2}, {8, false, 8}, {9, false, kMostDefaultJobs},
-        {64, false, 8}, {64, true, 1}, {2, true, 1},  {0, true, 1},
+        {0, false, false, 1},
+        {1, false, false, 1},
+        {2, false, false, 2},
+        {8, false, false, 8},
+        {9, false, false, kMostDefaultJobs},
+        {64, false, false, 8},
+        {64, true, false, 1},
+        {2, true, false, 1},
+        {0, true, false, 1},
+        {2, false, true, kJobsOnAShare},
+        {64, false, true, kJobsOnAShare},
+        {2, true, true, 1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ChooseJobCount(c.hardwareThreads, c.rotating), c.jobs)
-            << c.hardwareThreads << " threads, " << (c.rotating ? "rotating" : "not rotating");
+        EXPECT_EQ(ChooseJobCount(c.hardwareThreads, c.rotating, c.share), c.jobs)
+            << c.hardwareThreads << " threads, " << (c.rotating ? "rotating" : "not rotating")
+            << (c.share ? ", a share" : "");
     }
 }
 
