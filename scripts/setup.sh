@@ -22,6 +22,10 @@ packages=(
   groff-base                        # checks the manual pages
   dpkg-dev file                     # the Debian package (dpkg-shlibdeps)
   clang-format                      # scripts/format.sh, whose check CI runs first
+  exfat-fuse exfatprogs             # the tests' exFAT card image, mounted through FUSE
+  fusefat dosfstools                # their FAT32 card image
+  ntfs-3g                           # their NTFS disk image
+  sshfs openssh-server              # their network share: sshfs to an sshd on 127.0.0.1
 )
 if [[ "${QUORRIN_SETUP_GUI:-0}" == 1 ]]; then
   packages+=(xvfb xauth)            # a virtual display for the run command on a machine without one
