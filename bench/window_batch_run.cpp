@@ -4,6 +4,7 @@
 // the batch tool on the same tree.
 //
 // usage: window_batch_run SOURCE SAVE
+// With QUORRIN_HOLD_MS in the environment the window stays shown that long after the run, for a screenshot.
 // Prints one line: "scan S run R cpu C" (seconds: the drop's scan, the press to the end of the run, and the processor
 // time of the whole process over the run), then the status bar's part 5 and the run's summary line. Exits with 1 when
 // the run did not end with "完成".
@@ -26,6 +27,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -102,6 +104,11 @@ int main(int argc, char** argv)
         // What the run handed to the UI thread is shown by now.
         QApplication::processEvents();
         const auto runEnd = Clock::now();
+        if (const char* hold = std::getenv("QUORRIN_HOLD_MS")) {
+            QEventLoop shown;
+            QTimer::singleShot(std::atoi(hold), &shown, &QEventLoop::quit);
+            shown.exec();
+        }
         const double cpu = ProcessorSeconds() - cpuStart;
 
         const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
