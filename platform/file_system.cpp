@@ -61,6 +61,20 @@ std::string TemporaryName()
     return name;
 }
 
+// Makes a new hidden temporary file in the folder, open for writing, with a name no other call uses; its name in
+// `name`. Not open, with errno set, when none can be made.
+FileDescriptor CreateHiddenFile(int folderFd, mode_t mode, std::string& name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = TemporaryName();
+        FileDescriptor file(openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+        if (file.IsOpen() || errno != EEXIST) {
+            return file;
+        }
+    }
+    return FileDescriptor();
+}
+
 // Whether a refused change of permission bits means only that the file system keeps none (FAT and exFAT cards refuse
 // it in several ways); the copy is still good.
 bool KeepsNoPermissions(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS; }
@@ -394,37 +408,28 @@ bool RenameNoReplace(int folderFd, const std::string& from, const std::string& t
 bool CopyThroughHiddenFile(int from, const FileStatus& sourceInfo, int folderFd, const std::string& base,
                            bool failIfExists, CopyDurability durability)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string hidden = TemporaryName();
-        // With the source's permission bits from the start: where the umask keeps them, none need setting.
-        FileDescriptor tmp(
-            openat(folderFd, hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, sourceInfo.permissions));
-        if (!tmp.IsOpen()) {
-            if (errno == EEXIST) {
-                continue;
-            }
-            return false;
-        }
-        // The times go on last, by the name the copy is given: the file systems that need this route are the ones
-        // that may stamp a file with the time it is closed or renamed (FAT's through FUSE). A failed close is a failed
-        // write (a share that could not flush). Should the times not take, the copy is still whole, and the next run
-        // renews them.
-        dev_t device = 0;
-        const bool published = FillCopy(from, sourceInfo, tmp.Get(), durability, TimesWhen::AfterClosing, &device) &&
-                               close(tmp.Release()) == 0 &&
-                               (failIfExists ? RenameNoReplace(folderFd, hidden, base, device)
-                                             : renameat(folderFd, hidden.c_str(), folderFd, base.c_str()) == 0);
-        if (published) {
-            utimensat(folderFd, base.c_str(), CopyTimes(sourceInfo).times, AT_SYMLINK_NOFOLLOW);
-        }
-        if (!published) {
-            int saved = errno;
-            unlinkat(folderFd, hidden.c_str(), 0);
-            errno = saved;
-        }
-        return published;
+    // With the source's permission bits from the start: where the umask keeps them, none need setting.
+    std::string hidden;
+    FileDescriptor tmp = CreateHiddenFile(folderFd, sourceInfo.permissions, hidden);
+    if (!tmp.IsOpen()) {
+        return false;
     }
-    return false;
+    // The times go on last, by the name the copy is given: the file systems that need this route are the ones that
+    // may stamp a file with the time it is closed or renamed (FAT's through FUSE). A failed close is a failed write (a
+    // share that could not flush). Should the times not take, the copy is still whole, and the next run renews them.
+    dev_t device = 0;
+    const bool published = FillCopy(from, sourceInfo, tmp.Get(), durability, TimesWhen::AfterClosing, &device) &&
+                           close(tmp.Release()) == 0 &&
+                           (failIfExists ? RenameNoReplace(folderFd, hidden, base, device)
+                                         : renameat(folderFd, hidden.c_str(), folderFd, base.c_str()) == 0);
+    if (published) {
+        utimensat(folderFd, base.c_str(), CopyTimes(sourceInfo).times, AT_SYMLINK_NOFOLLOW);
+    } else {
+        const int saved = errno;
+        unlinkat(folderFd, hidden.c_str(), 0);
+        errno = saved;
+    }
+    return published;
 }
 
 // Splits a target into its folder and its last component; false for a target without a file name.
@@ -733,32 +738,26 @@ bool ReplaceFileWhole(const std::string& path, std::string_view bytes)
     if (!folderFd.IsOpen()) {
         return false;
     }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string hidden = TemporaryName();
-        FileDescriptor file(openat(folderFd.Get(), hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (!file.IsOpen()) {
-            if (errno == EEXIST) {
-                continue;
-            }
-            return false;
-        }
-        bool ok = WriteAll(file.Get(), bytes.data(), bytes.size());
-        if (ok && exists) {
-            ok = fchmod(file.Get(), existing.st_mode & 07777) == 0;
-        }
-        ok = ok && fsync(file.Get()) == 0;
-        ok = close(file.Release()) == 0 && ok;
-        ok = ok && renameat(folderFd.Get(), hidden.c_str(), folderFd.Get(), base.c_str()) == 0;
-        if (!ok) {
-            const int saved = errno;
-            unlinkat(folderFd.Get(), hidden.c_str(), 0);
-            errno = saved;
-            return false;
-        }
-        SyncFolder(folderFd.Get());
-        return true;
+    std::string hidden;
+    FileDescriptor file = CreateHiddenFile(folderFd.Get(), 0666, hidden);
+    if (!file.IsOpen()) {
+        return false;
     }
-    return false;
+    bool ok = WriteAll(file.Get(), bytes.data(), bytes.size());
+    if (ok && exists) {
+        ok = fchmod(file.Get(), existing.st_mode & 07777) == 0;
+    }
+    ok = ok && fsync(file.Get()) == 0;
+    ok = close(file.Release()) == 0 && ok;
+    ok = ok && renameat(folderFd.Get(), hidden.c_str(), folderFd.Get(), base.c_str()) == 0;
+    if (!ok) {
+        const int saved = errno;
+        unlinkat(folderFd.Get(), hidden.c_str(), 0);
+        errno = saved;
+        return false;
+    }
+    SyncFolder(folderFd.Get());
+    return true;
 }
 
 bool PathIsDirectory(const std::string& path)
@@ -954,48 +953,33 @@ bool FindKeptAttributes(const std::string& folder, KeptAttributes& kept)
     if (!folderFd.IsOpen()) {
         return false;
     }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string probe = TemporaryName();
-        FileDescriptor file(openat(folderFd.Get(), probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (!file.IsOpen()) {
-            if (errno == EEXIST) {
-                continue;
-            }
-            return false;
-        }
-        // An odd second and a fraction without a zero digit: whatever the file system drops shows. Given by the
-        // name once the file is closed, as copies are given theirs where they take the route of a named temporary.
-        constexpr std::int64_t kSecond = 1'600'000'001;
-        constexpr std::int64_t kFraction = 987'654'321;
-        const timespec times[2] = {{kSecond, kFraction}, {kSecond, kFraction}};
-        const bool closed = close(file.Release()) == 0;
-        const bool timed = utimensat(folderFd.Get(), probe.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
-        const bool chmodded = fchmodat(folderFd.Get(), probe.c_str(), 0640, 0) == 0;
-        struct stat info {};
-        const bool read = fstatat(folderFd.Get(), probe.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-        const int error = errno;
-        unlinkat(folderFd.Get(), probe.c_str(), 0);
-        if (!timed || !closed || !read) {
-            errno = error;
-            return false;
-        }
-        const std::int64_t given = kSecond * 1'000'000'000 + kFraction;
-        const std::int64_t back = info.st_mtim.tv_sec * std::int64_t{1'000'000'000} + info.st_mtim.tv_nsec;
-        const std::int64_t lost = back > given ? back - given : given - back;
-        // The step is the smallest power of ten above what was lost, or whole seconds above it (FAT's two).
-        std::int64_t step = 1;
-        while (step <= lost && step < 1'000'000'000) {
-            step *= 10;
-        }
-        if (step <= lost) {
-            step = (lost / 1'000'000'000 + 1) * 1'000'000'000;
-        }
-        kept.timeStepNanoseconds = step;
-        kept.permissions = chmodded && (info.st_mode & 0777) == 0640;
-        return true;
+    std::string probe;
+    FileDescriptor file = CreateHiddenFile(folderFd.Get(), 0600, probe);
+    if (!file.IsOpen()) {
+        return false;
     }
-    errno = EEXIST;
-    return false;
+    // An odd second and a fraction without a zero digit: whatever the file system drops shows. Given by the
+    // name once the file is closed, as copies are given theirs where they take the route of a named temporary.
+    constexpr std::int64_t kSecond = 1'600'000'001;
+    constexpr std::int64_t kFraction = 987'654'321;
+    const timespec times[2] = {{kSecond, kFraction}, {kSecond, kFraction}};
+    const bool closed = close(file.Release()) == 0;
+    const bool timed = utimensat(folderFd.Get(), probe.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool chmodded = fchmodat(folderFd.Get(), probe.c_str(), 0640, 0) == 0;
+    struct stat info {};
+    const bool read = fstatat(folderFd.Get(), probe.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    const int error = errno;
+    unlinkat(folderFd.Get(), probe.c_str(), 0);
+    if (!timed || !closed || !read) {
+        errno = error;
+        return false;
+    }
+    const std::int64_t given = kSecond * 1'000'000'000 + kFraction;
+    const std::int64_t back = info.st_mtim.tv_sec * std::int64_t{1'000'000'000} + info.st_mtim.tv_nsec;
+    const std::int64_t lost = back > given ? back - given : given - back;
+    kept.timeStepNanoseconds = TimeStepAbove(lost);
+    kept.permissions = chmodded && (info.st_mode & 0777) == 0640;
+    return true;
 }
 
 bool MoveFileNoReplace(const std::string& source, const std::string& target, int* originalKeptBecause)

@@ -128,6 +128,10 @@ struct KeptAttributes {
     bool permissions = true;               // the permission bits are kept
 };
 
+// The step to which a file system keeps times, from what it lost of a time with a fraction of nine digits, none of
+// them zero: the smallest power of ten above the loss, or the whole seconds above it (FAT's two).
+std::int64_t TimeStepAbove(std::int64_t lostNanoseconds);
+
 // Finds out what the file system of the folder at path keeps, from what it gives back: a new hidden file there is given
 // a last-write time with an odd second and nine digits of fraction and other permission bits, read back and removed at
 // once. False, with errno set, when no file can be made there (`kept` is then left as it was).

@@ -635,15 +635,7 @@ bool FindKeptAttributes(const std::string& folder, KeptAttributes& kept)
     const std::int64_t back = seconds * 1'000'000'000 + nanoseconds;
     const std::int64_t sent = kSecond * 1'000'000'000 + kFraction;
     const std::int64_t lost = back > sent ? back - sent : sent - back;
-    // The smallest power of ten above what was lost, or whole seconds above it (FAT's two).
-    std::int64_t step = 1;
-    while (step <= lost && step < 1'000'000'000) {
-        step *= 10;
-    }
-    if (step <= lost) {
-        step = (lost / 1'000'000'000 + 1) * 1'000'000'000;
-    }
-    kept.timeStepNanoseconds = step;
+    kept.timeStepNanoseconds = TimeStepAbove(lost);
     kept.permissions = true;  // the read-only attribute, which stands for the bits here, is kept everywhere
     return true;
 }
