@@ -8,6 +8,7 @@
 #include "platform/file_descriptor.h"
 #include "platform/file_system.h"
 #include "platform/path_text.h"
+#include "platform/storage_device.h"
 #include "platform/windows_version_facts.h"
 
 #include <gtest/gtest.h>
@@ -364,6 +365,30 @@ TEST_F(WindowsPlatform, ReadsAtAnOffsetLeaveTheReadPositionWhereItWas)
     EXPECT_EQ(std::string(bytes, 2), "ef");
     ASSERT_EQ(ReadUpTo(file, bytes, 3), 3);
     EXPECT_EQ(std::string(bytes, 3), "cde");
+}
+
+TEST_F(WindowsPlatform, TheTimeStepADiskKeepsIsFoundWithoutLeavingAFile)
+{
+    KeptAttributes kept{.timeStepNanoseconds = -1, .permissions = false};
+    ASSERT_TRUE(FindKeptAttributes(root_, kept)) << errno;
+    // NTFS keeps 100 ns; so does Wine on the file systems it stands on.
+    EXPECT_GE(kept.timeStepNanoseconds, 1);
+    EXPECT_LE(kept.timeStepNanoseconds, 100);
+    EXPECT_TRUE(kept.permissions);
+    EXPECT_TRUE(Names(root_).empty());
+    EXPECT_FALSE(FindKeptAttributes(root_ + "/missing", kept));
+    EXPECT_FALSE(IsLatencyBound(root_));  // a local disk
+}
+
+TEST_F(WindowsPlatform, OnlyTheTemporariesOfProcessesThatEndedAreRemoved)
+{
+    const std::string own = ".quorrin-" + std::to_string(GetCurrentProcessId()) + "-1-1.tmp";
+    const std::string ended = ".quorrin-2147483640-1-1.tmp";  // no process has this id
+    for (const std::string& name : {own, ended, std::string(".quorrin-notes.tmp"), std::string("photo.tmp")}) {
+        WriteBytes(root_ + "/" + name, "x");
+    }
+    EXPECT_EQ(RemoveStaleTemporaries(root_), 1u);
+    EXPECT_EQ(Names(root_), (std::set<std::string>{own, ".quorrin-notes.tmp", "photo.tmp"}));
 }
 
 TEST(WindowsVersion, TheFactsAndTheNameComeFromTheRunningSystem)
