@@ -118,6 +118,9 @@ public:
     // the other object's, or (with the flush flag) complete the file.
     bool SaveAdd(const EncoderParameterList& parameters);
     bool SaveAddImage(GdipImage& other, const EncoderParameterList& parameters);
+    // Not the platform library's: ends a multi-page save under way without writing anything (a frame that could not
+    // be made must not leave a file of the frames before it). False (WrongState) when no save is under way.
+    bool AbandonSave();
     // The parameters the encoder for formatId takes (no default format); list replaced on success.
     bool GetEncoderParameterList(const std::string& formatId, EncoderParameterList& list);
 

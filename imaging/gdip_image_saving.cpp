@@ -179,6 +179,8 @@ bool GdipImage::SaveAddImage(GdipImage& other, const EncoderParameterList& param
                                       : kGpInvalidParameter);
 }
 
+bool GdipImage::AbandonSave() { return RecordStatus(GdipAbandonSave(image_)); }
+
 bool GdipImage::GetEncoderParameterList(const std::string& formatId, EncoderParameterList& list)
 {
     const Guid clsid = TextToGuid(FindEncoderClsid(formatId));

@@ -18,6 +18,7 @@
 // operation failed (standard error names the file at fault, says what happened and gives the library's status), 2
 // wrong arguments.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "imaging/codes/image_codes.h"
+#include "imaging/codes/memory_limit.h"
 #include "imaging/gdip_image.h"
 #include "imaging/library/guid_text.h"
 #include "imaging/library/library_warnings.h"
@@ -42,7 +44,7 @@ constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-constexpr const char* kUsage =
+constexpr const char* kUsageFormat =
     "usage: quorrin-photo-image [--verbose] info FILE\n"
     "       quorrin-photo-image encoders\n"
     "       quorrin-photo-image params FORMAT\n"
@@ -72,15 +74,55 @@ constexpr const char* kUsage =
     "          3 short, 4 long, 7 undefined, 9 signed long); an ASCII VALUE is text (a NUL is added), numbers are a\n"
     "          comma-separated decimal list\n"
     "\n"
-    "OUT is written in the format its extension names: .jpg or .jpeg, .png, .gif, .tif or .tiff, .bmp (in any\n"
-    "case). GIF and TIFF keep every frame of the picture, each GIF frame with its delay; the other formats get the\n"
-    "first frame, and standard error says so. JPEG, TIFF and PNG keep the picture's properties; BMP and GIF cannot\n"
-    "hold them: set-property refuses them, and the other commands say on standard error that they were left out.\n"
-    "FORMAT is one of bmp, jpeg, jpg, gif, tiff, tif, png (in any case) or a format id such as\n"
-    "{B96B3CAE-0728-11D3-9D7B-0000F81EF32E}.\n"
+    "%s"
     "--verbose shows the warnings of the image libraries (libtiff, libpng) on standard error.\n"
     "Exit status: 0 done, 1 an operation failed (the file, what happened and the status on standard error),\n"
     "2 wrong arguments.\n";
+
+bool SeveralFrames(const WrittenFormat& format) { return format.severalFrames; }
+bool HoldsProperties(const WrittenFormat& format) { return format.holdsProperties; }
+
+// Breaks a text into lines of at most 110 characters at spaces.
+std::string Wrapped(const std::string& text)
+{
+    std::string lines;
+    std::size_t lineLength = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        const std::size_t word = end - at;
+        if (lineLength > 0 && lineLength + 1 + word > 110) {
+            lines += '\n';
+            lineLength = 0;
+        } else if (lineLength > 0) {
+            lines += ' ';
+            ++lineLength;
+        }
+        lines.append(text, at, word);
+        lineLength += word;
+        at = end + 1;
+    }
+    return lines + '\n';
+}
+
+// The usage, with what the formats written say of themselves.
+std::string Usage()
+{
+    const std::string several = FormatsWhere(&SeveralFrames);
+    const std::string formats =
+        "OUT is written in the format its extension names: " + KnownExtensions() + " (in any case). " + several +
+        " keep every frame of the picture, each GIF frame with its delay; the other formats get the first frame, "
+        "and standard error says so. " +
+        FormatsWhere(&HoldsProperties) + " keep the picture's properties; " + FormatsWhere(&HoldsProperties, false) +
+        " cannot hold them: set-property refuses them, and the other commands say on standard error that they were "
+        "left out. FORMAT is a format's name or one of its extensions (in any case) or a format id such as "
+        "{B96B3CAE-0728-11D3-9D7B-0000F81EF32E}.";
+    std::string usage(std::strlen(kUsageFormat) + formats.size() + 16, '\0');
+    usage.resize(
+        static_cast<std::size_t>(std::snprintf(usage.data(), usage.size(), kUsageFormat, Wrapped(formats).c_str())));
+    const std::string marker = "@VIDEO_KINDS@";
+    return usage.replace(usage.find(marker), marker.size(), VideoKindList());
+}
 
 int UsageError(const std::string& problem)
 {
@@ -115,9 +157,9 @@ bool Number(const std::string& text, std::uint64_t least, std::uint64_t most, st
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 // The format OUT's extension names; null (said on standard error) for a name without a known one.
-const OutputFormat* OutputFormatOf(const std::string& out, int& status, const char* otherwise = "")
+const WrittenFormat* OutputFormatOf(const std::string& out, int& status, const char* otherwise = "")
 {
-    const OutputFormat* format = FormatOfFileName(out);
+    const WrittenFormat* format = FormatOfFileName(out);
     if (format == nullptr) {
         status = UsageError("cannot tell which format to write " + Quoted(out) + ": name it " + KnownExtensions() +
                             otherwise);
@@ -202,13 +244,24 @@ EncoderParameterList SaveFlag(std::uint32_t flag)
 
 struct Output {
     std::string path;
-    const OutputFormat* format = nullptr;
+    const WrittenFormat* format = nullptr;
     EncoderParameterList parameters;  // the encoder's own (the JPEG quality)
 };
 
 int SaveFailed(const Output& output)
 {
     return Failed(output.path, GdipImage::LastStatus(), {FailureStage::Save, output.format->name});
+}
+
+// The frames of the input make a file past the memory limit of one picture: the input is at fault.
+int TooLargeTogether(const Picture& picture, const Output& output)
+{
+    std::fprintf(stderr,
+                 "quorrin-photo-image: %s: its %u frames together are larger than the %u MiB picture limit as a %s "
+                 "file; nothing was written (OutOfMemory)\n",
+                 picture.Path().c_str(), picture.Frames(), static_cast<unsigned>(kPictureMemoryLimitMegabytes),
+                 output.format->name.c_str());
+    return kExitFailed;
 }
 
 // Writes the picture to OUT: every frame when OUT's format holds several, else the first (said on standard error
@@ -230,13 +283,8 @@ int Write(Picture& picture, const Output& output, const std::function<bool(Pictu
             return SaveFailed(output);
         }
     } else {
-        // Every frame decodes before the file is begun: a multi-frame save, once begun, is written out when its
-        // picture goes, with the frames it has by then.
-        for (std::uint32_t i = 0; i < frames; ++i) {
-            if (!picture.Select(i)) {
-                return kExitFailed;
-            }
-        }
+        // One pass over the frames in order, each decoded, changed and added once: the file is written as they
+        // come, and none is held for it. A frame that cannot be made ends the save without a file.
         EncoderParameterList first = output.parameters;
         first.items.push_back(SaveFlag(kEncoderValueMultiFrame).items.front());
         first.count = static_cast<std::uint32_t>(first.items.size());
@@ -245,10 +293,13 @@ int Write(Picture& picture, const Output& output, const std::function<bool(Pictu
                                                               : kEncoderValueFrameDimensionPage);
         for (std::uint32_t i = 0; i < frames; ++i) {
             if (!picture.Select(i) || (change && !change(picture))) {
+                image.AbandonSave();
                 return kExitFailed;
             }
             if (!(i == 0 ? image.SaveFile(output.path, formatId, &first) : image.SaveAdd(next))) {
-                return SaveFailed(output);
+                const GpStatus status = GdipImage::LastStatus();
+                image.AbandonSave();
+                return status == kGpOutOfMemory ? TooLargeTogether(picture, output) : SaveFailed(output);
             }
         }
         if (!image.SaveAdd(SaveFlag(kEncoderValueFlush))) {
@@ -258,6 +309,11 @@ int Write(Picture& picture, const Output& output, const std::function<bool(Pictu
     if (frames < picture.Frames()) {
         Note(output.path, "only the first of " + Counted(picture.Frames(), "frame", "frames") +
                               " was written: " + output.format->name + " holds one frame");
+    }
+    const std::size_t most = output.format->mostFramesWithProperties;
+    if (output.format->holdsProperties && most != 0 && frames > most && picture.HasProperties()) {
+        Note(output.path, "the picture's properties were left out: a " + output.format->name + " file of more than " +
+                              std::to_string(most) + " frames cannot hold them");
     }
     if (!output.format->holdsProperties && picture.HasProperties()) {
         Note(output.path,
@@ -405,7 +461,7 @@ std::vector<std::uint8_t> OnePixel()
 
 int Parameters(const std::string& name)
 {
-    const OutputFormat* format = FormatNamed(name);
+    const WrittenFormat* format = FormatNamed(name);
     if (format == nullptr) {
         return UsageError("unknown format: " + Quoted(name));
     }
@@ -413,7 +469,7 @@ int Parameters(const std::string& name)
     image.LoadBytes(OnePixel());
     EncoderParameterList list;
     if (!image.GetEncoderParameterList(GuidToText(format->format), list)) {
-        std::fprintf(stderr, "quorrin-photo-image: the %s encoder lists no parameters (%s)\n", format->name,
+        std::fprintf(stderr, "quorrin-photo-image: the %s encoder lists no parameters (%s)\n", format->name.c_str(),
                      StatusName(GdipImage::LastStatus()));
         return kExitFailed;
     }
@@ -450,7 +506,7 @@ bool HasOption(const std::vector<std::string>& arguments, int& status)
 int Convert(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> files;
-    const OutputFormat* format = nullptr;
+    const WrittenFormat* format = nullptr;
     int quality = -1;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "--format" || arguments[i] == "--quality") {
@@ -461,8 +517,8 @@ int Convert(const std::vector<std::string>& arguments)
             if (arguments[i - 1] == "--format") {
                 format = FormatNamed(value);
                 if (format == nullptr) {
-                    return UsageError("unknown format: " + Quoted(value) +
-                                      " (bmp, jpeg, gif, tiff, png or an encoder's format id)");
+                    return UsageError("unknown format: " + Quoted(value) + " (" + KnownExtensions() +
+                                      " without the dot, or an encoder's format id)");
                 }
             } else {
                 std::uint64_t number = 0;
@@ -513,7 +569,7 @@ int Rotate(const std::vector<std::string>& arguments)
     if (!Number(arguments[2], 0, 7, code)) {
         return UsageError("CODE must be a whole number from 0 to 7, not " + Quoted(arguments[2]));
     }
-    const OutputFormat* format = OutputFormatOf(arguments[1], status);
+    const WrittenFormat* format = OutputFormatOf(arguments[1], status);
     if (format == nullptr) {
         return status;
     }
@@ -542,7 +598,7 @@ int Thumbnail(const std::vector<std::string>& arguments)
                               " must be a whole number from 1 to 65535, not " + Quoted(arguments[2 + i]));
         }
     }
-    const OutputFormat* format = OutputFormatOf(arguments[1], status);
+    const WrittenFormat* format = OutputFormatOf(arguments[1], status);
     if (format == nullptr) {
         return status;
     }
@@ -582,6 +638,11 @@ int Pages(const std::vector<std::string>& arguments)
         if (!picture.Load() || !picture.CountFrames() || !picture.Select(0)) {
             return kExitFailed;
         }
+    }
+    const std::size_t most = output.format->mostFramesWithProperties;
+    if (most != 0 && pictures.size() > most && pictures.front()->HasProperties()) {
+        Note(output.path, "the first picture's properties were left out: a " + output.format->name +
+                              " file of more than " + std::to_string(most) + " pages cannot hold them");
     }
     GdipImage& first = pictures.front()->Image();
     const EncoderParameterList multiFrame = SaveFlag(kEncoderValueMultiFrame);
@@ -693,7 +754,7 @@ int EditProperty(const std::vector<std::string>& arguments, bool set)
                               ValueRule(type) + ", separated by commas)");
         }
     }
-    const OutputFormat* format = OutputFormatOf(arguments[1], status);
+    const WrittenFormat* format = OutputFormatOf(arguments[1], status);
     if (format == nullptr) {
         return status;
     }
@@ -725,9 +786,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--help" || argument == "-h") {
-            std::string usage = kUsage;
-            const std::string marker = "@VIDEO_KINDS@";
-            std::printf("%s", usage.replace(usage.find(marker), marker.size(), VideoKindList()).c_str());
+            std::printf("%s", Usage().c_str());
             return kExitDone;
         }
         if (argument == "--version") {

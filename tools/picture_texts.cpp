@@ -122,20 +122,6 @@ std::string EditWords(GpStatus status, const FailureContext& context)
     }
 }
 
-constexpr OutputFormat kOutputFormats[] = {
-    {kImageFormatBMP, "BMP", false, false}, {kImageFormatJPEG, "JPEG", false, true},
-    {kImageFormatGIF, "GIF", true, false},  {kImageFormatTIFF, "TIFF", true, true},
-    {kImageFormatPNG, "PNG", false, true},
-};
-
-// The short names and file-name extensions of each output format.
-constexpr struct {
-    const char* name;
-    Guid format;
-} kFormatNames[] = {{"jpg", kImageFormatJPEG}, {"jpeg", kImageFormatJPEG}, {"png", kImageFormatPNG},
-                    {"gif", kImageFormatGIF},  {"tif", kImageFormatTIFF},  {"tiff", kImageFormatTIFF},
-                    {"bmp", kImageFormatBMP}};
-
 template <typename Entry>
 std::string NameIn(const Entry& entries, std::uint32_t code)
 {
@@ -378,28 +364,33 @@ std::string FormatIdName(const Guid& format)
     return {};
 }
 
-const OutputFormat* FormatWithId(const Guid& format)
+const WrittenFormat* FormatWithId(const Guid& format)
 {
-    for (const OutputFormat& output : kOutputFormats) {
-        if (output.format == format) {
-            return &output;
+    for (const WrittenFormat& written : WrittenFormats()) {
+        if (written.format == format) {
+            return &written;
         }
     }
     return nullptr;
 }
 
-const OutputFormat* FormatNamed(std::string_view name)
+const WrittenFormat* FormatNamed(std::string_view name)
 {
-    for (const auto& entry : kFormatNames) {
-        if (SameLetters(name, entry.name)) {
-            return FormatWithId(entry.format);
+    for (const WrittenFormat& written : WrittenFormats()) {
+        if (SameLetters(name, written.name)) {
+            return &written;
+        }
+        for (const std::string& extension : written.extensions) {
+            if (SameLetters(name, extension)) {
+                return &written;
+            }
         }
     }
     const Guid id = TextToGuid(name);
     return id == Guid{} ? nullptr : FormatWithId(id);
 }
 
-const OutputFormat* FormatOfFileName(std::string_view path)
+const WrittenFormat* FormatOfFileName(std::string_view path)
 {
     const std::size_t slash = path.find_last_of('/');
     const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -408,9 +399,11 @@ const OutputFormat* FormatOfFileName(std::string_view path)
         return nullptr;  // no extension, or a hidden file's name
     }
     const std::string_view extension = name.substr(dot + 1);
-    for (const auto& entry : kFormatNames) {
-        if (SameLetters(extension, entry.name)) {
-            return FormatWithId(entry.format);
+    for (const WrittenFormat& written : WrittenFormats()) {
+        for (const std::string& known : written.extensions) {
+            if (SameLetters(extension, known)) {
+                return &written;
+            }
         }
     }
     return nullptr;
@@ -419,10 +412,27 @@ const OutputFormat* FormatOfFileName(std::string_view path)
 std::string KnownExtensions()
 {
     std::string known;
-    for (const auto& entry : kFormatNames) {
-        known += (known.empty() ? "." : ", .") + std::string(entry.name);
+    for (const WrittenFormat& written : WrittenFormats()) {
+        for (const std::string& extension : written.extensions) {
+            known += (known.empty() ? "." : ", .") + extension;
+        }
     }
     return known;
+}
+
+std::string FormatsWhere(bool (*has)(const WrittenFormat&), bool wanted)
+{
+    std::vector<std::string> names;
+    for (const WrittenFormat& written : WrittenFormats()) {
+        if (has(written) == wanted) {
+            names.push_back(written.name);
+        }
+    }
+    std::string joined;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        joined += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    }
+    return joined;
 }
 
 }  // namespace quorrin

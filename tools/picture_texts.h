@@ -11,6 +11,7 @@
 #include "imaging/codes/image_codes.h"
 #include "imaging/codes/pixel_decoding.h"
 #include "imaging/codes/video_recording.h"
+#include "imaging/library/written_formats.h"
 
 namespace quorrin {
 
@@ -58,22 +59,16 @@ std::string VideoRecordName(VideoDateSource source);
 // "movie header, the camera's wall time as written"; "" for none.
 std::string VideoDateSourceWords(VideoDateSource source, bool localClock);
 
-// The formats the tool writes, each with an encoder.
-struct OutputFormat {
-    Guid format;
-    const char* name;      // "JPEG"
-    bool severalFrames;    // holds several frames: GIF's in time, TIFF's as pages
-    bool holdsProperties;  // EXIF properties
-};
-
-// The output format that a --format value names: bmp, jpeg, jpg, gif, tiff, tif or png in any case, or an encoder's
-// format id in either case. Null for anything else.
-const OutputFormat* FormatNamed(std::string_view name);
-// The output format that a file name's extension asks for (.jpg, .jpeg, .png, .gif, .tif, .tiff, .bmp in any case);
-// null for any other name.
-const OutputFormat* FormatOfFileName(std::string_view path);
-const OutputFormat* FormatWithId(const Guid& format);
-// ".jpg, .jpeg, .png, .gif, .tif, .tiff, .bmp": what FormatOfFileName knows.
+// The formats the tool writes are the library's (imaging/library/written_formats.h), named here by:
+// - a --format value: a format's name or one of its extensions (bmp, jpeg, jpg, jfif, ...) in any case, or its format
+//   id in either case; null for anything else;
+// - a file name's extension, in any case; null for a name without one of the written formats' extensions.
+const WrittenFormat* FormatNamed(std::string_view name);
+const WrittenFormat* FormatOfFileName(std::string_view path);
+const WrittenFormat* FormatWithId(const Guid& format);
+// Every extension FormatOfFileName knows, in the encoders' order: ".bmp, .dib, .rle, .jpg, ...".
 std::string KnownExtensions();
+// The formats with (or without) a property: "GIF and TIFF" (severalFrames), "BMP and GIF" (!holdsProperties).
+std::string FormatsWhere(bool (*has)(const WrittenFormat&), bool wanted = true);
 
 }  // namespace quorrin

@@ -237,5 +237,6 @@ constexpr std::uint16_t kPropertyTagTypeUndefined = 7;
 constexpr std::uint16_t kPropertyTagTypeSLONG = 9;
 constexpr std::uint16_t kPropertyTagTypeSRational = 10;
 constexpr std::uint32_t kPropertyTagFrameDelay = 0x5100;
+constexpr std::uint32_t kPropertyTagLoopCount = 0x5101;  // a GIF animation's loop count (short), 0 for ever
 
 }  // namespace quorrin

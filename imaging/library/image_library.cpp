@@ -1,4 +1,5 @@
 #include "imaging/library/image_library.h"
+#include "imaging/library/gif_properties_p.h"
 
 #include <algorithm>
 #include <atomic>
@@ -110,9 +111,9 @@ GpStatus GdipLoadImageFromStreamICM(MemoryStream* stream, GpImage** image)
 
 namespace {
 
-// A loaded GIF carries its frame delays (in hundredths of a second) as property 0x5100, made from its file's records
-// the first time it is asked for (one delay per frame, see gif_records.h). Its pixels need not be decoded for it.
-void AddFrameDelays(GpImage& image)
+}  // namespace
+
+void AddGifProperties(GpImage& image)
 {
     if (image.frameDelaysAdded || image.rawFormat != kImageFormatGIF) {
         return;
@@ -140,16 +141,26 @@ void AddFrameDelays(GpImage& image)
             }
         }
         image.properties.push_back(std::move(delays));
+        if (records.loopCount >= 0 && image.Find(kPropertyTagLoopCount) == nullptr) {
+            const auto loops = static_cast<std::uint16_t>(records.loopCount);
+            image.properties.push_back(
+                {kPropertyTagLoopCount,
+                 kPropertyTagTypeShort,
+                 false,
+                 {static_cast<std::uint8_t>(loops & 0xFF), static_cast<std::uint8_t>(loops >> 8)}});
+        }
     } catch (const std::bad_alloc&) {
-        // Without memory for it the picture has no such property.
+        // Without memory for them the picture has no such properties.
     }
 }
+
+namespace {
 
 // The property `propId` of a loaded picture, whose item (header and value) fits a 32-bit size.
 GpStatus FindProperty(GpImage* image, std::uint32_t propId, const PictureProperty*& property)
 {
-    if (propId == kPropertyTagFrameDelay) {
-        AddFrameDelays(*image);
+    if (propId == kPropertyTagFrameDelay || propId == kPropertyTagLoopCount) {
+        AddGifProperties(*image);
     }
     property = image->Find(propId);
     if (property == nullptr) {
@@ -225,7 +236,7 @@ GpStatus GdipGetPropertyCount(GpImage* image, std::uint32_t* count)
     if (image == nullptr || count == nullptr) {
         return kGpInvalidParameter;
     }
-    AddFrameDelays(*image);
+    AddGifProperties(*image);
     *count = static_cast<std::uint32_t>(image->properties.size());
     return kGpOk;
 }

@@ -144,6 +144,9 @@ GpStatus GdipSaveImageToStream(GpImage* image, MemoryStream* stream, const Guid*
 // itself (SaveAdd) or of `newImage` (SaveAddImage); the flush flag completes the file.
 GpStatus GdipSaveAdd(GpImage* image, const EncoderParameters* parameters);
 GpStatus GdipSaveAddImage(GpImage* image, GpImage* newImage, const EncoderParameters* parameters);
+// Not the platform library's: ends the multi-page save begun on the picture, writing nothing. kGpWrongState when
+// none is under way.
+GpStatus GdipAbandonSave(GpImage* image);
 
 // ---- Queries. Sizes come from the decoded frame, else the metadata, else the picture's header; none decodes.
 

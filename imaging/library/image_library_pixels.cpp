@@ -339,6 +339,11 @@ GpStatus GdipGetImageThumbnail(GpImage* image, std::uint32_t width, std::uint32_
             }
             source = image->pixels->Active();
         }
+        // The scaled picture keeps the source's pixel format: 64-bit pixels take twice what 32-bit ones do.
+        const std::uint64_t pixelBytes = std::max(4, source.depth() / 8);
+        if (std::uint64_t{width} * height * pixelBytes > PictureMemoryLimit()) {
+            return kGpOutOfMemory;
+        }
         PixelsPointer pixels = NewPixels();
         pixels->frames[0] = source.scaled(static_cast<int>(width), static_cast<int>(height), Qt::IgnoreAspectRatio,
                                           Qt::SmoothTransformation);

@@ -1,3 +1,4 @@
+#include "imaging/library/gif_properties_p.h"
 #include "imaging/library/image_library.h"
 
 #include <cstddef>
@@ -238,6 +239,7 @@ GpStatus GdipSaveImageToFile(GpImage* image, const char16_t* filename, const Gui
     if (const GpStatus status = PrepareSave(clsid, parameters, format, options); status != kGpOk) {
         return status;
     }
+    AddGifProperties(*image);  // an animation's loop count goes with it
     return SavePicture(*image, *format, options, SaveTarget{WideToText(filename), nullptr});
 }
 
@@ -252,6 +254,7 @@ GpStatus GdipSaveImageToStream(GpImage* image, MemoryStream* stream, const Guid*
     if (const GpStatus status = PrepareSave(clsid, parameters, format, options); status != kGpOk) {
         return status;
     }
+    AddGifProperties(*image);
     return SavePicture(*image, *format, options, SaveTarget{{}, stream});
 }
 
@@ -274,6 +277,14 @@ GpStatus GdipSaveAddImage(GpImage* image, GpImage* newImage, const EncoderParame
         return status;
     }
     return ContinueSave(*image, *newImage, options);
+}
+
+GpStatus GdipAbandonSave(GpImage* image)
+{
+    if (image == nullptr) {
+        return kGpInvalidParameter;
+    }
+    return AbandonSave(*image);
 }
 
 }  // namespace quorrin

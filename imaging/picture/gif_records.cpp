@@ -75,6 +75,15 @@ GifRecords ReadGifRecords(std::span<const std::uint8_t> bytes)
                     transparent = (block[1] & 0x01) != 0 ? block[4] : -1;
                 }
             }
+            if (code == APPLICATION_EXT_FUNC_CODE && block != nullptr && block[0] == 11 &&
+                (std::memcmp(block + 1, "NETSCAPE2.0", 11) == 0 || std::memcmp(block + 1, "ANIMEXTS1.0", 11) == 0)) {
+                if (DGifGetExtensionNext(gif, &block) != GIF_OK) {
+                    break;
+                }
+                if (block != nullptr && block[0] >= 3 && (block[1] & 0x07) == 1) {
+                    records.loopCount = block[2] | block[3] << 8;
+                }
+            }
             if (!SkipExtensionBlocks(gif, block)) {
                 break;
             }

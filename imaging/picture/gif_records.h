@@ -24,6 +24,9 @@ struct GifRecords {
     // cuts short is the last one, kept when some of its pixels are there (the decoder shows those).
     std::vector<GifImageRecord> images;
     bool complete = false;  // every record was read, up to the file's trailer
+    // How often an animation plays again, from its looping application extension (NETSCAPE2.0 or ANIMEXTS1.0):
+    // 0 for ever; -1 without one (browsers play it once).
+    int loopCount = -1;
 };
 
 GifRecords ReadGifRecords(std::span<const std::uint8_t> bytes);

@@ -114,6 +114,9 @@ struct Encoder {
     std::uint32_t version = 1;
     std::span<const ParameterDescription> parameters = {};
     PropertyPlace properties = PropertyPlace::None;
+    // The most frames a file may have for its properties to go in, 0 for any number: exiv2 rewrites a TIFF file
+    // with the directories it knows (four) and would drop the pages after them.
+    std::size_t mostFramesWithProperties = 0;
     EncodeFrameFunction encode = nullptr;
     NewFrameWriterFunction frames = nullptr;  // null: the format holds one frame
 };
@@ -234,6 +237,7 @@ inline constexpr PictureFormat kPictureFormats[] = {
                  .mimeType = u"image/tiff",
                  .parameters = kTiffParameters,
                  .properties = PropertyPlace::ExifBlock,
+                 .mostFramesWithProperties = 4,
                  .encode = &EncodeTiff,
                  .frames = &NewTiffPages}},
     {.facts = {.name = "PNG",

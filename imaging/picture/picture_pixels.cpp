@@ -165,78 +165,6 @@ GpStatus ReadFrame(QImageReader& reader, const QByteArray& format, QImage& frame
     return reader.read(&frame) ? kGpOk : ReaderFailure(reader.error());
 }
 
-// One frame as decoding gives it, with what the reader tells of the whole picture.
-struct DecodedFrame {
-    QImage image;
-    int delay = 0;  // milliseconds
-    int count = 1;
-    Guid dimension = kFrameDimensionPage;
-};
-
-// Decodes frame `index` alone, within the memory limit for one frame. TIFF pages and icon images are jumped to; the
-// frames of other pictures are read one after the other up to it (a GIF frame is composed over those before it), each
-// let go again.
-GpStatus DecodeFrame(QImageReader& reader, std::size_t index, DecodedFrame& decoded)
-{
-    // canRead() and format() first: once Qt's ICO reader has counted its images it no longer recognises the file.
-    // None of the three moves the TIFF reader on from its first page. (The reader forgets the format after the last
-    // frame, too.)
-    if (!reader.canRead()) {
-        return kGpUnknownImageFormat;
-    }
-    const QByteArray format = reader.format();
-    decoded.count = std::max(1, reader.imageCount());
-    decoded.dimension = DimensionOf(format, decoded.count);
-    if (index >= static_cast<std::size_t>(decoded.count)) {
-        return kGpInvalidParameter;
-    }
-    std::size_t at = 0;
-    if (const FormatFacts* facts = FormatOfReader(format); facts != nullptr && facts->jumpsToFrames && index > 0) {
-        if (!reader.jumpToImage(static_cast<int>(index))) {
-            return ReaderFailure(reader.error());
-        }
-        at = index;
-    }
-    QImage frame;
-    for (;; ++at) {
-        if (DecodedSize(reader.size()) > PictureMemoryLimit()) {
-            return kGpOutOfMemory;
-        }
-        if (const GpStatus status = ReadFrame(reader, format, frame); status != kGpOk) {
-            return status;
-        }
-        if (at == index) {
-            break;
-        }
-    }
-    decoded.delay = std::max(0, reader.nextImageDelay());
-    if (format == "gif") {
-        // Qt composes GIF frames in 32 bits; they are indexed again by the file's palette of that image, else (when
-        // the composed frame shows colours of earlier images) by exactly the colours it holds: a GIF frame has at
-        // most 256. Unless every image was read the frames would not match their palettes.
-        QImage indexed;
-        if (const auto* buffer = qobject_cast<const QBuffer*>(reader.device()); buffer != nullptr) {
-            const QByteArray& data = buffer->data();
-            const GifRecords records = ReadGifRecords(
-                {reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size())});
-            if (records.complete && static_cast<int>(records.images.size()) == decoded.count) {
-                indexed = IndexedByFilePalette(frame, records.images[index]);
-            }
-        }
-        if (!indexed.isNull()) {
-            frame = std::move(indexed);
-        } else if (frame.format() == QImage::Format_RGB32) {
-            frame = frame.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
-        }
-    }
-    CompleteColourTable(frame);
-    if (static_cast<std::size_t>(frame.sizeInBytes()) > PictureMemoryLimit()) {
-        return kGpOutOfMemory;
-    }
-    decoded.image = std::move(frame);
-    return kGpOk;
-}
-
 // Points `reader` at `bytes` through `buffer`, within the memory limit.
 void PrepareReader(const QByteArray& bytes, QBuffer& buffer, QImageReader& reader)
 {
@@ -274,6 +202,146 @@ GpStatus WithReader(const GpImage& picture, Read&& read) noexcept
     }
 }
 
+// One frame as decoding gives it.
+struct DecodedFrame {
+    QImage image;
+    int delay = 0;  // milliseconds
+};
+
+}  // namespace
+
+struct FrameCursor {
+    EncodedPicture encoded;
+    QByteArray bytes;  // the encoded bytes, not copied
+    QBuffer buffer;
+    QImageReader reader;  // after the buffer it reads: destroyed first
+    QByteArray format;
+    const FormatFacts* facts = nullptr;
+    int count = 1;
+    Guid dimension = kFrameDimensionPage;
+    std::size_t next = 0;  // the frame the reader reads next
+    bool recordsRead = false;
+    GifRecords gif;  // a GIF's records, read once
+};
+
+namespace {
+
+// A reader of the picture's encoded bytes at its first frame, with what its header says of the whole picture.
+GpStatus OpenCursor(const GpImage& picture, std::shared_ptr<FrameCursor>& cursor)
+{
+    if (!picture.decodable) {
+        return kGpUnknownImageFormat;
+    }
+    auto made = std::make_shared<FrameCursor>();
+    if (const GpStatus status = EncodedBytes(picture, made->encoded, made->bytes); status != kGpOk) {
+        return status;
+    }
+    PrepareReader(made->bytes, made->buffer, made->reader);
+    // canRead() and format() first: once Qt's ICO reader has counted its images it no longer recognises the file.
+    // None of the three moves the TIFF reader on from its first page. (The reader forgets the format after the last
+    // frame, too.)
+    if (!made->reader.canRead()) {
+        return kGpUnknownImageFormat;
+    }
+    made->format = made->reader.format();
+    made->facts = FormatOfReader(made->format);
+    made->count = std::max(1, made->reader.imageCount());
+    made->dimension = DimensionOf(made->format, made->count);
+    cursor = std::move(made);
+    return kGpOk;
+}
+
+// Qt composes GIF frames in 32 bits; they are indexed again by the file's palette of that image, else (when the
+// composed frame shows colours of earlier images) by exactly the colours it holds: a GIF frame has at most 256.
+// Unless every image was read the frames would not match their palettes.
+void IndexGifFrame(FrameCursor& cursor, std::size_t index, QImage& frame)
+{
+    if (!cursor.recordsRead) {
+        cursor.gif = ReadGifRecords(cursor.encoded.bytes);
+        cursor.recordsRead = true;
+    }
+    QImage indexed;
+    if (cursor.gif.complete && static_cast<int>(cursor.gif.images.size()) == cursor.count) {
+        indexed = IndexedByFilePalette(frame, cursor.gif.images[index]);
+    }
+    if (!indexed.isNull()) {
+        frame = std::move(indexed);
+    } else if (frame.format() == QImage::Format_RGB32) {
+        frame = frame.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+    }
+}
+
+// Decodes frame `index` alone, taking at most `budget` bytes. TIFF pages and icon images are jumped to (the next one
+// by a step); the frames of other pictures are read on from where the cursor stopped, each let go again, so `index`
+// must not lie behind it.
+GpStatus DecodeAt(FrameCursor& cursor, std::size_t index, std::size_t budget, DecodedFrame& decoded)
+{
+    QImageReader& reader = cursor.reader;
+    if (cursor.facts != nullptr && cursor.facts->jumpsToFrames && (index > 0 || cursor.next > 0)) {
+        // The reader stays on the frame it read last: the one after it is a step on.
+        const bool moved =
+            index == cursor.next ? reader.jumpToNextImage() : reader.jumpToImage(static_cast<int>(index));
+        if (!moved) {
+            return ReaderFailure(reader.error());
+        }
+        cursor.next = index;
+    }
+    QImage frame;
+    for (;;) {
+        if (DecodedSize(reader.size()) > budget) {
+            return kGpOutOfMemory;
+        }
+        const GpStatus status = ReadFrame(reader, cursor.format, frame);
+        ++cursor.next;
+        if (status != kGpOk) {
+            return status;
+        }
+        if (cursor.next > index) {
+            break;
+        }
+    }
+    decoded.delay = std::max(0, reader.nextImageDelay());
+    if (cursor.format == "gif") {
+        IndexGifFrame(cursor, index, frame);
+    }
+    CompleteColourTable(frame);
+    if (static_cast<std::size_t>(frame.sizeInBytes()) > budget) {
+        return kGpOutOfMemory;
+    }
+    decoded.image = std::move(frame);
+    return kGpOk;
+}
+
+// Decodes frame `index` of the picture with its cursor, made (again) when there is none or when it has passed the
+// frame. A cursor that failed is dropped.
+GpStatus DecodeWithCursor(GpImage& picture, std::shared_ptr<FrameCursor>& cursor, std::size_t index, std::size_t budget,
+                          DecodedFrame& decoded) noexcept
+{
+    try {
+        const bool jumps = cursor != nullptr && cursor->facts != nullptr && cursor->facts->jumpsToFrames;
+        if (cursor == nullptr || (!jumps && index < cursor->next)) {
+            cursor.reset();
+            if (const GpStatus status = OpenCursor(picture, cursor); status != kGpOk) {
+                return status;
+            }
+        }
+        if (index >= static_cast<std::size_t>(cursor->count)) {
+            return kGpInvalidParameter;
+        }
+        const GpStatus status = DecodeAt(*cursor, index, budget, decoded);
+        if (status != kGpOk) {
+            cursor.reset();
+        }
+        return status;
+    } catch (const std::bad_alloc&) {
+        cursor.reset();
+        return kGpOutOfMemory;
+    } catch (...) {
+        cursor.reset();
+        return kGpGenericError;
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -293,7 +361,32 @@ PixelsPointer NewPixels(std::size_t frameCount)
 
 PixelsPointer CopyPixels(const PicturePixels& pixels)
 {
-    return PixelsPointer(new PicturePixels(pixels), {&FreePixels});
+    PixelsPointer copy(new PicturePixels(pixels), {&FreePixels});
+    copy->cursor.reset();  // a reader is not shared: the copy makes its own
+    return copy;
+}
+
+// The pixels of a picture that has none yet, with their first decoded frame `index`.
+GpStatus FirstPixels(GpImage& picture, std::size_t index) noexcept
+{
+    std::shared_ptr<FrameCursor> cursor;
+    DecodedFrame decoded;
+    if (const GpStatus status = DecodeWithCursor(picture, cursor, index, PictureMemoryLimit(), decoded);
+        status != kGpOk) {
+        return status;
+    }
+    try {
+        PixelsPointer pixels = NewPixels(static_cast<std::size_t>(cursor->count));
+        pixels->dimension = cursor->dimension;
+        pixels->active = index;
+        pixels->frames[index] = std::move(decoded.image);
+        pixels->delays[index] = decoded.delay;
+        pixels->cursor = std::move(cursor);
+        picture.pixels = std::move(pixels);
+        return kGpOk;
+    } catch (const std::bad_alloc&) {
+        return kGpOutOfMemory;
+    }
 }
 
 GpStatus EnsurePixels(GpImage& picture) noexcept
@@ -301,18 +394,7 @@ GpStatus EnsurePixels(GpImage& picture) noexcept
     if (picture.pixels != nullptr) {
         return kGpOk;  // its active frame is always decoded
     }
-    return WithReader(picture, [&](QImageReader& reader) {
-        DecodedFrame decoded;
-        if (const GpStatus status = DecodeFrame(reader, 0, decoded); status != kGpOk) {
-            return status;
-        }
-        PixelsPointer pixels = NewPixels(static_cast<std::size_t>(decoded.count));
-        pixels->dimension = decoded.dimension;
-        pixels->frames[0] = std::move(decoded.image);
-        pixels->delays[0] = decoded.delay;
-        picture.pixels = std::move(pixels);
-        return kGpOk;
-    });
+    return FirstPixels(picture, 0);
 }
 
 GpStatus SelectFrame(GpImage& picture, const Guid& dimension, std::size_t index) noexcept
@@ -325,31 +407,36 @@ GpStatus SelectFrame(GpImage& picture, const Guid& dimension, std::size_t index)
         if (dimension != header.dimension || index >= static_cast<std::size_t>(header.frameCount)) {
             return kGpInvalidParameter;
         }
-    } else if (dimension != picture.pixels->dimension || index >= picture.pixels->frames.size()) {
-        return kGpInvalidParameter;
-    }
-    if (picture.pixels == nullptr || picture.pixels->frames[index].isNull()) {
-        const GpStatus status = WithReader(picture, [&](QImageReader& reader) {
-            DecodedFrame decoded;
-            if (const GpStatus decoding = DecodeFrame(reader, index, decoded); decoding != kGpOk) {
-                return decoding;
-            }
-            if (picture.pixels == nullptr) {
-                PixelsPointer pixels = NewPixels(static_cast<std::size_t>(decoded.count));
-                pixels->dimension = decoded.dimension;
-                pixels->active = index;
-                picture.pixels = std::move(pixels);
-            }
-            picture.pixels->frames[index] = std::move(decoded.image);
-            picture.pixels->delays[index] = decoded.delay;
-            return kGpOk;
-        });
-        if (status != kGpOk) {
-            return status;
-        }
+        return FirstPixels(picture, index);
     }
     PicturePixels& pixels = *picture.pixels;
-    if (pixels.active != index && !pixels.edited[pixels.active]) {
+    if (dimension != pixels.dimension || index >= pixels.frames.size()) {
+        return kGpInvalidParameter;
+    }
+    if (index == pixels.active) {
+        return kGpOk;
+    }
+    const std::size_t activeBytes = static_cast<std::size_t>(pixels.Active().sizeInBytes());
+    const bool keepActive = pixels.edited[pixels.active];
+    if (pixels.frames[index].isNull()) {
+        // The changed frames stay; what they leave of the limit is what the new frame may take.
+        const std::size_t kept = pixels.keptBytes + (keepActive ? activeBytes : 0);
+        const std::size_t limit = PictureMemoryLimit();
+        DecodedFrame decoded;
+        if (const GpStatus status =
+                DecodeWithCursor(picture, pixels.cursor, index, kept < limit ? limit - kept : 0, decoded);
+            status != kGpOk) {
+            return status;
+        }
+        pixels.frames[index] = std::move(decoded.image);
+        pixels.delays[index] = decoded.delay;
+    } else if (pixels.edited[index]) {
+        const auto bytes = static_cast<std::size_t>(pixels.frames[index].sizeInBytes());
+        pixels.keptBytes -= std::min(pixels.keptBytes, bytes);
+    }
+    if (keepActive) {
+        pixels.keptBytes += activeBytes;
+    } else {
         pixels.frames[pixels.active] = QImage();  // decoded again when it is selected again
     }
     pixels.active = index;

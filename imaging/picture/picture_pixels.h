@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "imaging/codes/pixel_decoding.h"
@@ -19,9 +20,16 @@
 
 namespace quorrin {
 
+struct FrameCursor;  // a reader of the encoded picture, where it stopped (picture_pixels.cpp)
+
 // The frames of a picture: all of them counted, those decoded so far held. The active frame is always decoded;
 // another one is decoded when it is selected, and a frame left as it was decoded is let go when another one is
-// selected (a changed one is kept).
+// selected (a changed one is kept). The frames that are kept, changed, take at most the memory limit together with
+// the active one: selecting a frame past that fails with OutOfMemory.
+//
+// Time: one reader walks the encoded picture and stays where it stopped, so selecting the frames in order decodes
+// each once (a GIF frame is composed over those before it; TIFF pages and icon images are jumped to). Going back to
+// a frame that was let go reads a GIF or WebP picture again from its start.
 struct PicturePixels {
     std::vector<QImage> frames;  // one per frame, at least one; a null image for a frame not decoded
     std::vector<int> delays;     // of each decoded frame in the time dimension, in milliseconds (0 when none given)
@@ -29,6 +37,8 @@ struct PicturePixels {
     std::vector<bool> edited;
     Guid dimension = kFrameDimensionPage;
     std::size_t active = 0;
+    std::size_t keptBytes = 0;            // of the changed frames other than the active one
+    std::shared_ptr<FrameCursor> cursor;  // none in a copy; made again when a frame is decoded
 
     QImage& Active() { return frames[active]; }
     const QImage& Active() const { return frames[active]; }

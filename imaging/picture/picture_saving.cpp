@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "imaging/codes/memory_limit.h"
 #include "imaging/picture/picture_metadata.h"
 #include "imaging/picture/picture_pixels.h"
 #include "imaging/picture/png_chunks.h"
@@ -36,10 +37,21 @@ int FrameDelay(const GpImage& picture)
     return picture.pixels->active < delays.size() ? delays[picture.pixels->active] / 10 : 0;
 }
 
-// Adds the active frame of `page` to the session's file.
+// Adds the active frame of `page` to the session's file, which may grow to the memory limit for one picture.
 GpStatus AddFrame(SaveSession& session, const GpImage& page)
 {
-    return session.frames->AddFrame(page.pixels->Active(), FrameDelay(page), session.options);
+    if (const GpStatus status = session.frames->AddFrame(page.pixels->Active(), FrameDelay(page), session.options);
+        status != kGpOk) {
+        return status;
+    }
+    return session.frames->Size() > PictureMemoryLimit() ? kGpOutOfMemory : kGpOk;
+}
+
+// An animation's loop count (property 0x5101), -1 without one.
+int LoopCount(const GpImage& picture)
+{
+    const PictureProperty* loops = picture.Find(kPropertyTagLoopCount);
+    return loops != nullptr && loops->value.size() == 2 ? loops->value[0] | loops->value[1] << 8 : -1;
 }
 
 // A PNG picture's properties go into an eXIf chunk: exiv2 would write them as a text chunk of hexadecimal digits.
@@ -81,6 +93,10 @@ GpStatus Complete(const std::unique_ptr<SaveSession> session) noexcept
         std::vector<std::uint8_t> encoded;
         if (const GpStatus status = session->frames->Finish(encoded); status != kGpOk) {
             return status;
+        }
+        const std::size_t most = session->format->encoder.mostFramesWithProperties;
+        if (most != 0 && session->frames->Count() > most) {
+            session->properties.clear();  // every page rather than the properties
         }
         return Deliver(*session->format, session->properties, encoded, session->target);
     } catch (const std::bad_alloc&) {
@@ -130,6 +146,7 @@ GpStatus SavePicture(GpImage& picture, const PictureFormat& format, const SaveOp
             session->format = &format;
             session->frames = format.encoder.frames();
             session->options = options;
+            session->options.loopCount = LoopCount(picture);
             session->target = target;
             session->properties = picture.properties;
             if (const GpStatus status = AddFrame(*session, picture); status != kGpOk) {
@@ -142,8 +159,9 @@ GpStatus SavePicture(GpImage& picture, const PictureFormat& format, const SaveOp
             return kGpOk;
         }
         std::vector<std::uint8_t> encoded;
-        if (const GpStatus status = format.encoder.encode(picture.pixels->Active(), options, encoded);
-            status != kGpOk) {
+        SaveOptions still = options;
+        still.loopCount = LoopCount(picture);
+        if (const GpStatus status = format.encoder.encode(picture.pixels->Active(), still, encoded); status != kGpOk) {
             return status;
         }
         return Deliver(format, picture.properties, encoded, target);
@@ -185,6 +203,15 @@ GpStatus FinishSave(GpImage& picture) noexcept
         return kGpOk;
     }
     return Complete(std::unique_ptr<SaveSession>(picture.session.release()));
+}
+
+GpStatus AbandonSave(GpImage& picture) noexcept
+{
+    if (picture.session == nullptr) {
+        return kGpWrongState;
+    }
+    delete picture.session.release();  // not through the part's deleter, which would complete the file
+    return kGpOk;
 }
 
 }  // namespace quorrin

@@ -48,6 +48,9 @@ GpStatus ContinueSave(GpImage& picture, GpImage& page, const SaveOptions& option
 // that page's status. A picture that goes (is disposed of) with a session under way completes it the same way.
 GpStatus FinishSave(GpImage& picture) noexcept;
 
+// Ends a session under way without writing anything; kGpWrongState without one.
+GpStatus AbandonSave(GpImage& picture) noexcept;
+
 // Writes bytes as the whole new content of the file at `path`, as described above.
 GpStatus WriteFileReplacing(const std::string& path, const std::vector<std::uint8_t>& bytes) noexcept;
 

@@ -6,6 +6,7 @@
 // The writers' headers name Qt's pictures without including Qt: the format table names the writers, and code that
 // reads metadata (which includes the table) must not need Qt (a program that only reads metadata starts without it).
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -24,6 +25,7 @@ struct SaveOptions {
     std::uint32_t compression = kEncoderValueCompressionLZW;  // TIFF
     std::uint32_t colorDepth = 0;                             // TIFF: 1, 4, 8, 24 or 32; 0 for the picture's own
     SaveFlag saveFlag = SaveFlag::None;
+    int loopCount = -1;  // GIF: how often an animation plays again (0 for ever); -1 writes no looping extension
 };
 
 // Encodes one frame as a whole file (a TIFF file of one page, a still GIF picture). Never throws.
@@ -38,6 +40,10 @@ public:
     virtual GpStatus AddFrame(const QImage& frame, int delayHundredths, const SaveOptions& options) noexcept = 0;
     // Ends the file and hands over its bytes; no frame can be added afterwards.
     virtual GpStatus Finish(std::vector<std::uint8_t>& encoded) noexcept = 0;
+    // The bytes the file holds so far (about what Finish hands over): a file of many frames is bounded by it.
+    virtual std::size_t Size() const noexcept = 0;
+    // The frames added so far.
+    virtual std::size_t Count() const noexcept = 0;
 };
 
 // A new, empty file of several frames. Throws std::bad_alloc when memory is short.

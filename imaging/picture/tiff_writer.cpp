@@ -236,6 +236,8 @@ GpStatus EncodeTiff(const QImage& frame, const SaveOptions& options, std::vector
     }
 }
 
+std::size_t TiffPages::Size() const noexcept { return output_ != nullptr ? output_->bytes.size() : 0; }
+
 std::unique_ptr<FrameWriter> NewTiffPages() { return std::make_unique<TiffPages>(); }
 
 }  // namespace quorrin

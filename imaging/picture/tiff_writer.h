@@ -26,6 +26,8 @@ public:
     }
     // Ends the file and hands over its bytes; no page can be added afterwards.
     GpStatus Finish(std::vector<std::uint8_t>& encoded) noexcept override;
+    std::size_t Size() const noexcept override;
+    std::size_t Count() const noexcept override { return static_cast<std::size_t>(pages_); }
     int PageCount() const { return pages_; }
 
 private:

@@ -4,12 +4,15 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QTransform>
 
 #include <exiv2/exiv2.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -313,6 +316,41 @@ TEST(ImageFrames, WalkATwoFrameGifFrameByFrame)
     EXPECT_EQ(untouched, std::vector<std::uint32_t>{7});
 }
 
+// A frame that was changed is not decoded again from the file when it is selected again: a rotation, a flip or a new
+// palette made to it stays, however often other frames are selected in between.
+TEST(ImageFrames, AnEditedFrameKeepsItsEditWhenSelectedAgain)
+{
+    const std::string time = GuidToText(kFrameDimensionTime);
+    const struct {
+        const char* edit;
+        std::function<bool(GdipImage&)> change;
+        QRgb firstPixel;  // of frame 0 (black-white as stored) after the change
+        int width;
+    } cases[] = {
+        {"rotation", [](GdipImage& image) { return image.RotateFlip(kRotate90FlipNone); }, qRgb(0, 0, 0), 1},
+        {"flip", [](GdipImage& image) { return image.RotateFlip(kRotateNoneFlipX); }, qRgb(255, 255, 255), 2},
+        {"palette",
+         [](GdipImage& image) {
+             return image.SetPalette({0, 2, {0xFFFF0000u, 0xFF00FF00u}});
+         },
+         qRgb(255, 0, 0), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        GdipImage image;
+        ASSERT_TRUE(image.LoadBytes(TwoFrameGif()));
+        ASSERT_TRUE(c.change(image));
+        for (int round = 0; round < 3; ++round) {
+            ASSERT_TRUE(image.SelectActiveFrame(time, 1));
+            EXPECT_EQ(Pixels(image).pixel(0, 0), qRgb(255, 255, 255));  // the other frame as stored
+            ASSERT_TRUE(image.SelectActiveFrame(time, 0));
+            const QImage frame = Pixels(image);
+            EXPECT_EQ(frame.width(), c.width);
+            EXPECT_EQ(frame.pixel(0, 0), c.firstPixel);
+        }
+    }
+}
+
 // A picture's frames are counted without decoding them, and each is decoded when it is selected: together they may
 // take more than the memory limit, as the pages of a scanned document do, as long as each one fits.
 TEST(ImageFrames, EachPageOfADocumentDecodesWithinTheLimitOfOnePage)
@@ -344,6 +382,150 @@ TEST(ImageFrames, EachPageOfADocumentDecodesWithinTheLimitOfOnePage)
     EXPECT_FALSE(image.SelectActiveFrame(page, 3));  // past the limit on its own
     EXPECT_EQ(GdipImage::LastStatus(), kGpOutOfMemory);
     EXPECT_EQ(image.GetWidth(), 300);  // the page selected before
+}
+
+// A 32 x 32 picture of noise (4 KiB at 32 bits a pixel), which no encoder makes much smaller.
+QImage Noise(int seed)
+{
+    QImage image(32, 32, QImage::Format_RGB32);
+    std::uint32_t state = 2463534242u + static_cast<std::uint32_t>(seed);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            image.setPixel(x, y, 0xFF000000u | (state & 0xFFFFFF));
+        }
+    }
+    return image;
+}
+
+// However many frames a picture has, what they take together is bounded as one picture is: the changed frames kept
+// with the active one, and the file a multi-frame save writes, fail with OutOfMemory past the limit; frames merely
+// walked through are let go and may add up to any amount.
+TEST(ImageFrames, FramesTogetherStayWithinTheLimitOfOnePicture)
+{
+    const ScopedPictureMemoryLimit limit(64 << 10);  // sixteen frames of 4 KiB
+    // An icon of 40 entries that all point at one PNG picture of noise: a small file of many frames.
+    const std::vector<std::uint8_t> png = Png(Noise(0));
+    std::string icon("\0\0\x01\0\x28\0", 6);
+    const auto put32 = [&](std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            icon += static_cast<char>(value >> (8 * i));
+        }
+    };
+    for (int i = 0; i < 40; ++i) {
+        icon += std::string("\x20\x20\0\0\x01\0\x20\0", 8);
+        put32(static_cast<std::uint32_t>(png.size()));
+        put32(6 + 16 * 40);
+    }
+    icon.append(png.begin(), png.end());
+    const std::string page = GuidToText(kFrameDimensionPage);
+    {
+        GdipImage image;
+        ASSERT_TRUE(image.LoadBytes({icon.begin(), icon.end()}));
+        ASSERT_EQ(image.GetFrameCount(page), 40u);
+        for (std::uint32_t i = 0; i < 40; ++i) {
+            ASSERT_TRUE(image.SelectActiveFrame(page, i)) << i;
+        }
+    }
+    {
+        GdipImage image;
+        ASSERT_TRUE(image.LoadBytes({icon.begin(), icon.end()}));
+        std::uint32_t i = 0;
+        for (; i < 40 && image.SelectActiveFrame(page, i); ++i) {
+            ASSERT_TRUE(image.RotateFlip(kRotate90FlipNone));
+        }
+        EXPECT_GT(i, 8u);
+        EXPECT_LT(i, 17u);
+        EXPECT_EQ(GdipImage::LastStatus(), kGpOutOfMemory);
+        ASSERT_TRUE(image.SelectActiveFrame(page, 1));  // a kept frame is still there
+        EXPECT_EQ(Pixels(image), Noise(0).transformed(QTransform().rotate(90)));
+    }
+    for (const Guid& format : {kImageFormatTIFF, kImageFormatGIF}) {
+        SCOPED_TRACE(GuidToText(format));
+        TempDir dir;
+        const std::string out = dir.Text() + "/all";
+        GdipImage image;
+        ASSERT_TRUE(image.LoadBytes({icon.begin(), icon.end()}));
+        const auto flag = [](std::uint32_t value) {
+            EncoderParameterRecord record{GuidToText(kEncoderSaveFlag), 1, kEncoderParameterValueTypeLong,
+                                          std::vector<std::uint8_t>(4)};
+            std::memcpy(record.value.data(), &value, 4);
+            return EncoderParameterList{1, {record}};
+        };
+        const std::string formatId = GuidToText(format);
+        const EncoderParameterList begin = flag(kEncoderValueMultiFrame);
+        ASSERT_TRUE(image.SaveFile(out, formatId, &begin));
+        const std::uint32_t next =
+            format == kImageFormatGIF ? kEncoderValueFrameDimensionTime : kEncoderValueFrameDimensionPage;
+        bool added = true;
+        for (std::uint32_t i = 1; i < 40 && added; ++i) {
+            ASSERT_TRUE(image.SelectActiveFrame(page, i));
+            added = image.SaveAdd(flag(next));
+        }
+        EXPECT_FALSE(added);
+        EXPECT_EQ(GdipImage::LastStatus(), kGpOutOfMemory);
+        EXPECT_FALSE(image.SaveAdd(flag(kEncoderValueFlush)));
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
+// A GIF's loop count is its property 0x5101 and goes with it into a saved animation; one that plays once has none.
+TEST(ImageFrames, AGifsLoopCountSurvivesASave)
+{
+    const std::vector<std::uint8_t> plain = TwoFrameGif();
+    for (const int loops : {-1, 0, 3}) {
+        SCOPED_TRACE(loops);
+        std::vector<std::uint8_t> gif = plain;
+        if (loops >= 0) {
+            const std::string extension =
+                std::string("\x21\xFF\x0BNETSCAPE2.0\x03\x01", 16) + static_cast<char>(loops) + std::string("\0\0", 2);
+            gif.insert(gif.begin() + 19, extension.begin(), extension.end());  // after the global palette
+        }
+        GdipImage image;
+        ASSERT_TRUE(image.LoadBytes(gif));
+        PropertyItemRecord record;
+        EXPECT_EQ(image.GetPropertyItem(kPropertyTagLoopCount, record), loops >= 0);
+        if (loops >= 0) {
+            EXPECT_EQ(record.value, (std::vector<std::uint8_t>{static_cast<std::uint8_t>(loops), 0}));
+        }
+        const std::string time = GuidToText(kFrameDimensionTime);
+        EncoderParameterRecord flag{GuidToText(kEncoderSaveFlag), 1, kEncoderParameterValueTypeLong,
+                                    std::vector<std::uint8_t>(4)};
+        const auto withFlag = [&](std::uint32_t value) {
+            std::memcpy(flag.value.data(), &value, 4);
+            return EncoderParameterList{1, {flag}};
+        };
+        TempDir dir;
+        const std::string out = dir.Text() + "/again.gif";
+        const EncoderParameterList begin = withFlag(kEncoderValueMultiFrame);
+        ASSERT_TRUE(image.SaveFile(out, GuidToText(kImageFormatGIF), &begin));
+        ASSERT_TRUE(image.SelectActiveFrame(time, 1));
+        ASSERT_TRUE(image.SaveAdd(withFlag(kEncoderValueFrameDimensionTime)));
+        ASSERT_TRUE(image.SaveAdd(withFlag(kEncoderValueFlush)));
+        std::ifstream file(out, std::ios::binary);
+        const std::vector<std::uint8_t> saved{std::istreambuf_iterator<char>(file), {}};
+        const GifRecords records = ReadGifRecords(saved);
+        EXPECT_TRUE(records.complete);
+        EXPECT_EQ(records.images.size(), 2u);
+        EXPECT_EQ(records.loopCount, loops);
+    }
+}
+
+// A thumbnail keeps its source's pixel format: one of a 16-bit picture takes 8 bytes a pixel, and the limit counts
+// them so.
+TEST(ImageThumbnail, OfASixteenBitPictureCountsEightBytesAPixel)
+{
+    QImage deep(4, 4, QImage::Format_RGBA64);
+    deep.fill(Qt::red);
+    GdipImage image;
+    ASSERT_TRUE(image.LoadBytes(Png(deep)));
+    const ScopedPictureMemoryLimit limit(4096);
+    GdipImage thumbnail;
+    EXPECT_TRUE(image.GetThumbnail(16, 32, thumbnail));   // 512 pixels, 4 KiB
+    EXPECT_FALSE(image.GetThumbnail(32, 32, thumbnail));  // 1024 pixels: 4 KiB at 4 bytes, but 8 KiB at 8
+    EXPECT_EQ(GdipImage::LastStatus(), kGpOutOfMemory);
 }
 
 TEST(ImageFrames, DimensionsThatCannotBeToldLeaveTheArrayAsItWas)

@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -144,9 +146,9 @@ TEST(PhotoImageTool, SaysInOneLineWhichArgumentIsWrongAndExitsWithTwo)
         {{"convert", picture, out, "--colour"}, "unknown option: --colour"},
         {{"convert", picture, dir.Text() + "/b.webp"},
          "cannot tell which format to write '" + dir.Text() +
-             "/b.webp': name it .jpg, .jpeg, .png, .gif, .tif, "
-             ".tiff, .bmp, or give --format"},
-        {{"convert", picture, dir.Text() + "/b"}, "name it .jpg, .jpeg, .png, .gif, .tif, .tiff, .bmp"},
+             "/b.webp': name it .bmp, .dib, .rle, .jpg, .jpeg, .jpe, .jfif, .gif, .tif, .tiff, .png, or give --format"},
+        {{"convert", picture, dir.Text() + "/b"},
+         "name it .bmp, .dib, .rle, .jpg, .jpeg, .jpe, .jfif, .gif, .tif, .tiff, .png"},
         {{"rotate", picture, out, "8"}, "CODE must be a whole number from 0 to 7, not '8'"},
         {{"rotate", picture, out, "-1"}, "CODE must be a whole number from 0 to 7, not '-1'"},
         {{"rotate", picture, dir.Text() + "/b.xyz", "1"}, "cannot tell which format to write"},
@@ -382,6 +384,33 @@ TEST(PhotoImageTool, WritesTheFormatTheOutputIsNamedFor)
         ASSERT_EQ(outcome.status, 0) << outcome.err;
         EXPECT_EQ(ReadFile(dir.Path() / c.out).substr(0, c.starts.size()), c.starts);
     }
+    // Every extension the encoders list is written in its encoder's format, and the help names it.
+    const Outcome encoders = RunTool(dir, {"encoders"});
+    ASSERT_EQ(encoders.status, 0);
+    const std::string help = RunTool(dir, {"--help"}).out;
+    const std::map<std::string, std::string> starts = {{"image/jpeg", "\xFF\xD8"},
+                                                       {"image/png", png},
+                                                       {"image/gif", "GIF8"},
+                                                       {"image/tiff", "II*"},
+                                                       {"image/bmp", "BM"}};
+    std::size_t listed = 0;
+    std::istringstream lines(encoders.out);
+    for (std::string classId, formatId, line; lines >> classId >> formatId && std::getline(lines, line);) {
+        const std::string mime = line.substr(line.rfind(' ') + 1);
+        ASSERT_EQ(starts.count(mime), 1u) << line;
+        for (std::size_t star = line.find("*."); star != std::string::npos; star = line.find("*.", star + 1)) {
+            std::string extension = line.substr(star + 2, line.find_first_of("; ", star) - star - 2);
+            SCOPED_TRACE(extension);
+            ++listed;
+            const std::string out = dir.Text() + "/listed." + extension;
+            const Outcome outcome = RunTool(dir, {"convert", jpeg, out});
+            ASSERT_EQ(outcome.status, 0) << outcome.err;
+            EXPECT_EQ(ReadFile(out).substr(0, starts.at(mime).size()), starts.at(mime));
+            std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+            EXPECT_NE(help.find("." + extension), std::string::npos);
+        }
+    }
+    EXPECT_GE(listed, 11u);
     ASSERT_EQ(RunTool(dir, {"rotate", jpeg, dir.Text() + "/r.png", "1"}).status, 0);
     EXPECT_EQ(ReadFile(dir.Path() / "r.png").substr(0, 4), png);
     ASSERT_EQ(RunTool(dir, {"thumbnail", jpeg, dir.Text() + "/t.bmp", "3", "2"}).status, 0);
@@ -489,6 +518,48 @@ TEST(PhotoImageTool, KeepsEveryFrameWhereTheOutputCanHoldSeveral)
     EXPECT_EQ(outcome.err,
               "quorrin-photo-image: " + still + ": only the first of 3 frames was written: PNG holds one frame\n");
     EXPECT_EQ(DecodedFrames(still), std::vector<QImage>{blackWhite});
+}
+
+// Thousands of frames go through in one pass (each frame read once, the file written as they come: a pass per frame
+// would take minutes here), every one kept, and an animation's loop count with them.
+TEST(PhotoImageTool, ConvertsThousandsOfFramesAndKeepsAGifsLoopCount)
+{
+    TempDir dir;
+    std::string gif = AnimatedGif(std::vector<int>(2000, 4));
+    gif.insert(19, std::string("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x05\x00\x00", 19));  // plays 5 more times
+    const std::string many = dir.WriteFile("many.gif", gif);
+    const std::string time = "{6AEDBD6D-3FB5-418A-83A6-7F45229DC872} (time) 2000\n";
+    const std::string page = "{7462DC86-6180-4C7E-8E3F-EE7333A7A483} (page) 2000\n";
+    const struct {
+        std::vector<std::string> arguments;  // OUT is added, or put in place of ""
+        const char* out;
+        std::string frames;  // the first line the frames command says of OUT
+    } cases[] = {
+        {{"convert", many}, "a.gif", time},
+        {{"rotate", many, "", "1"}, "b.gif", time},
+        {{"convert", many}, "c.tif", page},
+        {{"convert", dir.Text() + "/c.tif"}, "d.tif", page},
+        {{"rotate", dir.Text() + "/c.tif", "", "2"}, "e.gif", time},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out);
+        std::vector<std::string> arguments = c.arguments;
+        const std::string out = dir.Text() + "/" + c.out;
+        if (arguments.size() > 2) {
+            arguments[2] = out;
+        } else {
+            arguments.push_back(out);
+        }
+        const Outcome outcome = RunTool(dir, arguments);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        const std::string frames = RunTool(dir, {"frames", out}).out;
+        EXPECT_EQ(frames.substr(0, frames.find('\n') + 1), c.frames);
+    }
+    for (const char* animation : {"a.gif", "b.gif"}) {
+        const std::string written = ReadFile(dir.Path() / animation);
+        EXPECT_NE(written.find(std::string("NETSCAPE2.0\x03\x01\x05\x00", 15)), std::string::npos) << animation;
+    }
+    EXPECT_EQ(ReadFile(dir.Path() / "e.gif").find("NETSCAPE2.0"), std::string::npos);  // a TIFF has no loop count
 }
 
 // The image libraries' warnings (a TIFF tag libtiff does not know, a PNG chunk whose checksum is wrong) reach

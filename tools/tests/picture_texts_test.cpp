@@ -88,6 +88,11 @@ TEST(PictureTexts, TellTheOutputFormatFromANameOrAnExtension)
         {"x.TIF", "", "TIFF"},
         {"x.tiff", "", "TIFF"},
         {"x.bmp", "", "BMP"},
+        {"x.jfif", "", "JPEG"},
+        {"x.JPE", "", "JPEG"},
+        {"x.dib", "", "BMP"},
+        {"jfif", "JPEG", ""},
+        {"Dib", "BMP", ""},
         {"x.webp", "", ""},
         {"noextension", "", ""},
         {"folder.png/name", "", ""},
@@ -95,12 +100,13 @@ TEST(PictureTexts, TellTheOutputFormatFromANameOrAnExtension)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const OutputFormat* named = FormatNamed(c.text);
+        const WrittenFormat* named = FormatNamed(c.text);
         EXPECT_EQ(named == nullptr ? "" : named->name, std::string(c.named));
-        const OutputFormat* byName = FormatOfFileName(c.text);
+        const WrittenFormat* byName = FormatOfFileName(c.text);
         EXPECT_EQ(byName == nullptr ? "" : byName->name, std::string(c.byName));
     }
-    EXPECT_EQ(KnownExtensions(), ".jpg, .jpeg, .png, .gif, .tif, .tiff, .bmp");
+    EXPECT_EQ(KnownExtensions(), ".bmp, .dib, .rle, .jpg, .jpeg, .jpe, .jfif, .gif, .tif, .tiff, .png");
+    EXPECT_EQ(FormatsWhere([](const WrittenFormat& format) { return format.severalFrames; }), "GIF and TIFF");
     EXPECT_TRUE(FormatNamed("gif")->severalFrames);
     EXPECT_FALSE(FormatNamed("gif")->holdsProperties);
     EXPECT_TRUE(FormatNamed("png")->holdsProperties);
