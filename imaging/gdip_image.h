@@ -121,6 +121,16 @@ public:
     // Not the platform library's: ends a multi-page save under way without writing anything (a frame that could not
     // be made must not leave a file of the frames before it). False (WrongState) when no save is under way.
     bool AbandonSave();
+    // Not the platform library's: saves the file the picture was loaded from again in its own format with the
+    // picture's properties as they are now, its compressed picture data copied byte for byte; with a rotate-flip
+    // code, a JPEG picture turned without loss (partial edge blocks trimmed only with `trim`), its orientation tag and
+    // embedded thumbnail turned along. `saved`, when given, gets the written picture's size. False with NotImplemented
+    // (nothing written) where the pixels must be encoded instead, ValueOverflow when a property would not fit.
+    bool SaveKeepingData(const std::string& path, std::int32_t rotateFlipType = 0, bool trim = false,
+                         ImageSize* saved = nullptr);
+    // Not the platform library's: the quality (1-100) the loaded JPEG file was most likely encoded at; -1 for a
+    // picture that is no JPEG file.
+    std::int32_t GetJpegQuality();
     // The parameters the encoder for formatId takes (no default format); list replaced on success.
     bool GetEncoderParameterList(const std::string& formatId, EncoderParameterList& list);
 

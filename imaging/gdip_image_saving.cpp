@@ -181,6 +181,24 @@ bool GdipImage::SaveAddImage(GdipImage& other, const EncoderParameterList& param
 
 bool GdipImage::AbandonSave() { return RecordStatus(GdipAbandonSave(image_)); }
 
+bool GdipImage::SaveKeepingData(const std::string& path, std::int32_t rotateFlipType, bool trim, ImageSize* saved)
+{
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    const bool done =
+        RecordStatus(GdipSaveImageKeepingData(image_, TextToWide(path).c_str(), rotateFlipType, trim, &width, &height));
+    if (done && saved != nullptr) {
+        *saved = {static_cast<float>(width), static_cast<float>(height)};
+    }
+    return done;
+}
+
+std::int32_t GdipImage::GetJpegQuality()
+{
+    std::int32_t quality = -1;
+    return RecordStatus(GdipGetImageJpegQuality(image_, &quality)) ? quality : -1;
+}
+
 bool GdipImage::GetEncoderParameterList(const std::string& formatId, EncoderParameterList& list)
 {
     const Guid clsid = TextToGuid(FindEncoderClsid(formatId));

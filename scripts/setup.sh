@@ -11,6 +11,8 @@ packages=(
   qt6-image-formats-plugins         # Qt's TIFF and WebP readers (pixels of loaded pictures)
   libtiff-dev libgif-dev            # the TIFF and GIF encoders
   libpng-dev                        # 16-bit PNG pictures with a transparent colour, which Qt's reader gets wrong
+  libjpeg62-turbo-dev               # JPEG pictures turned and flipped without loss (on their coefficients)
+  libjpeg-turbo-progs imagemagick   # tests: jpegtran's turns and ImageMagick's scaling to compare with
   zlib1g-dev                        # crc32
   libgtest-dev libgmock-dev         # unit tests
   libbenchmark-dev                  # benchmarks

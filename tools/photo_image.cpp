@@ -49,7 +49,7 @@ constexpr const char* kUsageFormat =
     "       quorrin-photo-image encoders\n"
     "       quorrin-photo-image params FORMAT\n"
     "       quorrin-photo-image [--verbose] convert IN OUT [--format FORMAT] [--quality N]\n"
-    "       quorrin-photo-image [--verbose] rotate IN OUT CODE\n"
+    "       quorrin-photo-image [--verbose] rotate IN OUT CODE [--trim]\n"
     "       quorrin-photo-image [--verbose] thumbnail IN OUT WIDTH HEIGHT\n"
     "       quorrin-photo-image [--verbose] pages OUT IN...\n"
     "       quorrin-photo-image [--verbose] frames FILE\n"
@@ -64,15 +64,20 @@ constexpr const char* kUsageFormat =
     "encoders  the installed encoders: class id, format id, name, file name extensions, MIME type\n"
     "params    the parameters an encoder takes, with the values it accepts\n"
     "convert   loads IN and saves it as OUT; --format FORMAT writes that format whatever OUT is named, --quality N\n"
-    "          (0-100) is the JPEG quality\n"
-    "rotate    rotates clockwise by CODE quarter turns (0-3), flipping horizontally after for 4-7\n"
+    "          (0-100) is the JPEG quality (default: a JPEG IN's own, estimated from its quantisation tables)\n"
+    "rotate    rotates clockwise by CODE quarter turns (0-3), flipping horizontally after for 4-7. A JPEG turned\n"
+    "          into a JPEG keeps its compressed data (no loss) when its size is whole blocks of 8 or 16 pixels;\n"
+    "          else --trim cuts the partial edge blocks off, and without it the picture is encoded again at its\n"
+    "          own quality. Its orientation tag and embedded thumbnail turn along\n"
     "thumbnail the picture scaled to WIDTH x HEIGHT pixels (1-65535 each)\n"
     "pages     one multi-page TIFF OUT (named .tif or .tiff) of the pictures IN..., one page each\n"
     "frames    each frame dimension with its frame count, and the frame delays of a GIF (1/100 s)\n"
     "set-property, remove-property\n"
     "          edit property ID (a tag number) and save as OUT: TYPE is the field type (2 ASCII, 1 byte,\n"
     "          3 short, 4 long, 7 undefined, 9 signed long); an ASCII VALUE is text (a NUL is added), numbers are a\n"
-    "          comma-separated decimal list\n"
+    "          comma-separated decimal list. Into a file of IN's own format (JPEG, TIFF, PNG) only the metadata\n"
+    "          is written again; the compressed picture stays byte for byte. A property the file's EXIF block\n"
+    "          cannot take (64 KiB) fails with ValueOverflow, and nothing is written\n"
     "\n"
     "%s"
     "--verbose shows the warnings of the image libraries (libtiff, libpng) on standard error.\n"
@@ -246,11 +251,43 @@ struct Output {
     std::string path;
     const WrittenFormat* format = nullptr;
     EncoderParameterList parameters;  // the encoder's own (the JPEG quality)
+    std::uint32_t setProperty = 0;    // the property set-property sets, which a full EXIF block may not take
 };
 
 int SaveFailed(const Output& output)
 {
-    return Failed(output.path, GdipImage::LastStatus(), {FailureStage::Save, output.format->name});
+    const GpStatus status = GdipImage::LastStatus();
+    if (status == kGpValueOverflow && output.setProperty != 0) {
+        return Failed(output.path, status,
+                      {FailureStage::Edit, output.format->name, PixelDecoding::Possible, output.setProperty});
+    }
+    return Failed(output.path, status, {FailureStage::Save, output.format->name});
+}
+
+EncoderParameterList Quality(std::uint32_t quality)
+{
+    EncoderParameterRecord record{GuidToText(kEncoderQuality), 1, kEncoderParameterValueTypeLong,
+                                  std::vector<std::uint8_t>(4)};
+    std::memcpy(record.value.data(), &quality, 4);
+    return {1, {record}};
+}
+
+// A JPEG picture encoded again as JPEG keeps the quality it was made at, unless one was asked for.
+void KeepQuality(Picture& picture, Output& output)
+{
+    if (output.format->format != kImageFormatJPEG || !output.parameters.items.empty()) {
+        return;
+    }
+    const std::int32_t quality = picture.Image().GetJpegQuality();
+    if (quality > 0) {
+        output.parameters = Quality(static_cast<std::uint32_t>(quality));
+    }
+}
+
+// Whether OUT is written in the format the picture was read from.
+bool SameFormat(Picture& picture, const Output& output)
+{
+    return picture.Image().GetRawFormat() == GuidToText(output.format->format);
 }
 
 // The frames of the input make a file past the memory limit of one picture: the input is at fault.
@@ -546,39 +583,80 @@ int Convert(const std::vector<std::string>& arguments)
             return UsageError(std::string("--quality is for JPEG, and ") + Quoted(files[1]) + " is written as " +
                               format->name);
         }
-        EncoderParameterRecord record{GuidToText(kEncoderQuality), 1, kEncoderParameterValueTypeLong,
-                                      std::vector<std::uint8_t>(4)};
-        const auto value = static_cast<std::uint32_t>(quality);
-        std::memcpy(record.value.data(), &value, 4);
-        output.parameters = {1, {record}};
+        output.parameters = Quality(static_cast<std::uint32_t>(quality));
     }
     Picture picture(files[0]);
-    return picture.Load() ? Write(picture, output) : kExitFailed;
+    if (!picture.Load()) {
+        return kExitFailed;
+    }
+    KeepQuality(picture, output);
+    return Write(picture, output);
 }
 
 int Rotate(const std::vector<std::string>& arguments)
 {
+    std::vector<std::string> rest;
+    bool trim = false;
+    for (const std::string& argument : arguments) {
+        if (argument == "--trim") {
+            trim = true;
+        } else {
+            rest.push_back(argument);
+        }
+    }
     int status = kExitUsage;
-    if (HasOption(arguments, status)) {
+    if (HasOption(rest, status)) {
         return status;
     }
-    if (arguments.size() != 3) {
+    if (rest.size() != 3) {
         return UsageError("rotate needs IN, OUT and CODE");
     }
     std::uint64_t code = 0;
-    if (!Number(arguments[2], 0, 7, code)) {
-        return UsageError("CODE must be a whole number from 0 to 7, not " + Quoted(arguments[2]));
+    if (!Number(rest[2], 0, 7, code)) {
+        return UsageError("CODE must be a whole number from 0 to 7, not " + Quoted(rest[2]));
     }
-    const WrittenFormat* format = OutputFormatOf(arguments[1], status);
+    const WrittenFormat* format = OutputFormatOf(rest[1], status);
     if (format == nullptr) {
         return status;
     }
-    Picture picture(arguments[0]);
+    Picture picture(rest[0]);
     if (!picture.Load()) {
         return kExitFailed;
     }
-    return Write(picture, {arguments[1], format, {}}, [code](Picture& frame) {
-        return frame.Image().RotateFlip(static_cast<std::int32_t>(code)) || frame.DecodeFailed(GdipImage::LastStatus());
+    Output output{rest[1], format, {}};
+    const auto type = static_cast<std::int32_t>(code);
+    if (format->format == kImageFormatJPEG && SameFormat(picture, output)) {
+        // A JPEG picture turned on its compressed blocks, without loss, where its size allows.
+        const std::int32_t width = picture.Image().GetWidth();
+        const std::int32_t height = picture.Image().GetHeight();
+        ImageSize saved;
+        if (picture.Image().SaveKeepingData(output.path, type, trim, &saved)) {
+            const bool turned = type == kRotate90FlipNone || type == kRotate270FlipNone || type == kRotate90FlipX ||
+                                type == kRotate270FlipX;
+            const auto savedWidth = static_cast<std::int32_t>(saved.width);
+            const auto savedHeight = static_cast<std::int32_t>(saved.height);
+            if (savedWidth != (turned ? height : width) || savedHeight != (turned ? width : height)) {
+                Note(output.path, "the partial blocks at its edges were trimmed off: it is " +
+                                      std::to_string(savedWidth) + " x " + std::to_string(savedHeight));
+            }
+            return kExitDone;
+        }
+        if (GdipImage::LastStatus() != kGpNotImplemented) {
+            return SaveFailed(output);
+        }
+        KeepQuality(picture, output);
+        const std::string quality = output.parameters.items.empty()
+                                        ? std::string("the encoder's default quality")
+                                        : "quality " + std::to_string(picture.Image().GetJpegQuality());
+        Note(output.path, trim ? "too small to trim to whole blocks; encoded again at " + quality
+                               : "its size is not a whole number of blocks, so it cannot turn without loss; encoded "
+                                 "again at " +
+                                     quality + " (--trim turns it without loss, trimming the partial edge blocks)");
+    } else {
+        KeepQuality(picture, output);
+    }
+    return Write(picture, output, [type](Picture& frame) {
+        return frame.Image().RotateFlip(type) || frame.DecodeFailed(GdipImage::LastStatus());
     });
 }
 
@@ -774,7 +852,18 @@ int EditProperty(const std::vector<std::string>& arguments, bool set)
         return Failed(arguments[0], GdipImage::LastStatus(),
                       {FailureStage::Edit, {}, PixelDecoding::Possible, static_cast<std::uint32_t>(id)});
     }
-    return Write(picture, {arguments[1], format, {}});
+    Output output{arguments[1], format, {}, set ? static_cast<std::uint32_t>(id) : 0};
+    if (format->holdsProperties && SameFormat(picture, output)) {
+        // The metadata alone is written again: the compressed picture stays as it was, byte for byte.
+        if (image.SaveKeepingData(output.path)) {
+            return kExitDone;
+        }
+        if (GdipImage::LastStatus() != kGpNotImplemented) {
+            return SaveFailed(output);
+        }
+    }
+    KeepQuality(picture, output);
+    return Write(picture, output);
 }
 
 }  // namespace

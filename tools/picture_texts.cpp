@@ -112,7 +112,8 @@ std::string EditWords(GpStatus status, const FailureContext& context)
         case kGpPropertyNotFound:
             return "has no property " + std::to_string(context.propertyId);
         case kGpValueOverflow:
-            return "a property value longer than 65535 bytes does not fit an EXIF block";
+            return "property " + std::to_string(context.propertyId) +
+                   " does not fit the file's EXIF block (64 KiB); nothing was written";
         case kGpInvalidParameter:
             return "the property's value does not fit its type";
         case kGpOutOfMemory:

@@ -147,6 +147,16 @@ GpStatus GdipSaveAddImage(GpImage* image, GpImage* newImage, const EncoderParame
 // Not the platform library's: ends the multi-page save begun on the picture, writing nothing. kGpWrongState when
 // none is under way.
 GpStatus GdipAbandonSave(GpImage* image);
+// Not the platform library's: saves the file the picture was loaded from again in its own format, its compressed
+// picture data kept byte for byte, with the picture's properties as they are now; with a rotate-flip code other than
+// 0 a JPEG picture turned without loss, partial edge blocks trimmed when `trim` allows (picture_saving.h). *width and
+// *height (either may be null) get the saved picture's size. kGpNotImplemented, nothing written, where that cannot be
+// done (the caller then encodes the pixels); kGpValueOverflow when a property would not fit.
+GpStatus GdipSaveImageKeepingData(GpImage* image, const char16_t* filename, std::int32_t rotateFlipType, bool trim,
+                                  std::int32_t* width, std::int32_t* height);
+// Not the platform library's: the quality (1-100) a JPEG picture's quantisation tables were most likely made for;
+// kGpUnknownImageFormat for another picture.
+GpStatus GdipGetImageJpegQuality(GpImage* image, std::int32_t* quality);
 
 // ---- Queries. Sizes come from the decoded frame, else the metadata, else the picture's header; none decodes.
 

@@ -287,4 +287,45 @@ GpStatus GdipAbandonSave(GpImage* image)
     return AbandonSave(*image);
 }
 
+GpStatus GdipSaveImageKeepingData(GpImage* image, const char16_t* filename, std::int32_t rotateFlipType, bool trim,
+                                  std::int32_t* width, std::int32_t* height)
+{
+    if (image == nullptr || filename == nullptr) {
+        return kGpInvalidParameter;
+    }
+    const PictureFormat* format = nullptr;
+    for (const PictureFormat& record : kPictureFormats) {
+        if (record.encoder.clsid != Guid{} && record.facts.id == image->rawFormat) {
+            format = &record;
+        }
+    }
+    if (format == nullptr) {
+        return kGpNotImplemented;
+    }
+    KeptDataSave request;
+    request.rotateFlipType = rotateFlipType;
+    request.trim = trim;
+    const GpStatus status = SaveKeepingData(*image, *format, request, SaveTarget{WideToText(filename), nullptr});
+    if (status == kGpOk) {
+        if (width != nullptr) {
+            *width = request.width;
+        }
+        if (height != nullptr) {
+            *height = request.height;
+        }
+    }
+    return status;
+}
+
+GpStatus GdipGetImageJpegQuality(GpImage* image, std::int32_t* quality)
+{
+    if (image == nullptr || quality == nullptr) {
+        return kGpInvalidParameter;
+    }
+    int estimated = -1;
+    const GpStatus status = EstimateQuality(*image, estimated);
+    *quality = estimated;
+    return status;
+}
+
 }  // namespace quorrin

@@ -514,6 +514,116 @@ GpStatus WriteWithExiv2(const std::vector<PictureProperty>& properties, std::vec
     return kGpOk;
 }
 
+// Whether a property goes into an encoded picture's EXIF block (AddProperties writes it).
+bool Writable(const PictureProperty& property)
+{
+    return !DescribesEncodedData(property) && !(property.id >= 0x5000 && property.id <= 0x5FFF) && property.type >= 1 &&
+           property.type <= 13;
+}
+
+// The bytes an exiv2 image's io holds after writing.
+GpStatus WrittenBytes(Exiv2::Image& image, std::vector<std::uint8_t>& encoded)
+{
+    Exiv2::BasicIo& io = image.io();
+    const long size = io.size();
+    if (size <= 0) {
+        return kGpGenericError;
+    }
+    std::vector<std::uint8_t> written(static_cast<std::size_t>(size));
+    io.seek(0, Exiv2::BasicIo::beg);
+    if (io.read(written.data(), size) != size) {
+        return kGpGenericError;
+    }
+    encoded.swap(written);
+    return kGpOk;
+}
+
+// A datum's value as a property holds it: little-endian bytes.
+std::vector<std::uint8_t> ValueBytes(const Exiv2::Exifdatum& datum)
+{
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(datum.size()));
+    if (!bytes.empty()) {
+        datum.copy(bytes.data(), Exiv2::littleEndian);
+    }
+    return bytes;
+}
+
+GpStatus RewriteWithExiv2(const std::vector<PictureProperty>& properties, const std::vector<std::uint8_t>* thumbnail,
+                          const std::vector<PictureProperty>& dimensions, std::vector<std::uint8_t>& encoded)
+{
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(encoded.data(), static_cast<long>(encoded.size()));
+    if (image.get() == nullptr) {
+        return kGpUnknownImageFormat;
+    }
+    image->readMetadata();
+    Exiv2::ExifData& exif = image->exifData();
+    SeenTags present;
+    for (const PictureProperty& property : properties) {
+        present.set(property.id & 0xFFFF);
+    }
+    const Directories& directory = Directory();
+    // A tag the picture no longer has goes from both directories; the others stay as the file has them.
+    for (auto datum = exif.begin(); datum != exif.end();) {
+        const bool inExif = datum->ifdId() == directory.exif;
+        const bool ours = inExif || datum->ifdId() == directory.image;
+        const PictureProperty asProperty{datum->tag(), static_cast<std::uint16_t>(datum->typeId()), inExif, {}};
+        if (ours && !present.test(datum->tag()) && Writable(asProperty)) {
+            datum = exif.erase(datum);
+        } else {
+            ++datum;
+        }
+    }
+    // A property whose value or type changed replaces the file's; a new one is added.
+    for (const PictureProperty& property : properties) {
+        if (!Writable(property)) {
+            continue;
+        }
+        const Exiv2::ExifKey key(static_cast<std::uint16_t>(property.id), property.inExifDirectory ? "Photo" : "Image");
+        const auto found = exif.findKey(key);
+        if (found != exif.end() && static_cast<std::uint16_t>(found->typeId()) == property.type &&
+            ValueBytes(*found) == property.value) {
+            continue;
+        }
+        if (found != exif.end()) {
+            exif.erase(found);
+        }
+        AddProperties({property}, exif);
+    }
+    // Sizes that describe the compressed data, where the file has them: a turned picture's.
+    for (const PictureProperty& size : dimensions) {
+        const Exiv2::ExifKey key(static_cast<std::uint16_t>(size.id), size.inExifDirectory ? "Photo" : "Image");
+        const auto found = exif.findKey(key);
+        if (found != exif.end() && size.value.size() == 4) {
+            const std::uint32_t value = size.value[0] | size.value[1] << 8 | size.value[2] << 16 |
+                                        static_cast<std::uint32_t>(size.value[3]) << 24;
+            found->setValue(std::to_string(value));
+        }
+    }
+    if (thumbnail != nullptr && !thumbnail->empty()) {
+        Exiv2::ExifThumb(exif).setJpegThumbnail(thumbnail->data(), static_cast<long>(thumbnail->size()));
+    }
+    image->writeMetadata();
+    return WrittenBytes(*image, encoded);
+}
+
+GpStatus CheckWithExiv2(const std::vector<PictureProperty>& properties, const std::vector<std::uint8_t>& encoded,
+                        std::uint32_t& missing)
+{
+    GpImage written;
+    if (const GpStatus status = ReadPictureBytes(encoded.data(), encoded.size(), written); status != kGpOk) {
+        return status;
+    }
+    Exiv2::ExifData wanted;  // what was asked to go in, as the writers put it
+    AddProperties(properties, wanted);
+    for (const Exiv2::Exifdatum& datum : wanted) {
+        if (written.Find(datum.tag()) == nullptr) {
+            missing = datum.tag();
+            return kGpValueOverflow;
+        }
+    }
+    return kGpOk;
+}
+
 GpStatus EncodeWithExiv2(const std::vector<PictureProperty>& properties, std::vector<std::uint8_t>& block)
 {
     Exiv2::ExifData exif;
@@ -652,6 +762,21 @@ GpStatus EncodeExifBlock(const std::vector<PictureProperty>& properties, std::ve
 {
     PrepareImageReader();
     return Guarded([&] { return EncodeWithExiv2(properties, block); });
+}
+
+GpStatus RewriteProperties(const std::vector<PictureProperty>& properties, const std::vector<std::uint8_t>* thumbnail,
+                           const std::vector<PictureProperty>& dimensions, std::vector<std::uint8_t>& encoded) noexcept
+{
+    PrepareImageReader();
+    return Guarded([&] { return RewriteWithExiv2(properties, thumbnail, dimensions, encoded); });
+}
+
+GpStatus CheckPropertiesKept(const std::vector<PictureProperty>& properties, const std::vector<std::uint8_t>& encoded,
+                             std::uint32_t& missing) noexcept
+{
+    missing = 0;
+    PrepareImageReader();
+    return Guarded([&] { return CheckWithExiv2(properties, encoded, missing); });
 }
 
 }  // namespace quorrin

@@ -58,4 +58,18 @@ GpStatus EncodeExifBlock(const std::vector<PictureProperty>& properties, std::ve
 // each up to its first NUL; empty when the structure lacks them or cannot be read. Never throws.
 void ReadExifDateAndModel(const std::uint8_t* data, std::size_t size, std::string& date, std::string& model) noexcept;
 
+// Writes `properties` into the EXIF block of the encoded JPEG or TIFF picture in `encoded`, keeping all else the file
+// holds: its compressed picture data byte for byte, its other metadata (GPS, maker notes, XMP, ICC) and each tag that
+// is in `properties` as it is. A tag that is not in `properties` is removed; a changed one replaced. `dimensions`
+// (tags such as 0xA002, with a 32-bit value) are set where the file has them; a `thumbnail` (encoded JPEG) replaces
+// the embedded one. Never throws.
+GpStatus RewriteProperties(const std::vector<PictureProperty>& properties, const std::vector<std::uint8_t>* thumbnail,
+                           const std::vector<PictureProperty>& dimensions, std::vector<std::uint8_t>& encoded) noexcept;
+
+// Whether every one of `properties` that an EXIF block carries is in the encoded picture: kGpValueOverflow, with
+// the first one left out in `missing`, when exiv2 dropped any (a block past 64 KiB loses its largest tags). Never
+// throws.
+GpStatus CheckPropertiesKept(const std::vector<PictureProperty>& properties, const std::vector<std::uint8_t>& encoded,
+                             std::uint32_t& missing) noexcept;
+
 }  // namespace quorrin

@@ -7,6 +7,7 @@
 // pictures carry the picture's property items in their EXIF block, PNG pictures in an eXIf chunk; BMP and GIF files
 // have no place for them.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,28 @@ GpStatus ContinueSave(GpImage& picture, GpImage& page, const SaveOptions& option
 // Completes a session under way; does nothing without one. A session in which a page failed writes nothing and gives
 // that page's status. A picture that goes (is disposed of) with a session under way completes it the same way.
 GpStatus FinishSave(GpImage& picture) noexcept;
+
+// What a save that keeps the compressed picture data is asked to do, and what it made.
+struct KeptDataSave {
+    std::int32_t rotateFlipType = 0;  // JPEG only: turned and flipped on its coefficients (jpeg_transform.h)
+    bool trim = false;                // partial edge blocks that the turn would move are dropped
+    int width = 0;                    // the saved picture's size
+    int height = 0;
+};
+
+// Saves the file the picture was loaded from again, in its own format, with its compressed picture data copied byte
+// for byte (or, for a turn, moved losslessly) and the picture's properties as they are now in its EXIF block (JPEG,
+// TIFF) or eXIf chunk (PNG); everything else in the file stays. A turned JPEG's orientation tag, pixel sizes and
+// embedded thumbnail follow the turn. kGpNotImplemented, nothing written, when the format is another or keeps no
+// properties, a frame's pixels were changed, a turn is asked of a picture that is no JPEG or would need trimming
+// (without `trim`), or the metadata library would drop pages of a TIFF file; kGpValueOverflow when a property would be
+// dropped (the EXIF block's 64 KiB are full). Every failure writes nothing.
+GpStatus SaveKeepingData(GpImage& picture, const PictureFormat& format, KeptDataSave& request,
+                         const SaveTarget& target) noexcept;
+
+// The quality (1-100) the picture's JPEG file was most likely encoded at (jpeg_segments.h); kGpUnknownImageFormat for
+// a picture that is no JPEG file.
+GpStatus EstimateQuality(const GpImage& picture, int& quality) noexcept;
 
 // Ends a session under way without writing anything; kGpWrongState without one.
 GpStatus AbandonSave(GpImage& picture) noexcept;

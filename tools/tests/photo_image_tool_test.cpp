@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QTransform>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/tests/picture_files.h"
@@ -639,6 +641,168 @@ TEST(PhotoImageTool, EditsAndSavesPictures)
     EXPECT_NE(info.out.find(" 274"), std::string::npos);
     ASSERT_EQ(RunTool(dir, {"remove-property", dir.Text() + "/o.jpg", dir.Text() + "/p.jpg", "272"}).status, 0);
     EXPECT_EQ(RunTool(dir, {"info", dir.Text() + "/p.jpg"}).out.find(" 272"), std::string::npos);
+}
+
+// The compressed picture data of a file: a JPEG's bytes from its start of scan on, a PNG's image data chunks, a
+// TIFF's strips (read by Qt, whose TIFF reader gives them as pixels: the same pixels stand for the same strips here).
+std::string CompressedData(const std::string& path)
+{
+    const std::string bytes = ReadFile(path);
+    if (bytes.rfind("\xFF\xD8", 0) == 0) {
+        return bytes.substr(bytes.find("\xFF\xDA"));
+    }
+    if (bytes.rfind("\x89PNG", 0) == 0) {
+        std::string data;
+        for (std::size_t at = bytes.find("IDAT"); at != std::string::npos; at = bytes.find("IDAT", at + 4)) {
+            data += bytes.substr(at - 4, 8);
+        }
+        return data + bytes.substr(bytes.find("IDAT"), bytes.rfind("IEND") - bytes.find("IDAT"));
+    }
+    const QImage image(QString::fromStdString(path));
+    return std::string(reinterpret_cast<const char*>(image.constBits()), static_cast<std::size_t>(image.sizeInBytes()));
+}
+
+// The value of an EXIF tag as exiv2 reads it from a file; "" when it has none.
+std::string TagOf(const std::string& path, const std::string& key)
+{
+    auto image = Exiv2::ImageFactory::open(path);
+    image->readMetadata();
+    const auto found = image->exifData().findKey(Exiv2::ExifKey(key));
+    return found == image->exifData().end() ? "" : found->toString();
+}
+
+// Property edits into a file of the picture's own format write its metadata again and nothing else: the compressed
+// picture stays byte for byte, the other tags (GPS, the thumbnail) as they were.
+TEST(PhotoImageTool, PropertyEditsLeaveTheCompressedPictureAlone)
+{
+    TempDir dir;
+    const std::string jpeg =
+        quorrin::testing::WriteJpeg(dir, "shot.jpg",
+                                    {{"Exif.Image.Model", std::string("Camera\0", 7)},
+                                     {"Exif.Photo.DateTimeOriginal", std::string("2019:05:01 10:20:30\0", 20)},
+                                     {"Exif.GPSInfo.GPSLatitudeRef", std::string("N\0", 2)}});
+    QImage colourful(40, 30, QImage::Format_RGB32);
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            colourful.setPixel(x, y, qRgb(6 * x, 8 * y, (x * y) % 256));
+        }
+    }
+    const std::string png = dir.WriteFile("shot.png", Encode(colourful, "PNG"));
+    const std::string tiff = dir.WriteFile("shot.tif", Encode(colourful, "TIFF"));
+    for (const std::string& source : {jpeg, png, tiff}) {
+        SCOPED_TRACE(source);
+        const std::string extension = source.substr(source.rfind('.'));
+        const std::string dated = dir.Text() + "/dated" + extension;
+        const Outcome set = RunTool(dir, {"set-property", source, dated, "36867", "2", "2020:01:02 03:04:05"});
+        ASSERT_EQ(set.status, 0) << set.err;
+        EXPECT_EQ(set.err, "");
+        EXPECT_EQ(CompressedData(dated), CompressedData(source));
+        if (extension != ".png") {  // exiv2 reads a PNG's eXIf chunk only from version 0.28 on; the tool reads it
+            EXPECT_EQ(TagOf(dated, "Exif.Photo.DateTimeOriginal"), "2020:01:02 03:04:05");
+        }
+        EXPECT_NE(RunTool(dir, {"info", dated}).out.find(" 36867"), std::string::npos);
+        const std::string removed = dir.Text() + "/removed" + extension;
+        ASSERT_EQ(RunTool(dir, {"remove-property", dated, removed, "36867"}).status, 0);
+        EXPECT_EQ(CompressedData(removed), CompressedData(source));
+        EXPECT_EQ(RunTool(dir, {"info", removed}).out.find(" 36867"), std::string::npos);
+    }
+    EXPECT_EQ(TagOf(dir.Text() + "/dated.jpg", "Exif.GPSInfo.GPSLatitudeRef"), "N");
+    EXPECT_EQ(TagOf(dir.Text() + "/dated.jpg", "Exif.Image.Model"), "Camera");
+}
+
+// A property that the EXIF block of a JPEG or PNG file cannot take (it holds 64 KiB) is refused naming it, and nothing
+// is written; a TIFF file has room for it.
+TEST(PhotoImageTool, RefusesAPropertyThatDoesNotFit)
+{
+    TempDir dir;
+    const std::string jpeg = quorrin::testing::WriteJpeg(dir, "shot.jpg", {});
+    const std::string png = dir.WriteFile("base.png", Png(4, 4));
+    const std::string text(65500, 'x');
+    for (const auto& [source, out] : {std::pair{jpeg, "o.jpg"}, std::pair{png, "o.png"}, std::pair{png, "o.jpg"}}) {
+        SCOPED_TRACE(out);
+        const std::string written = dir.Text() + "/" + out;
+        const Outcome outcome = RunTool(dir, {"set-property", source, written, "270", "2", text});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, "quorrin-photo-image: " + written +
+                                   ": property 270 does not fit the file's EXIF block (64 KiB); nothing was written "
+                                   "(ValueOverflow)\n");
+        EXPECT_FALSE(std::filesystem::exists(written));
+    }
+    EXPECT_EQ(
+        RunTool(dir, {"set-property", jpeg, dir.Text() + "/fits.jpg", "270", "2", std::string(60000, 'x')}).status, 0);
+    ASSERT_EQ(RunTool(dir, {"set-property", jpeg, dir.Text() + "/roomy.tif", "270", "2", text}).status, 0);
+    EXPECT_EQ(TagOf(dir.Text() + "/roomy.tif", "Exif.Image.ImageDescription"), text);
+}
+
+// A JPEG of whole blocks turns without loss (as jpegtran turns it), its orientation and thumbnail along; one of
+// partial blocks is trimmed with --trim, else encoded again at its own quality, and standard error says which.
+TEST(PhotoImageTool, TurnsAJpegWithoutLoss)
+{
+    TempDir dir;
+    QImage picture(48, 32, QImage::Format_RGB32);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 48; ++x) {
+            picture.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * x + 3 * y) % 256, (x * y) % 256));
+        }
+    }
+    const auto jpegAt = [&](const QImage& image, int quality) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(quality);
+        writer.write(image);
+        return bytes.toStdString();
+    };
+    const std::string whole = dir.WriteFile("whole.jpg", jpegAt(picture, 92));
+    {
+        auto image = Exiv2::ImageFactory::open(whole);
+        image->readMetadata();
+        image->exifData()["Exif.Image.Orientation"] = static_cast<std::uint16_t>(6);
+        const std::string thumbnail = jpegAt(picture.scaled(12, 8), 80);
+        Exiv2::ExifThumb(image->exifData())
+            .setJpegThumbnail(reinterpret_cast<const Exiv2::byte*>(thumbnail.data()),
+                              static_cast<long>(thumbnail.size()));
+        image->writeMetadata();
+    }
+    const std::string turned = dir.Text() + "/turned.jpg";
+    const Outcome outcome = RunTool(dir, {"rotate", whole, turned, "1"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(QImage(QString::fromStdString(turned)).size(), QSize(32, 48));
+    if (std::filesystem::exists("/usr/bin/jpegtran")) {
+        const Outcome byJpegtran = quorrin::testing::RunProgram(
+            "/usr/bin/jpegtran", {"-rotate", "90", "-outfile", dir.Text() + "/j.jpg", whole}, dir);
+        ASSERT_EQ(byJpegtran.status, 0);
+        EXPECT_EQ(QImage(QString::fromStdString(turned)), QImage(QString::fromStdString(dir.Text() + "/j.jpg")));
+    }
+    EXPECT_EQ(TagOf(turned, "Exif.Image.Orientation"), "6");  // shown as before, a quarter further round
+    {
+        auto image = Exiv2::ImageFactory::open(turned);
+        image->readMetadata();
+        const Exiv2::DataBuf thumbnail = Exiv2::ExifThumbC(image->exifData()).copy();
+        const QImage small = QImage::fromData(thumbnail.pData_, static_cast<int>(thumbnail.size_));
+        EXPECT_EQ(small.size(), QSize(8, 12));
+    }
+
+    const std::string partial = dir.WriteFile("partial.jpg", jpegAt(picture.copy(0, 0, 45, 30), 92));
+    const std::string trimmed = dir.Text() + "/trimmed.jpg";
+    const Outcome trimming = RunTool(dir, {"rotate", partial, trimmed, "2", "--trim"});
+    ASSERT_EQ(trimming.status, 0) << trimming.err;
+    EXPECT_EQ(trimming.err, "quorrin-photo-image: " + trimmed +
+                                ": the partial blocks at its edges were trimmed off: it is 32 x 16\n");
+    const std::string encoded = dir.Text() + "/encoded.jpg";
+    const Outcome encoding = RunTool(dir, {"rotate", partial, encoded, "2"});
+    ASSERT_EQ(encoding.status, 0) << encoding.err;
+    EXPECT_NE(encoding.err.find("encoded again at quality 92"), std::string::npos) << encoding.err;
+    EXPECT_EQ(QImage(QString::fromStdString(encoded)).size(), QSize(45, 30));
+    // Encoded again, a JPEG keeps the quantisation tables of its quality, unless another quality is asked for.
+    const auto tables = [](const std::string& jpeg) { return jpeg.substr(jpeg.find("\xFF\xDB"), 2 + 2 + 65 * 2); };
+    EXPECT_EQ(tables(ReadFile(encoded)), tables(ReadFile(partial)));
+    ASSERT_EQ(RunTool(dir, {"convert", partial, dir.Text() + "/same.jpg"}).status, 0);
+    EXPECT_EQ(tables(ReadFile(dir.Text() + "/same.jpg")), tables(ReadFile(partial)));
+    ASSERT_EQ(RunTool(dir, {"convert", partial, dir.Text() + "/low.jpg", "--quality", "40"}).status, 0);
+    EXPECT_EQ(tables(ReadFile(dir.Text() + "/low.jpg")), tables(jpegAt(picture, 40)));
 }
 
 }  // namespace
