@@ -28,6 +28,10 @@ void FileReaderAgainstExiv2(const std::uint8_t* data, std::size_t size);
 // recording, read by the box reader alone.
 void BoxReader(const std::uint8_t* data, std::size_t size);
 
+// The input as a JPEG file turned without loss (its first byte picks the turn and whether to trim): its segments and
+// quality read, the turn's result a JPEG file of the size reported, and a turn that trimmed nothing undone exactly.
+void JpegTransform(const std::uint8_t* data, std::size_t size);
+
 // The input as a program of text accumulator operations, run once under each code page.
 void TextAccumulatorOperations(const std::uint8_t* data, std::size_t size);
 

@@ -164,6 +164,10 @@ public:
     // a picture the target held before is not disposed of (whoever took its handle owns it).
     bool Clone(GdipImage& target);
     bool GetThumbnail(std::uint32_t width, std::uint32_t height, GdipImage& target);
+    // Not the platform library's: as GetThumbnail, but always from the active frame's own pixels; and the size of
+    // the thumbnail a JPEG picture carries (false, PropertyNotFound, when it carries none that still shows it).
+    bool GetScaledImage(std::uint32_t width, std::uint32_t height, GdipImage& target);
+    bool GetEmbeddedThumbnailSize(std::uint32_t& width, std::uint32_t& height);
     // The frame delays (hundredths of a second) of a GIF, from property 0x5100; false, array untouched, without it.
     bool GetFrameDelays(std::vector<std::uint32_t>& delays);
     // Property editing: shows in later GetPropertyItem calls and goes into the next JPEG or TIFF save. A record whose

@@ -128,6 +128,19 @@ bool GdipImage::GetThumbnail(std::uint32_t width, std::uint32_t height, GdipImag
     return made;
 }
 
+bool GdipImage::GetScaledImage(std::uint32_t width, std::uint32_t height, GdipImage& target)
+{
+    GpImage* scaled = nullptr;
+    const bool made = RecordStatus(GdipGetImageScaled(image_, width, height, &scaled));
+    target.SetNativeImage(scaled);
+    return made;
+}
+
+bool GdipImage::GetEmbeddedThumbnailSize(std::uint32_t& width, std::uint32_t& height)
+{
+    return RecordStatus(GdipGetEmbeddedThumbnailSize(image_, &width, &height));
+}
+
 bool GdipImage::RotateFlip(std::int32_t rotateFlipType)
 {
     return RecordStatus(GdipImageRotateFlip(image_, rotateFlipType));

@@ -3,7 +3,7 @@
 # the given number of seconds, one after the other, then reports the executions, coverage and findings of every run.
 #
 #   scripts/fuzz.sh [SECONDS] [RUN...]     runs: picture_bytes picture_bytes:4096 picture_recode image_object
-#                                                file_reader box_reader text_accumulator (default: all)
+#                                                file_reader box_reader jpeg_transform text_accumulator (default: all)
 #
 # A run is a target, optionally with the longest input it is given (TARGET:MAX_LEN; each target has a default).
 # picture_bytes:4096 keeps to files of up to 4 KiB, which the file reader holds whole in memory and hands to exiv2
@@ -21,7 +21,8 @@ seconds=${1:-60}
 shift || true
 runs=("$@")
 if ((${#runs[@]} == 0)); then
-  runs=(picture_bytes picture_bytes:4096 picture_recode image_object file_reader box_reader text_accumulator)
+  runs=(picture_bytes picture_bytes:4096 picture_recode image_object file_reader box_reader jpeg_transform
+    text_accumulator)
 fi
 build_dir=${QUORRIN_FUZZ_BUILD_DIR:-build-fuzz}
 samples=${QUORRIN_TESTDATA:-../shared/testdata/exif}
@@ -39,7 +40,7 @@ CXX=clang++-14 CC=clang-14 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWith
 cmake --build "$build_dir" -j2 --target $(printf '%s\n' "${targets[@]}" | sort -u)
 
 declare -A max_len=([picture_bytes]=65536 [picture_recode]=65536 [image_object]=4096 [file_reader]=65536
-  [box_reader]=16384 [text_accumulator]=2048)
+  [box_reader]=16384 [jpeg_transform]=16384 [text_accumulator]=2048)
 report=()
 found_any=0
 for run in "${runs[@]}"; do

@@ -33,6 +33,8 @@
 #include "imaging/library/guid_text.h"
 #include "imaging/library/library_warnings.h"
 #include "imaging/library/video_reading.h"
+#include "organiser/file_examination.h"
+#include "organiser/filing_decision.h"
 #include "tools/counted.h"
 #include "tools/picture_texts.h"
 
@@ -57,7 +59,8 @@ constexpr const char* kUsageFormat =
     "       quorrin-photo-image [--verbose] remove-property IN OUT ID\n"
     "       quorrin-photo-image --help | --version\n"
     "\n"
-    "info      format, type, size, resolution, pixel format, flags, frames and property ids of a picture; exits\n"
+    "info      format, type, size, resolution, pixel format, flags, frames and property ids of a picture, the\n"
+    "          date and model the organiser files it by (and where the date comes from) and the name it gets; exits\n"
     "          with 1 when its pixels cannot be decoded. Of a video: its kind, the date filing takes and where\n"
     "          that comes from, the camera model, and every date found in its records.\n"
     "          Videos read: @VIDEO_KINDS@\n"
@@ -69,7 +72,8 @@ constexpr const char* kUsageFormat =
     "          into a JPEG keeps its compressed data (no loss) when its size is whole blocks of 8 or 16 pixels;\n"
     "          else --trim cuts the partial edge blocks off, and without it the picture is encoded again at its\n"
     "          own quality. Its orientation tag and embedded thumbnail turn along\n"
-    "thumbnail the picture scaled to WIDTH x HEIGHT pixels (1-65535 each)\n"
+    "thumbnail the picture scaled to WIDTH x HEIGHT pixels (1-65535 each): from the preview a JPEG carries when it\n"
+    "          has at least that many pixels, else from the whole picture\n"
     "pages     one multi-page TIFF OUT (named .tif or .tiff) of the pictures IN..., one page each\n"
     "frames    each frame dimension with its frame count, and the frame delays of a GIF (1/100 s)\n"
     "set-property, remove-property\n"
@@ -403,6 +407,27 @@ int VideoInfo(const VideoRecording& video)
     return kExitDone;
 }
 
+// The date and model the organiser files the picture by, where they come from and the name it gets (by year and month),
+// through the organiser's own examination and choice.
+void FilingInfo(const std::string& file)
+{
+    GdipImage image;
+    ExaminedFile examined;
+    ExamineFile(file, image, nullptr, examined);
+    const FilingTarget target = ChooseTarget(file, examined.facts, ".", 1);
+    if (target.refusal != Refusal::None || target.stem.size() < 15) {
+        std::printf("filed as: not filed (%s)\n", FilingDateSourceWords(target.dateSource).c_str());
+        return;
+    }
+    const std::string& stem = target.stem;  // yyyyMMdd_HHmmss_...
+    std::printf("date: %s-%s-%s %s:%s:%s (%s)\n", stem.substr(0, 4).c_str(), stem.substr(4, 2).c_str(),
+                stem.substr(6, 2).c_str(), stem.substr(9, 2).c_str(), stem.substr(11, 2).c_str(),
+                stem.substr(13, 2).c_str(), FilingDateSourceWords(target.dateSource).c_str());
+    const std::string model = ModelText(examined.facts.model);
+    std::printf("model: %s\n", model.empty() ? "none" : Printable(model).c_str());
+    std::printf("filed as: %s\n", Printable(target.Path().substr(2)).c_str());
+}
+
 int Info(const std::string& file)
 {
     Picture picture(file);
@@ -455,6 +480,7 @@ int Info(const std::string& file)
         std::printf(" %u", id);
     }
     std::printf("\n");
+    FilingInfo(file);
     std::fflush(stdout);
     // What the image object shows of a picture whose pixels cannot be read is not all it would show of a picture.
     if (pixelStatus != kGpOk) {
@@ -684,9 +710,17 @@ int Thumbnail(const std::vector<std::string>& arguments)
     if (!picture.Load()) {
         return kExitFailed;
     }
+    // The picture's own small preview serves when it has at least the pixels asked for; a smaller one blown up would
+    // be blurred, so the thumbnail is then scaled from the whole picture.
     GdipImage thumbnail;
-    if (!picture.Image().GetThumbnail(static_cast<std::uint32_t>(size[0]), static_cast<std::uint32_t>(size[1]),
-                                      thumbnail)) {
+    const auto width = static_cast<std::uint32_t>(size[0]);
+    const auto height = static_cast<std::uint32_t>(size[1]);
+    std::uint32_t embeddedWidth = 0;
+    std::uint32_t embeddedHeight = 0;
+    const bool embeddedServes = picture.Image().GetEmbeddedThumbnailSize(embeddedWidth, embeddedHeight) &&
+                                embeddedWidth >= width && embeddedHeight >= height;
+    if (!(embeddedServes ? picture.Image().GetThumbnail(width, height, thumbnail)
+                         : picture.Image().GetScaledImage(width, height, thumbnail))) {
         picture.DecodeFailed(GdipImage::LastStatus());
         return kExitFailed;
     }

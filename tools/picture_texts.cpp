@@ -336,6 +336,21 @@ std::string VideoDateSourceWords(VideoDateSource source, bool localClock)
     return VideoRecordName(source) + (localClock ? ", UTC on the local clock" : ", as written");
 }
 
+std::string FilingDateSourceWords(DateSource source)
+{
+    switch (source) {
+        case DateSource::Exif:
+            return "EXIF DateTimeOriginal";
+        case DateSource::Video:
+            return "the video's own record";
+        case DateSource::FileTimes:
+            return "file times: the earlier day of creation and last write";
+        case DateSource::None:
+            break;
+    }
+    return "";
+}
+
 std::string FormatIdName(const Guid& format)
 {
     static constexpr struct {

@@ -12,6 +12,7 @@
 #include "imaging/codes/pixel_decoding.h"
 #include "imaging/codes/video_recording.h"
 #include "imaging/library/written_formats.h"
+#include "organiser/filing_decision.h"
 
 namespace quorrin {
 
@@ -58,6 +59,9 @@ std::string VideoRecordName(VideoDateSource source);
 // The same with how its time is taken: "QuickTime creation date, as written", "movie header, UTC on the local clock",
 // "movie header, the camera's wall time as written"; "" for none.
 std::string VideoDateSourceWords(VideoDateSource source, bool localClock);
+// Where the organiser takes a file's date from, for people: "EXIF DateTimeOriginal", "the video's own record",
+// "file times: the earlier day of creation and last write"; "" for none.
+std::string FilingDateSourceWords(DateSource source);
 
 // The formats the tool writes are the library's (imaging/library/written_formats.h), named here by:
 // - a --format value: a format's name or one of its extensions (bmp, jpeg, jpg, jfif, ...) in any case, or its format

@@ -60,6 +60,8 @@ TEST(FuzzInputs, FileReaderAgainstExiv2) { Replay("file_reader", &FileReaderAgai
 
 TEST(FuzzInputs, BoxReader) { Replay("box_reader", &BoxReader); }
 
+TEST(FuzzInputs, JpegTransform) { Replay("jpeg_transform", &JpegTransform); }
+
 TEST(FuzzInputs, TextAccumulatorOperations) { Replay("text_accumulator", &TextAccumulatorOperations); }
 
 }  // namespace

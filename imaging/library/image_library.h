@@ -205,6 +205,12 @@ GpStatus GdipCloneImage(GpImage* image, GpImage** clone);
 // abort callback and its data must be null. kGpInvalidParameter for a zero size, kGpOutOfMemory past the memory limit.
 GpStatus GdipGetImageThumbnail(GpImage* image, std::uint32_t width, std::uint32_t height, GpImage** thumbnail,
                                void* callback, void* callbackData);
+// Not the platform library's: the active frame scaled to width x height from its own pixels (never from an embedded
+// thumbnail), into a new picture; failures as GdipGetImageThumbnail's.
+GpStatus GdipGetImageScaled(GpImage* image, std::uint32_t width, std::uint32_t height, GpImage** scaled);
+// Not the platform library's: the size of the thumbnail embedded in a JPEG picture's EXIF block (decoded to tell);
+// kGpPropertyNotFound when it has none that decodes, or its pixels were changed since.
+GpStatus GdipGetEmbeddedThumbnailSize(GpImage* image, std::uint32_t* width, std::uint32_t* height);
 // Rotates (clockwise) and then flips (horizontally) the active frame: one of the eight rotate-flip codes.
 GpStatus GdipImageRotateFlip(GpImage* image, std::int32_t rotateFlipType);
 

@@ -315,11 +315,13 @@ GpStatus GdipCloneImage(GpImage* image, GpImage** clone)
     return kGpOk;
 }
 
-GpStatus GdipGetImageThumbnail(GpImage* image, std::uint32_t width, std::uint32_t height, GpImage** thumbnail,
-                               void* callback, void* callbackData)
+namespace {
+
+// A new picture of the active frame scaled to width x height: from the embedded thumbnail when `embedded` allows and
+// the picture has one that still shows its pixels, else from the frame itself.
+GpStatus Scaled(GpImage* image, std::uint32_t width, std::uint32_t height, bool embedded, GpImage** thumbnail)
 {
-    if (image == nullptr || thumbnail == nullptr || callback != nullptr || callbackData != nullptr || width == 0 ||
-        height == 0) {
+    if (image == nullptr || thumbnail == nullptr || width == 0 || height == 0) {
         return kGpInvalidParameter;
     }
     *thumbnail = nullptr;
@@ -327,10 +329,8 @@ GpStatus GdipGetImageThumbnail(GpImage* image, std::uint32_t width, std::uint32_
         return kGpOutOfMemory;
     }
     try {
-        // A picture with a thumbnail of its own gives that one, scaled to the asked size, as long as the pixels are
-        // still those it shows; the main picture then need not be decoded at all.
         QImage source;
-        if (image->pixels == nullptr || !image->pixels->edited[image->pixels->active]) {
+        if (embedded && (image->pixels == nullptr || !image->pixels->edited[image->pixels->active])) {
             DecodeEmbeddedThumbnail(*image, source);  // on failure the main picture below gives the status
         }
         if (source.isNull()) {
@@ -345,6 +345,7 @@ GpStatus GdipGetImageThumbnail(GpImage* image, std::uint32_t width, std::uint32_
             return kGpOutOfMemory;
         }
         PixelsPointer pixels = NewPixels();
+        // Qt's smooth scaling averages every source pixel under a smaller one (and interpolates a larger one).
         pixels->frames[0] = source.scaled(static_cast<int>(width), static_cast<int>(height), Qt::IgnoreAspectRatio,
                                           Qt::SmoothTransformation);
         if (pixels->frames[0].isNull()) {
@@ -357,6 +358,48 @@ GpStatus GdipGetImageThumbnail(GpImage* image, std::uint32_t width, std::uint32_
         made->rawFormat = kImageFormatMemoryBMP;
         made->pixels = std::move(pixels);
         *thumbnail = made;
+        return kGpOk;
+    } catch (const std::bad_alloc&) {
+        return kGpOutOfMemory;
+    }
+}
+
+}  // namespace
+
+GpStatus GdipGetImageThumbnail(GpImage* image, std::uint32_t width, std::uint32_t height, GpImage** thumbnail,
+                               void* callback, void* callbackData)
+{
+    if (callback != nullptr || callbackData != nullptr) {
+        return kGpInvalidParameter;
+    }
+    // A picture with a thumbnail of its own gives that one, scaled to the asked size, as long as the pixels are
+    // still those it shows; the main picture then need not be decoded at all.
+    return Scaled(image, width, height, true, thumbnail);
+}
+
+GpStatus GdipGetImageScaled(GpImage* image, std::uint32_t width, std::uint32_t height, GpImage** scaled)
+{
+    return Scaled(image, width, height, false, scaled);
+}
+
+GpStatus GdipGetEmbeddedThumbnailSize(GpImage* image, std::uint32_t* width, std::uint32_t* height)
+{
+    if (image == nullptr || width == nullptr || height == nullptr) {
+        return kGpInvalidParameter;
+    }
+    if (image->pixels != nullptr && image->pixels->edited[image->pixels->active]) {
+        return kGpPropertyNotFound;  // it no longer shows the pixels
+    }
+    try {
+        QImage embedded;
+        if (const GpStatus status = DecodeEmbeddedThumbnail(*image, embedded); status != kGpOk) {
+            return status;
+        }
+        if (embedded.isNull()) {
+            return kGpPropertyNotFound;
+        }
+        *width = static_cast<std::uint32_t>(embedded.width());
+        *height = static_cast<std::uint32_t>(embedded.height());
         return kGpOk;
     } catch (const std::bad_alloc&) {
         return kGpOutOfMemory;

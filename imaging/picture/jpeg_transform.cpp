@@ -43,10 +43,7 @@ struct ErrorExit {
     std::jmp_buf jump;
 };
 
-[[noreturn]] void Exit(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<ErrorExit*>(info->err)->jump, 1);
-}
+[[noreturn]] void Exit(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorExit*>(info->err)->jump, 1); }
 
 void Quiet(j_common_ptr, int) {}
 void QuietOutput(j_common_ptr) {}
@@ -86,9 +83,8 @@ void MoveBlocks(Work& work, jvirt_barray_ptr* sourceArrays, const BlockMotion& m
         const long sourceRows = RoundUpDivide(from.height_in_blocks, from.v_samp_factor) * from.v_samp_factor;
         const long sourceColumns = RoundUpDivide(from.width_in_blocks, from.h_samp_factor) * from.h_samp_factor;
         for (int y = 0; y < targetHeights[c]; ++y) {
-            JBLOCKROW row = (*source->mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(source),
-                                                               work.targetArrays[c], static_cast<JDIMENSION>(y), 1,
-                                                               TRUE)[0];
+            JBLOCKROW row = (*source->mem->access_virt_barray)(
+                reinterpret_cast<j_common_ptr>(source), work.targetArrays[c], static_cast<JDIMENSION>(y), 1, TRUE)[0];
             for (int x = 0; x < targetWidths[c]; ++x) {
                 // Undo the mirrorings (within the moved region), then the transposition.
                 int mx = x;
@@ -108,9 +104,9 @@ void MoveBlocks(Work& work, jvirt_barray_ptr* sourceArrays, const BlockMotion& m
                     std::memset(out, 0, sizeof(JBLOCK));
                     continue;
                 }
-                const JCOEF* in = (*source->mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(source),
-                                                                     sourceArrays[c], static_cast<JDIMENSION>(sy), 1,
-                                                                     FALSE)[0][sx];
+                const JCOEF* in =
+                    (*source->mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(source), sourceArrays[c],
+                                                       static_cast<JDIMENSION>(sy), 1, FALSE)[0][sx];
                 for (int v = 0; v < DCTSIZE; ++v) {
                     for (int u = 0; u < DCTSIZE; ++u) {
                         const JCOEF value = motion.transpose ? in[u * DCTSIZE + v] : in[v * DCTSIZE + u];
@@ -193,16 +189,17 @@ GpStatus Run(Work& work, std::span<const std::uint8_t> jpeg, std::int32_t rotate
         targetWidths[c] = static_cast<int>(RoundUpDivide(blocksWide, h) * h);
         targetHeights[c] = static_cast<int>(RoundUpDivide(blocksHigh, v) * v);
         regionWidths[c] = static_cast<int>(RoundUpDivide(regionWidth * component.h_samp_factor,
-                                                          static_cast<long>(source->max_h_samp_factor) * DCTSIZE));
+                                                         static_cast<long>(source->max_h_samp_factor) * DCTSIZE));
         regionHeights[c] = static_cast<int>(RoundUpDivide(regionHeight * component.v_samp_factor,
-                                                           static_cast<long>(source->max_v_samp_factor) * DCTSIZE));
+                                                          static_cast<long>(source->max_v_samp_factor) * DCTSIZE));
         const std::size_t sourceBlocks =
             static_cast<std::size_t>(RoundUpDivide(component.width_in_blocks, component.h_samp_factor) + 1) *
             static_cast<std::size_t>(component.h_samp_factor) *
             static_cast<std::size_t>(RoundUpDivide(component.height_in_blocks, component.v_samp_factor) + 1) *
             static_cast<std::size_t>(component.v_samp_factor);
-        needed += (sourceBlocks + static_cast<std::size_t>(targetWidths[c]) * static_cast<std::size_t>(targetHeights[c])) *
-                  sizeof(JBLOCK);
+        needed +=
+            (sourceBlocks + static_cast<std::size_t>(targetWidths[c]) * static_cast<std::size_t>(targetHeights[c])) *
+            sizeof(JBLOCK);
         if (needed > memoryLimit) {
             return kGpOutOfMemory;
         }
@@ -243,10 +240,10 @@ GpStatus Run(Work& work, std::span<const std::uint8_t> jpeg, std::int32_t rotate
     jpeg_mem_dest(target, &work.written, &work.writtenSize);
     jpeg_write_coefficients(target, work.targetArrays);
     for (jpeg_saved_marker_ptr marker = source->marker_list; marker != nullptr; marker = marker->next) {
-        const bool jfif = marker->marker == JPEG_APP0 && marker->data_length >= 5 &&
-                          std::memcmp(marker->data, "JFIF", 5) == 0;
-        const bool adobe = marker->marker == JPEG_APP0 + 14 && marker->data_length >= 5 &&
-                           std::memcmp(marker->data, "Adobe", 5) == 0;
+        const bool jfif =
+            marker->marker == JPEG_APP0 && marker->data_length >= 5 && std::memcmp(marker->data, "JFIF", 5) == 0;
+        const bool adobe =
+            marker->marker == JPEG_APP0 + 14 && marker->data_length >= 5 && std::memcmp(marker->data, "Adobe", 5) == 0;
         if ((jfif && target->write_JFIF_header) || (adobe && target->write_Adobe_marker)) {
             continue;  // the writer makes its own
         }

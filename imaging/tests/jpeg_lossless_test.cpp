@@ -68,8 +68,8 @@ std::vector<std::uint8_t> ByJpegtran(const std::vector<std::uint8_t>& jpeg, std:
     TempDir dir;
     const std::string in = dir.Text() + "/in.jpg";
     const std::string out = dir.Text() + "/out.jpg";
-    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()),
-                                              static_cast<std::streamsize>(jpeg.size()));
+    std::ofstream(in, std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
     options.insert(options.end(), {"-outfile", out, in});
     const testing::ProgramOutcome run = testing::RunProgram(Jpegtran(), options, dir);
     EXPECT_EQ(run.status, 0) << run.err;
@@ -81,9 +81,9 @@ const struct {
     std::int32_t code;
     std::vector<std::string> jpegtran;
 } kTurns[] = {
-    {kRotate90FlipNone, {"-rotate", "90"}},       {kRotate180FlipNone, {"-rotate", "180"}},
-    {kRotate270FlipNone, {"-rotate", "270"}},     {kRotateNoneFlipX, {"-flip", "horizontal"}},
-    {kRotate90FlipX, {"-transpose"}},             {kRotate180FlipX, {"-flip", "vertical"}},
+    {kRotate90FlipNone, {"-rotate", "90"}},   {kRotate180FlipNone, {"-rotate", "180"}},
+    {kRotate270FlipNone, {"-rotate", "270"}}, {kRotateNoneFlipX, {"-flip", "horizontal"}},
+    {kRotate90FlipX, {"-transpose"}},         {kRotate180FlipX, {"-flip", "vertical"}},
     {kRotate270FlipX, {"-transverse"}},
 };
 
@@ -130,10 +130,8 @@ TEST(JpegTransform, PartialEdgeBlocksAreTrimmedOnlyWhenAllowed)
         QSize trimmed;
     } cases[] = {
         {kRotate90FlipX, false, {36, 50}},  // a transposition leaves the edges at the edges
-        {kRotateNoneFlipX, true, {48, 36}},
-        {kRotate180FlipX, true, {50, 32}},
-        {kRotate90FlipNone, true, {32, 50}},
-        {kRotate180FlipNone, true, {48, 32}},
+        {kRotateNoneFlipX, true, {48, 36}},  {kRotate180FlipX, true, {50, 32}},
+        {kRotate90FlipNone, true, {32, 50}}, {kRotate180FlipNone, true, {48, 32}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -186,10 +184,9 @@ TEST(JpegOrientation, FollowsTheTurnAsTheViewerShowsIt)
         std::int32_t code;
         int after;
     } cases[] = {
-        {1, kRotate90FlipNone, 1},  {1, kRotateNoneFlipX, 1},  {6, kRotate90FlipNone, 6},
-        {6, kRotate180FlipNone, 6}, {6, kRotateNoneFlipX, 8},  {8, kRotateNoneFlipX, 6},
-        {3, kRotate90FlipX, 3},     {2, kRotate90FlipNone, 4}, {5, kRotate90FlipNone, 7},
-        {0, kRotate90FlipNone, 1},  {9, kRotateNoneFlipX, 1},
+        {1, kRotate90FlipNone, 1}, {1, kRotateNoneFlipX, 1},  {6, kRotate90FlipNone, 6}, {6, kRotate180FlipNone, 6},
+        {6, kRotateNoneFlipX, 8},  {8, kRotateNoneFlipX, 6},  {3, kRotate90FlipX, 3},    {2, kRotate90FlipNone, 4},
+        {5, kRotate90FlipNone, 7}, {0, kRotate90FlipNone, 1}, {9, kRotateNoneFlipX, 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(OrientationAfter(c.orientation, c.code), c.after) << c.orientation << " " << c.code;

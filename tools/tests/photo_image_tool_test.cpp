@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -212,6 +213,31 @@ TEST(PhotoImageTool, InfoNamesTheFormatPixelFormatAndFlags)
         EXPECT_NE(info.out.find("raw format: {B96B3CA9-0728-11D3-9D7B-0000F81EF32E} (WebP)"), std::string::npos)
             << info.out;
     }
+}
+
+// info shows what the organiser files a picture by: its EXIF date and model, else the file times, and the name.
+TEST(PhotoImageTool, InfoShowsTheDateAndModelFilingUses)
+{
+    TempDir dir;
+    const std::string dated =
+        quorrin::testing::WriteJpeg(dir, "IMG_1.jpg",
+                                    {{"Exif.Image.Model", std::string(" Cam/One \0", 10)},
+                                     {"Exif.Photo.DateTimeOriginal", std::string("2019:05:04 13:02:11\0", 20)}});
+    const Outcome info = RunTool(dir, {"info", dated});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("date: 2019-05-04 13:02:11 (EXIF DateTimeOriginal)\nmodel: CamOne\n"
+                            "filed as: 2019/05/20190504_130211_CamOne_"),
+              std::string::npos)
+        << info.out;
+
+    const std::string plain = dir.WriteFile("plain.png", Png(2, 2));
+    quorrin::testing::SetLocalLastWriteTime(plain, 2021, 3, 9, 8, 7, 6);
+    const Outcome undated = RunTool(dir, {"info", plain});
+    ASSERT_EQ(undated.status, 0) << undated.err;
+    EXPECT_NE(undated.out.find("date: 2021-03-09 08:07:06 (file times: the earlier day of creation and last write)\n"
+                               "model: none\nfiled as: 2021/03/20210309_080706_"),
+              std::string::npos)
+        << undated.out;
 }
 
 // What info shows of a picture whose pixels cannot be read is not what it shows of a picture: it exits with 1.
@@ -803,6 +829,62 @@ TEST(PhotoImageTool, TurnsAJpegWithoutLoss)
     EXPECT_EQ(tables(ReadFile(dir.Text() + "/same.jpg")), tables(ReadFile(partial)));
     ASSERT_EQ(RunTool(dir, {"convert", partial, dir.Text() + "/low.jpg", "--quality", "40"}).status, 0);
     EXPECT_EQ(tables(ReadFile(dir.Text() + "/low.jpg")), tables(jpegAt(picture, 40)));
+}
+
+// Peak signal-to-noise ratio of two pictures of one size, in dB.
+double Psnr(const QImage& a, const QImage& b)
+{
+    double squares = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) {
+                squares += d * d;
+            }
+        }
+    }
+    const double mean = squares / (3.0 * a.width() * a.height());
+    return mean == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mean);
+}
+
+// A camera's small preview is used only when it has the pixels asked for: a larger thumbnail is scaled from the whole
+// picture, as sharp as ImageMagick scales it.
+TEST(PhotoImageTool, ThumbnailsAreSharp)
+{
+    TempDir dir;
+    QImage picture(480, 320, QImage::Format_RGB32);
+    for (int y = 0; y < 320; ++y) {
+        for (int x = 0; x < 480; ++x) {
+            picture.setPixel(x, y, qRgb((x / 8 % 2) * 200 + 20, (y / 6 % 2) * 180 + 40, (x + y) % 256));
+        }
+    }
+    const std::string jpeg = dir.WriteFile("camera.jpg", Encode(picture, "JPEG"));
+    {
+        auto image = Exiv2::ImageFactory::open(jpeg);
+        image->readMetadata();
+        QImage preview(40, 30, QImage::Format_RGB32);
+        preview.fill(qRgb(255, 0, 0));  // unlike the picture: which one was scaled shows
+        const std::string bytes = Encode(preview, "JPEG");
+        Exiv2::ExifThumb(image->exifData())
+            .setJpegThumbnail(reinterpret_cast<const Exiv2::byte*>(bytes.data()), static_cast<long>(bytes.size()));
+        image->writeMetadata();
+    }
+    const std::string large = dir.Text() + "/large.png";
+    ASSERT_EQ(RunTool(dir, {"thumbnail", jpeg, large, "240", "160"}).status, 0);
+    const QImage thumbnail = QImage(QString::fromStdString(large)).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(thumbnail.size(), QSize(240, 160));
+    const QImage whole = QImage(QString::fromStdString(jpeg)).convertToFormat(QImage::Format_RGB32);
+    EXPECT_GT(Psnr(thumbnail, whole.scaled(240, 160, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)), 40);
+    if (std::filesystem::exists("/usr/bin/convert") && std::filesystem::exists("/usr/bin/compare")) {
+        const std::string reference = dir.Text() + "/reference.png";
+        ASSERT_EQ(
+            quorrin::testing::RunProgram("/usr/bin/convert", {jpeg, "-resize", "240x160!", reference}, dir).status, 0);
+        EXPECT_GT(Psnr(thumbnail, QImage(QString::fromStdString(reference)).convertToFormat(QImage::Format_RGB32)), 30);
+    }
+    const std::string small = dir.Text() + "/small.png";
+    ASSERT_EQ(RunTool(dir, {"thumbnail", jpeg, small, "20", "15"}).status, 0);
+    EXPECT_GT(qRed(QImage(QString::fromStdString(small)).pixel(10, 7)), 200);  // the preview, which is enough
 }
 
 }  // namespace
