@@ -17,7 +17,8 @@ namespace quorrin::fuzz {
 
 namespace {
 
-// The coefficients may take this much: larger pictures turn too slowly for fuzzing, and the refusal is fuzzed with them.
+// The coefficients may take this much: larger pictures turn too slowly for fuzzing, and the refusal is fuzzed with
+// them.
 constexpr std::size_t kMemory = 4 << 20;
 
 // The rotate-flip code that undoes `code`.

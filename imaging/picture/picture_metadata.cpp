@@ -491,36 +491,6 @@ void AddProperties(const std::vector<PictureProperty>& properties, Exiv2::ExifDa
     }
 }
 
-GpStatus WriteWithExiv2(const std::vector<PictureProperty>& properties, std::vector<std::uint8_t>& encoded)
-{
-    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(encoded.data(), static_cast<long>(encoded.size()));
-    if (image.get() == nullptr) {
-        return kGpUnknownImageFormat;
-    }
-    image->readMetadata();
-    AddProperties(properties, image->exifData());
-    image->writeMetadata();
-    Exiv2::BasicIo& io = image->io();
-    const long size = io.size();
-    if (size <= 0) {
-        return kGpGenericError;
-    }
-    std::vector<std::uint8_t> written(static_cast<std::size_t>(size));
-    io.seek(0, Exiv2::BasicIo::beg);
-    if (io.read(written.data(), size) != size) {
-        return kGpGenericError;
-    }
-    encoded.swap(written);
-    return kGpOk;
-}
-
-// Whether a property goes into an encoded picture's EXIF block (AddProperties writes it).
-bool Writable(const PictureProperty& property)
-{
-    return !DescribesEncodedData(property) && !(property.id >= 0x5000 && property.id <= 0x5FFF) && property.type >= 1 &&
-           property.type <= 13;
-}
-
 // The bytes an exiv2 image's io holds after writing.
 GpStatus WrittenBytes(Exiv2::Image& image, std::vector<std::uint8_t>& encoded)
 {
@@ -536,6 +506,25 @@ GpStatus WrittenBytes(Exiv2::Image& image, std::vector<std::uint8_t>& encoded)
     }
     encoded.swap(written);
     return kGpOk;
+}
+
+GpStatus WriteWithExiv2(const std::vector<PictureProperty>& properties, std::vector<std::uint8_t>& encoded)
+{
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(encoded.data(), static_cast<long>(encoded.size()));
+    if (image.get() == nullptr) {
+        return kGpUnknownImageFormat;
+    }
+    image->readMetadata();
+    AddProperties(properties, image->exifData());
+    image->writeMetadata();
+    return WrittenBytes(*image, encoded);
+}
+
+// Whether a property goes into an encoded picture's EXIF block (AddProperties writes it).
+bool Writable(const PictureProperty& property)
+{
+    return !DescribesEncodedData(property) && !(property.id >= 0x5000 && property.id <= 0x5FFF) && property.type >= 1 &&
+           property.type <= 13;
 }
 
 // A datum's value as a property holds it: little-endian bytes.

@@ -2,9 +2,7 @@
 // back from their quantisation tables, and the orientation a turned picture is shown with.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QImage>
-#include <QImageWriter>
 
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +14,7 @@
 #include "imaging/codes/image_codes.h"
 #include "imaging/picture/jpeg_segments.h"
 #include "imaging/picture/jpeg_transform.h"
+#include "tests/support/pictures/test_pictures.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 
@@ -26,26 +25,11 @@ using testing::TempDir;
 
 std::vector<std::uint8_t> Jpeg(const QImage& image, int quality)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(quality);
-    writer.write(image);
+    const std::string bytes = testing::JpegAt(image, quality);
     return {bytes.begin(), bytes.end()};
 }
 
-// A picture with detail everywhere, so that a block in the wrong place or with a wrong sign shows.
-QImage Detailed(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            image.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * x + 3 * y) % 256, (x * y) % 256));
-        }
-    }
-    return image;
-}
+QImage Detailed(int width, int height) { return testing::DetailedPicture(width, height); }
 
 QImage Decoded(const std::vector<std::uint8_t>& jpeg)
 {

@@ -9,7 +9,6 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QTransform>
 
 #include <algorithm>
@@ -117,6 +116,17 @@ std::string Damaged(std::string png)
     const std::size_t pixels = png.find("IDAT") + 4;
     png[pixels + 2] = static_cast<char>(png[pixels + 2] ^ 0x5A);
     return png;
+}
+
+// A command's arguments with OUT put in the place left empty for it (rotate's third), or added at the end.
+std::vector<std::string> WithOutput(std::vector<std::string> arguments, const std::string& out)
+{
+    if (arguments.size() > 2) {
+        arguments[2] = out;
+    } else {
+        arguments.push_back(out);
+    }
+    return arguments;
 }
 
 std::size_t Lines(const std::string& text)
@@ -526,14 +536,8 @@ TEST(PhotoImageTool, KeepsEveryFrameWhereTheOutputCanHoldSeveral)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.out);
-        std::vector<std::string> arguments = c.arguments;
         const std::string out = dir.Text() + "/" + c.out;
-        if (arguments.size() > 2) {
-            arguments[2] = out;
-        } else {
-            arguments.push_back(out);
-        }
-        const Outcome outcome = RunTool(dir, arguments);
+        const Outcome outcome = RunTool(dir, WithOutput(c.arguments, out));
         ASSERT_EQ(outcome.status, 0) << outcome.err;
         EXPECT_EQ(outcome.err, c.note.empty() ? "" : "quorrin-photo-image: " + out + ": " + c.note + "\n");
         EXPECT_EQ(RunTool(dir, {"frames", out}).out, c.frames);
@@ -571,14 +575,8 @@ TEST(PhotoImageTool, ConvertsThousandsOfFramesAndKeepsAGifsLoopCount)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.out);
-        std::vector<std::string> arguments = c.arguments;
         const std::string out = dir.Text() + "/" + c.out;
-        if (arguments.size() > 2) {
-            arguments[2] = out;
-        } else {
-            arguments.push_back(out);
-        }
-        const Outcome outcome = RunTool(dir, arguments);
+        const Outcome outcome = RunTool(dir, WithOutput(c.arguments, out));
         ASSERT_EQ(outcome.status, 0) << outcome.err;
         const std::string frames = RunTool(dir, {"frames", out}).out;
         EXPECT_EQ(frames.substr(0, frames.find('\n') + 1), c.frames);
@@ -765,21 +763,8 @@ TEST(PhotoImageTool, RefusesAPropertyThatDoesNotFit)
 TEST(PhotoImageTool, TurnsAJpegWithoutLoss)
 {
     TempDir dir;
-    QImage picture(48, 32, QImage::Format_RGB32);
-    for (int y = 0; y < 32; ++y) {
-        for (int x = 0; x < 48; ++x) {
-            picture.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * x + 3 * y) % 256, (x * y) % 256));
-        }
-    }
-    const auto jpegAt = [&](const QImage& image, int quality) {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "jpeg");
-        writer.setQuality(quality);
-        writer.write(image);
-        return bytes.toStdString();
-    };
+    const QImage picture = quorrin::testing::DetailedPicture(48, 32);
+    const auto jpegAt = &quorrin::testing::JpegAt;
     const std::string whole = dir.WriteFile("whole.jpg", jpegAt(picture, 92));
     {
         auto image = Exiv2::ImageFactory::open(whole);

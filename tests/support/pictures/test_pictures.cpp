@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QColor>
 #include <QImage>
+#include <QImageWriter>
 
 #include <stdexcept>
 
@@ -16,6 +17,30 @@ std::string JpegBytes(int shade)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "JPG")) {
+        throw std::runtime_error("cannot encode a JPEG");
+    }
+    return bytes.toStdString();
+}
+
+QImage DetailedPicture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            image.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * x + 3 * y) % 256, (x * y) % 256));
+        }
+    }
+    return image;
+}
+
+std::string JpegAt(const QImage& image, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    if (!writer.write(image)) {
         throw std::runtime_error("cannot encode a JPEG");
     }
     return bytes.toStdString();

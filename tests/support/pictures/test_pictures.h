@@ -4,6 +4,8 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <QImage>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,11 @@ struct ExifEntry {
 
 // A decodable 16x16 JPEG; pictures of different shades have different content.
 std::string JpegBytes(int shade = 0);
+
+// A picture with detail in every pixel (no two neighbours alike), so that a block moved to the wrong place or
+// mirrored the wrong way shows; and a picture as a JPEG file made at `quality` (libjpeg's scaling, 4:2:0 colour).
+QImage DetailedPicture(int width, int height);
+std::string JpegAt(const QImage& image, int quality);
 
 // Adds the entries to the EXIF block of the picture file at path, written in the given byte order.
 void TagPicture(const std::string& path, const std::vector<ExifEntry>& entries,
