@@ -522,9 +522,10 @@ TEST(ImageThumbnail, OfASixteenBitPictureCountsEightBytesAPixel)
     GdipImage image;
     ASSERT_TRUE(image.LoadBytes(Png(deep)));
     const ScopedPictureMemoryLimit limit(4096);
-    GdipImage thumbnail;
-    EXPECT_TRUE(image.GetThumbnail(16, 32, thumbnail));   // 512 pixels, 4 KiB
-    EXPECT_FALSE(image.GetThumbnail(32, 32, thumbnail));  // 1024 pixels: 4 KiB at 4 bytes, but 8 KiB at 8
+    GdipImage fits;
+    EXPECT_TRUE(image.GetThumbnail(16, 32, fits));  // 512 pixels, 4 KiB
+    GdipImage tooLarge;
+    EXPECT_FALSE(image.GetThumbnail(32, 32, tooLarge));  // 1024 pixels: 4 KiB at 4 bytes, but 8 KiB at 8
     EXPECT_EQ(GdipImage::LastStatus(), kGpOutOfMemory);
 }
 
