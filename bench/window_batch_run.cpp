@@ -117,6 +117,18 @@ int main(int argc, char** argv)
         const QString log = window.代码编辑框1->text().trimmed();
         std::printf("%s\n%s\n", window.StatusPart(quorrin::kStatusPartProgress)->text().toStdString().c_str(),
                     log.left(log.indexOf('\n')).trimmed().toStdString().c_str());
+        // What the log view holds: its lines, the failure blocks in it and where the closing line stands.
+        const QStringList lines = log.split('\n');
+        int failures = 0;
+        int closing = 0;
+        for (int i = 0; i < lines.size(); ++i) {
+            failures += lines[i].contains(QStringLiteral("复制失败提示")) ? 1 : 0;
+            if (closing == 0 && lines[i].startsWith(QStringLiteral("整理"))) {
+                closing = i + 1;
+            }
+        }
+        std::printf("log: %d lines, %d copy-failure blocks, the closing line at line %d\n",
+                    static_cast<int>(lines.size()), failures, closing);
         status = window.StatusPart(quorrin::kStatusPartProgress)->text() == QStringLiteral("完成") ? 0 : 1;
         events.ExitCleanUp();
     }
