@@ -35,6 +35,10 @@ void JpegTransform(const std::uint8_t* data, std::size_t size);
 // The input as a program of text accumulator operations, run once under each code page.
 void TextAccumulatorOperations(const std::uint8_t* data, std::size_t size);
 
+// The input as the texts a file gives filing (dates, models, its name), filed under each code page: the target and its
+// placement key keep the naming rules' promises.
+void FiledName(const std::uint8_t* data, std::size_t size);
+
 // Aborts with a message naming the broken promise unless `holds`.
 void Check(bool holds, std::string_view promise);
 

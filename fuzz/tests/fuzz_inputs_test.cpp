@@ -64,5 +64,7 @@ TEST(FuzzInputs, JpegTransform) { Replay("jpeg_transform", &JpegTransform); }
 
 TEST(FuzzInputs, TextAccumulatorOperations) { Replay("text_accumulator", &TextAccumulatorOperations); }
 
+TEST(FuzzInputs, FiledName) { Replay("filed_name", &FiledName); }
+
 }  // namespace
 }  // namespace quorrin::fuzz
