@@ -32,10 +32,7 @@ std::string Upper(std::string text)
     return text;
 }
 
-void CheckFitPiece(std::string_view piece, std::string_view what)
-{
-    Check(NameFitText(piece) == piece, what);
-}
+void CheckFitPiece(std::string_view piece, std::string_view what) { Check(NameFitText(piece) == piece, what); }
 
 }  // namespace
 
