@@ -2,14 +2,12 @@
 
 #include "organiser/file_organiser.h"
 #include "organiser/tests/exif_picture.h"
+#include "tests/support/mounted_volume.h"
 #include "tests/support/pictures/test_videos.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/mount.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -194,13 +192,11 @@ TEST_P(RunBatchOverEitherList, RefusesASaveFolderItCannotWriteToBeforeTheFirstFi
     const std::vector<std::string> pictures = batch.Pictures(2);
     const std::string underAFile = batch.temp.WriteFile("file", "x") + "/Sorted";
     std::vector<std::string> saveFolders = {underAFile};
-    const fs::path readOnly = batch.temp.Path() / "card";
-    fs::create_directories(readOnly);
-    const bool mounted = ::geteuid() == 0 && ::mount("tmpfs", readOnly.c_str(), "tmpfs", MS_RDONLY, "size=1m") == 0;
-    if (mounted) {
-        saveFolders.push_back(readOnly.string());
+    testing::MountedVolume card(testing::VolumeKind::Tmpfs, 1);
+    if (card.Mounted() && card.MakeReadOnly()) {
+        saveFolders.push_back(card.Path());
     } else {
-        std::printf("Not tried on a read-only medium: mounting one needs root\n");
+        std::printf("Not tried on a read-only medium: %s\n", card.Why().c_str());
     }
     for (const std::string& save : saveFolders) {
         SCOPED_TRACE(save);
@@ -211,35 +207,30 @@ TEST_P(RunBatchOverEitherList, RefusesASaveFolderItCannotWriteToBeforeTheFirstFi
             << window.Messages().back();
         EXPECT_TRUE(!fs::is_directory(save) || testing::FilesBelow(save).empty());
     }
-    if (mounted) {
-        ::umount2(readOnly.c_str(), MNT_DETACH);
-    }
 }
 
 // A full disk stops the run at the first file that does not fit, with one message in place of a failure block per
 // file; the files not tried are counted, and no folder the run made is left empty.
 TEST_P(RunBatchOverEitherList, StopsAtTheFirstFileThatFindsTheDiskFull)
 {
-    const fs::path disk = batch.temp.Path() / "disk";
-    fs::create_directories(disk);
-    if (::geteuid() != 0 || ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
-        GTEST_SKIP() << "needs root to mount a small file system";
+    const testing::MountedVolume disk(testing::VolumeKind::Tmpfs, 1);
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << "cannot mount a small file system: " << disk.Why();
     }
     // More files than a run examines ahead, in twelve month folders: the ones never filed would leave empty folders.
     std::vector<std::string> pictures;
     for (int k = 0; k < 100; ++k) {
         const int month = k % 12 + 1;
-        pictures.push_back(batch.temp.WriteFile("DCIM/MVI_" + std::to_string(k) + ".MP4", std::string(8 * 1024, 'v')));
+        pictures.push_back(batch.temp.WriteFile("DCIM/MVI_" + std::to_string(k) + ".MP4", std::string(32 * 1024, 'v')));
         testing::SetLocalLastWriteTime(pictures.back(), 2019, month, 1, 10, 0, 0);
     }
     RecordingWindow window;
-    const std::string save = disk.string() + "/Sorted";
+    const std::string save = disk.Path() + "/Sorted";
 
     const BatchTally tally = batch.Run(window, pictures, save);
     for (auto it = fs::recursive_directory_iterator(save); it != fs::recursive_directory_iterator(); ++it) {
         EXPECT_FALSE(it->is_directory() && fs::is_empty(it->path())) << it->path() << " left empty";
     }
-    ::umount2(disk.c_str(), MNT_DETACH);
 
     EXPECT_TRUE(tally.outOfRoom);
     EXPECT_TRUE(tally.stopped);

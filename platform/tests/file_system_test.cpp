@@ -3,13 +3,13 @@
 #include "platform/file_descriptor.h"
 
 #include "tests/support/file_size_limit.h"
+#include "tests/support/mounted_volume.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/time_limit.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -232,11 +232,11 @@ TEST(CopyFileKeepingTimes, CopiesASparseFileSparse)
 TEST(CopyFileKeepingTimes, RefusesAFileLargerThanTheFreeSpaceBeforeWritingAnything)
 {
     TempDir dir;
-    const fs::path disk = dir.Path() / "disk";
-    fs::create_directories(disk);
-    if (geteuid() != 0 || mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=4m") != 0) {
-        GTEST_SKIP() << "needs root to mount a small file system";
+    const testing::MountedVolume volume(testing::VolumeKind::Tmpfs, 4);
+    if (!volume.Mounted()) {
+        GTEST_SKIP() << "cannot mount a small file system: " << volume.Why();
     }
+    const fs::path disk = volume.Path();
     const std::string source = dir.WriteFile("big.mp4", std::string(8 << 20, 'v'));
     struct statvfs before {};
     ASSERT_EQ(statvfs(disk.c_str(), &before), 0);
@@ -247,7 +247,6 @@ TEST(CopyFileKeepingTimes, RefusesAFileLargerThanTheFreeSpaceBeforeWritingAnythi
     ASSERT_EQ(statvfs(disk.c_str(), &after), 0);
     EXPECT_EQ(after.f_bfree, before.f_bfree);
     EXPECT_TRUE(Listing(disk).empty());
-    umount2(disk.c_str(), MNT_DETACH);
 }
 
 // Only the temporaries that copies left when their process was killed go: not a running copy's, not another
