@@ -2,6 +2,7 @@
 
 #include "app/shared_state.h"
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,8 +13,6 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QStandardPaths>
-
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -211,7 +210,7 @@ StartFolderFacts CurrentStartFolderFacts()
     const auto text = [](const QString& path) { return QDir::toNativeSeparators(path).toLocal8Bit().toStdString(); };
     StartFolderFacts facts;
     facts.programFolder = text(QCoreApplication::applicationDirPath());
-    facts.programFolderWritable = access(facts.programFolder.c_str(), W_OK | X_OK) == 0;
+    facts.programFolderWritable = MayChangeFolder(facts.programFolder);
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) {
         facts.picturesFolder = text(pictures);
