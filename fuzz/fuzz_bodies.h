@@ -29,7 +29,8 @@ void FileReaderAgainstExiv2(const std::uint8_t* data, std::size_t size);
 void BoxReader(const std::uint8_t* data, std::size_t size);
 
 // The input as a JPEG file turned without loss (its first byte picks the turn and whether to trim): its segments and
-// quality read, the turn's result a JPEG file of the size reported, and a turn that trimmed nothing undone exactly.
+// quality read, the turn's result a JPEG file of the size reported, and a turn that trimmed nothing, turned back,
+// showing what the file written again unturned shows.
 void JpegTransform(const std::uint8_t* data, std::size_t size);
 
 // The input as a program of text accumulator operations, run once under each code page.

@@ -1,7 +1,7 @@
 // Any bytes as a JPEG file to turn without loss: its first byte picks the rotate-flip code (low three bits) and
 // whether partial edge blocks may be trimmed (bit 3); the rest is the file. The segments and the quality estimate
 // read it without fault; a turn that succeeds makes a JPEG file of the size it reports, and a turn that trimmed
-// nothing, turned back, shows the very pixels the file showed.
+// nothing, turned back, shows the very pixels the file shows written again unturned.
 
 #include "fuzz/fuzz_bodies.h"
 #include "imaging/codes/image_codes.h"
@@ -69,10 +69,12 @@ void JpegTransform(const std::uint8_t* data, std::size_t size)
     int backHeight = 0;
     Check(TransformJpeg(turned, Undo(code), false, kMemory, back, backWidth, backHeight) == kGpOk,
           "a picture turned without trimming turns back");
-    const QImage original = Pixels({jpeg.begin(), jpeg.end()});
-    if (!original.isNull()) {
-        Check(Pixels(back) == original, "turned back, a picture shows its very pixels");
-    }
+    // Against the file merely written again: a damaged progressive file shows interpolated detail where its scans
+    // stop, which a file written whole no longer asks for; the coefficients are the same.
+    std::vector<std::uint8_t> copy;
+    Check(TransformJpeg(jpeg, kRotateNoneFlipNone, false, kMemory, copy, backWidth, backHeight) == kGpOk,
+          "a picture that turns is written again as it is");
+    Check(Pixels(back) == Pixels(copy), "turned back, a picture shows the very pixels it was written with");
 }
 
 }  // namespace quorrin::fuzz

@@ -89,7 +89,8 @@ bool ReadJpegSegments(std::span<const std::uint8_t> bytes, JpegSegments& segment
     std::size_t at = 2;
     while (at + 4 <= bytes.size()) {
         if (bytes[at] != 0xFF) {
-            return false;
+            ++at;  // stray bytes before a marker: decoders skip them (with a warning), and so does this
+            continue;
         }
         const std::uint8_t marker = bytes[at + 1];
         if (marker == 0xFF) {
@@ -104,6 +105,11 @@ bool ReadJpegSegments(std::span<const std::uint8_t> bytes, JpegSegments& segment
             break;
         }
         const std::size_t length = static_cast<std::size_t>(Big16(&bytes[at + 2]));
+        const bool read = marker == 0xDB || marker == 0xDA || (marker >= 0xC0 && marker <= 0xCF);
+        if (length < 2 && !read) {
+            at += 4;  // a segment too short to hold its own length: decoders step over the length alone
+            continue;
+        }
         if (length < 2 || bytes.size() - at - 2 < length) {
             return segments.frameFound;
         }

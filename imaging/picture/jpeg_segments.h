@@ -27,8 +27,9 @@ struct JpegSegments {
     std::array<std::vector<std::uint16_t>, 4> tables;
 };
 
-// Reads the segments up to the first start of scan (or the end of the bytes). False for bytes that do not begin as a
-// JPEG file or whose segments are cut short or malformed before the frame header; what was read stays in `segments`.
+// Reads the segments up to the first start of scan (or the end of the bytes), skipping stray bytes between them as
+// decoders do. False for bytes that do not begin as a JPEG file or whose segments are cut short or malformed before the
+// frame header; what was read stays in `segments`.
 bool ReadJpegSegments(std::span<const std::uint8_t> bytes, JpegSegments& segments);
 
 // The size of a minimum coded unit in pixels (8 times the largest sampling factors); 8 x 8 without a frame.

@@ -155,6 +155,14 @@ TEST(JpegQuality, IsReadBackFromTheQuantisationTables)
             EXPECT_EQ(EstimateJpegQuality(segments), quality);
         }
     }
+    // Stray bytes between segments, which decoders skip, are skipped here too.
+    std::vector<std::uint8_t> stray = Jpeg(colour, 60);
+    const std::size_t secondMarker = 4 + (stray[4] << 8 | stray[5]);
+    stray.insert(stray.begin() + static_cast<std::ptrdiff_t>(secondMarker), {0, 0, 0x12});
+    JpegSegments segments;
+    ASSERT_TRUE(ReadJpegSegments(stray, segments));
+    EXPECT_EQ(EstimateJpegQuality(segments), 60);
+    EXPECT_EQ(segments.width, 16);
     JpegSegments none;
     EXPECT_FALSE(ReadJpegSegments(std::vector<std::uint8_t>{0xFF, 0xD8, 0xFF, 0xDB, 0x00}, none));
     EXPECT_EQ(EstimateJpegQuality(none), -1);
