@@ -97,6 +97,10 @@ bool ReadJpegSegments(std::span<const std::uint8_t> bytes, JpegSegments& segment
             ++at;  // fill byte
             continue;
         }
+        if (marker == 0x00) {
+            at += 2;  // a stuffed zero is no marker: stray bytes again
+            continue;
+        }
         if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
             at += 2;  // markers without a segment
             continue;
