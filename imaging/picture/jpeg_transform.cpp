@@ -56,6 +56,52 @@ void LimitScans(j_common_ptr info)
     }
 }
 
+// Where the turned picture is written: one growing block of our own (libjpeg's memory destination hands back its
+// block only when the picture is complete, so after a failure half-way the block it had grown to could not be freed).
+struct Destination {
+    jpeg_destination_mgr manager;
+    unsigned char* data;
+    std::size_t capacity;
+    std::size_t limit;  // the most it may grow to
+    std::size_t size;   // once complete
+};
+
+void StartWriting(j_compress_ptr info)
+{
+    auto* destination = reinterpret_cast<Destination*>(info->dest);
+    destination->capacity = 1 << 16;
+    destination->data = static_cast<unsigned char*>(std::malloc(destination->capacity));
+    if (destination->data == nullptr) {
+        Exit(reinterpret_cast<j_common_ptr>(info));
+    }
+    destination->manager.next_output_byte = destination->data;
+    destination->manager.free_in_buffer = destination->capacity;
+}
+
+boolean GrowWriting(j_compress_ptr info)
+{
+    auto* destination = reinterpret_cast<Destination*>(info->dest);
+    const std::size_t used = destination->capacity;  // the whole block is full when libjpeg asks for more
+    if (used * 2 > destination->limit) {
+        Exit(reinterpret_cast<j_common_ptr>(info));
+    }
+    auto* grown = static_cast<unsigned char*>(std::realloc(destination->data, used * 2));
+    if (grown == nullptr) {
+        Exit(reinterpret_cast<j_common_ptr>(info));  // the old block stays, and is freed with the work
+    }
+    destination->data = grown;
+    destination->capacity = used * 2;
+    destination->manager.next_output_byte = grown + used;
+    destination->manager.free_in_buffer = destination->capacity - used;
+    return TRUE;
+}
+
+void EndWriting(j_compress_ptr info)
+{
+    auto* destination = reinterpret_cast<Destination*>(info->dest);
+    destination->size = destination->capacity - destination->manager.free_in_buffer;
+}
+
 // The plain-C state of one transformation, so that a jump out of libjpeg skips no destructor.
 struct Work {
     jpeg_decompress_struct source;
@@ -65,8 +111,7 @@ struct Work {
     jpeg_progress_mgr progress;
     bool sourceMade = false;
     bool targetMade = false;
-    unsigned char* written = nullptr;
-    unsigned long writtenSize = 0;
+    Destination destination;
     jvirt_barray_ptr targetArrays[MAX_COMPONENTS];
 };
 
@@ -237,7 +282,11 @@ GpStatus Run(Work& work, std::span<const std::uint8_t> jpeg, std::int32_t rotate
     if (source->progressive_mode) {
         jpeg_simple_progression(target);
     }
-    jpeg_mem_dest(target, &work.written, &work.writtenSize);
+    work.destination.manager.init_destination = StartWriting;
+    work.destination.manager.empty_output_buffer = GrowWriting;
+    work.destination.manager.term_destination = EndWriting;
+    work.destination.limit = memoryLimit;
+    target->dest = &work.destination.manager;
     jpeg_write_coefficients(target, work.targetArrays);
     for (jpeg_saved_marker_ptr marker = source->marker_list; marker != nullptr; marker = marker->next) {
         const bool jfif =
@@ -303,17 +352,12 @@ GpStatus TransformJpeg(std::span<const std::uint8_t> jpeg, std::int32_t rotateFl
     if (work == nullptr) {
         return kGpOutOfMemory;
     }
-    const GpStatus status = Run(*work, jpeg, rotateFlipType, trim, memoryLimit, width, height);
+    GpStatus status = Run(*work, jpeg, rotateFlipType, trim, memoryLimit, width, height);
     if (status == kGpOk) {
         try {
-            out.assign(work->written, work->written + work->writtenSize);
+            out.assign(work->destination.data, work->destination.data + work->destination.size);
         } catch (...) {
-            std::free(work->written);
-            work->written = nullptr;
-            jpeg_destroy_compress(&work->target);
-            jpeg_destroy_decompress(&work->source);
-            std::free(work);
-            return kGpOutOfMemory;
+            status = kGpOutOfMemory;
         }
     }
     if (work->targetMade) {
@@ -322,7 +366,7 @@ GpStatus TransformJpeg(std::span<const std::uint8_t> jpeg, std::int32_t rotateFl
     if (work->sourceMade) {
         jpeg_destroy_decompress(&work->source);
     }
-    std::free(work->written);
+    std::free(work->destination.data);
     std::free(work);
     return status;
 }
