@@ -101,8 +101,8 @@ bool WriteAll(int fd, const char* data, std::size_t size)
 // through user memory, and reflinks or server-side copies where the file system offers them); wherever it declines
 // (across file systems, file systems without support, old kernels), reads and writes take over from the offset
 // reached. `expectedSize` is the size the source had when it was opened: once that much is copied the kernel is
-// not asked again.
-bool CopyContent(int from, int to, std::int64_t expectedSize)
+// not asked again. `copied` receives how many bytes the copy holds.
+bool CopyContent(int from, int to, std::int64_t expectedSize, std::int64_t& copied)
 {
     off_t offset = 0;
     while (offset < expectedSize) {
@@ -120,15 +120,23 @@ bool CopyContent(int from, int to, std::int64_t expectedSize)
     // Once the kernel has copied the size the source had, the status check after the copy (FillCopy) tells
     // whether the source still ends there; no read needs to confirm it.
     if (expectedSize > 0 && offset >= expectedSize) {
+        copied = offset;
         return true;
     }
     // Here the kernel declined (or the file looks empty): reads copy the rest. A small buffer on the stack serves
-    // the read that finds the end, and the large one is made only when there is data left to copy by hand.
+    // the read that finds the end, and the large one is made only when there is data left to copy by hand. Where
+    // the source's size says there is (the kernel declined from the start: across file systems), the large one
+    // serves from the first read: a share answers every write, and a small one first would cost one more.
     constexpr std::size_t bufferSize = 256 * 1024;
     char confirm[4096];
     std::unique_ptr<char[]> large;
     char* buffer = confirm;
     std::size_t size = sizeof confirm;
+    if (offset < expectedSize) {
+        large = std::make_unique_for_overwrite<char[]>(bufferSize);
+        buffer = large.get();
+        size = bufferSize;
+    }
     for (;;) {
         const ssize_t got = pread(from, buffer, size, offset);
         if (got < 0) {
@@ -138,6 +146,7 @@ bool CopyContent(int from, int to, std::int64_t expectedSize)
             return false;
         }
         if (got == 0) {
+            copied = offset;
             return true;
         }
         if (!WriteAll(to, buffer, static_cast<std::size_t>(got))) {
@@ -191,7 +200,10 @@ bool CopySparseContent(int from, int to, std::int64_t size)
                 if (got < 0 && errno == EINTR) {
                     continue;
                 }
-                return got == 0;  // the source ended early: the status check after the copy tells
+                if (got == 0) {
+                    errno = EAGAIN;  // the source ended before its size: it changed while it was read
+                }
+                return false;
             }
             if (!WriteAll(to, buffer, static_cast<std::size_t>(got))) {
                 return false;
@@ -221,20 +233,26 @@ struct CopyTimes {
 bool FillCopy(int from, const FileStatus& source, int to, CopyDurability durability,
               TimesWhen timesWhen = TimesWhen::OnTheOpenFile, dev_t* device = nullptr)
 {
+    // The copy's own status is read before it is written to: on a share the status that came with making it answers,
+    // where after the writes it would cost a round trip. Its size is then the count of bytes copied.
+    struct stat copied {};
+    if (fstat(to, &copied) != 0) {
+        return false;
+    }
     // A file that takes nothing at all on the disk is rather one whose file system counts no blocks.
     const bool sparse = source.allocatedBytes > 0 && source.allocatedBytes < source.size;
-    if (!(sparse ? CopySparseContent(from, to, source.size) : CopyContent(from, to, source.size))) {
+    std::int64_t copiedSize = source.size;  // a sparse copy ends truncated to the size
+    if (!(sparse ? CopySparseContent(from, to, source.size) : CopyContent(from, to, source.size, copiedSize))) {
         return false;
     }
     // A source that was cut short, grew or was rewritten while it was read gave a copy of neither its old nor
     // its new content: no copy at all is better than that one.
     struct stat sourceAfter {};
-    struct stat copied {};
-    if (fstat(from, &sourceAfter) != 0 || fstat(to, &copied) != 0) {
+    if (fstat(from, &sourceAfter) != 0) {
         return false;
     }
     if (sourceAfter.st_size != source.size || sourceAfter.st_mtim.tv_sec != source.lastWriteSeconds ||
-        sourceAfter.st_mtim.tv_nsec != source.lastWriteNanoseconds || copied.st_size != source.size) {
+        sourceAfter.st_mtim.tv_nsec != source.lastWriteNanoseconds || copiedSize != source.size) {
         errno = EAGAIN;
         return false;
     }
@@ -807,6 +825,25 @@ bool MakeSureDirectoryPathExists(const std::string& path, std::vector<std::strin
         *madeLevels = std::move(made);
     }
     return true;
+}
+
+bool MakeFolderLevel(const std::string& path, bool& made)
+{
+    made = false;
+    if (!IsValidPath(path)) {
+        errno = EINVAL;
+        return false;
+    }
+    if (mkdir(path.c_str(), 0777) == 0) {
+        made = true;
+        return true;
+    }
+    const int error = errno;
+    if (error == EEXIST && PathIsDirectory(path)) {
+        return true;
+    }
+    errno = error;  // why it could not be made, not what the look at it found
+    return false;
 }
 
 bool RemoveFolderIfEmpty(const std::string& path)

@@ -74,6 +74,13 @@ bool PathIsDirectory(const std::string& path);
 // errno tells why that level could not be made.
 bool MakeSureDirectoryPathExists(const std::string& path, std::vector<std::string>* made = nullptr);
 
+// Makes the one folder at path (no trailing separator), whose parent is meant to stand, or finds a folder (or a link to
+// one) there already: true when one stands there afterwards, `made` telling whether this call made it. One call to the
+// file system where the folder is new, so that a caller that knows which levels stand makes a path on a network share
+// without looking at each level. False, with errno set, otherwise: ENOENT where the parent is not there, EEXIST where
+// something other than a folder holds the name.
+bool MakeFolderLevel(const std::string& path, bool& made);
+
 // Removes the folder at path if it is empty; false, with errno set, when it is not removed (ENOTEMPTY when it holds
 // anything). Never removes a file or anything inside the folder.
 bool RemoveFolderIfEmpty(const std::string& path);

@@ -45,6 +45,39 @@ TEST(MakeSureDirectoryPathExists, MakesOnlyTheLevelsBeforeTheLastSeparator)
     }
 }
 
+TEST(MakeFolderLevel, MakesOneLevelOrFindsAFolderThereAndSaysWhyNot)
+{
+    TempDir dir;
+    dir.WriteFile("file", "in the way");
+    ASSERT_EQ(mkdir((dir.Text() + "/folder").c_str(), 0777), 0);
+    ASSERT_EQ(symlink("folder", (dir.Text() + "/link").c_str()), 0);
+    const struct {
+        const char* level;
+        bool stands;
+        bool made;
+        int error;
+    } cases[] = {
+        {"new", true, true, 0},
+        {"folder", true, false, 0},
+        {"link", true, false, 0},  // a link to a folder is a folder to file into
+        {"file", false, false, EEXIST},
+        {"missing/new", false, false, ENOENT},
+        {"file/new", false, false, ENOTDIR},
+    };
+    for (const auto& c : cases) {
+        bool made = !c.made;
+        errno = 0;
+        EXPECT_EQ(MakeFolderLevel(dir.Text() + "/" + c.level, made), c.stands) << c.level;
+        EXPECT_EQ(made, c.made) << c.level;
+        if (!c.stands) {
+            EXPECT_EQ(errno, c.error) << c.level;
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(dir.Path() / "new"));
+    EXPECT_EQ(ReadFile(dir.Text() + "/file"), "in the way");
+    EXPECT_FALSE(fs::exists(dir.Path() / "missing"));
+}
+
 TEST(ReadFileTimes, ReadsAFifoWithoutWaitingForAWriter)
 {
     TempDir dir;

@@ -488,6 +488,22 @@ bool MakeSureDirectoryPathExists(const std::string& path, std::vector<std::strin
     return true;
 }
 
+bool MakeFolderLevel(const std::string& path, bool& made)
+{
+    made = false;
+    std::wstring wide;
+    if (!SystemPath(path, wide)) {
+        return false;
+    }
+    if (CreateDirectoryW(wide.c_str(), nullptr)) {
+        made = true;
+        return true;
+    }
+    const DWORD error = GetLastError();
+    // ERROR_PATH_NOT_FOUND (no parent) gives ENOENT, ERROR_ALREADY_EXISTS over a file EEXIST.
+    return IsFolder(wide) || Fail(error);
+}
+
 bool RemoveFolderIfEmpty(const std::string& path)
 {
     std::wstring wide;

@@ -297,6 +297,17 @@ TEST_F(WindowsPlatform, FolderPathsAreMadeLevelByLevelOrNotAtAll)
     EXPECT_EQ(errno, EINVAL);
     EXPECT_FALSE(PathIsDirectory(root_ + "/new"));
 
+    // One level at a time: made, found, or refused with the reason (no parent, a file in the way).
+    bool levelMade = false;
+    EXPECT_TRUE(MakeFolderLevel(root_ + "/2020", levelMade));
+    EXPECT_TRUE(levelMade);
+    EXPECT_TRUE(MakeFolderLevel(root_ + "/2020", levelMade));
+    EXPECT_FALSE(levelMade);
+    EXPECT_FALSE(MakeFolderLevel(root_ + "/missing/05", levelMade));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_FALSE(MakeFolderLevel(root_ + "/file", levelMade));
+    EXPECT_EQ(errno, EEXIST);
+
     // A drive that does not exist.
     const DWORD drives = GetLogicalDrives();
     char letter = 'Z';
