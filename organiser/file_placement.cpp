@@ -246,7 +246,8 @@ PlacementResult PlaceFile(const std::string& source, const std::string& folder, 
                           const std::string& extension, Placing placing, PlacementPlan* plan,
                           const OpenedSource* opened, bool lookFirst, KeptAttributesByDisk* kept)
 {
-    bool look = lookFirst || plan != nullptr;
+    // A dry run always looks at the names it gave; at the disk only where the folder stands (lookFirst).
+    bool look = lookFirst;
     const bool copying = placing == Placing::Copy;
     const std::string dotExtension = extension.empty() ? std::string() : "." + extension;
     PlacementSource placementSource(source, opened);
@@ -271,7 +272,7 @@ PlacementResult PlaceFile(const std::string& source, const std::string& folder, 
         // In a dry run a name given to an earlier file of the run holds that file.
         const bool planned = plan != nullptr && plan->HolderOf(result.target, holder);
         const Examination examination =
-            look ? ExamineTarget(placementSource, planned ? holder : result.target) : Examination{};
+            planned || look ? ExamineTarget(placementSource, planned ? holder : result.target) : Examination{};
         int originalKeptBecause = 0;
         switch (examination.state) {
             case TargetState::Free:

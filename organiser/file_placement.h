@@ -110,10 +110,10 @@ bool OpenSource(const std::string& path, OpenedSource& source);
 //
 // A move whose original cannot be removed after its copy is made (FiledOriginalKept) keeps both.
 //
-// `lookFirst` false (never with a plan) tries the first name without looking at it: for a folder where the caller
-// knows none of the names to be held (a folder it made, none of whose names it gave). Where the name is held after
-// all, the copy or move refuses it and the placement goes on as if it had looked; the result is the same either way,
-// only a copy is made in vain.
+// `lookFirst` false tries the first name without looking at it: for a folder where the caller knows none of the names
+// to be held (a folder it made, none of whose names it gave). Where the name is held after all, the copy or move
+// refuses it and the placement goes on as if it had looked; the result is the same either way, only a copy is made in
+// vain. With a plan, `lookFirst` false tells that the folder is not there: only the names the plan gave are held.
 PlacementResult PlaceFile(const std::string& source, const std::string& folder, const std::string& stem,
                           const std::string& extension, Placing placing, PlacementPlan* plan = nullptr,
                           const OpenedSource* opened = nullptr, bool lookFirst = true,

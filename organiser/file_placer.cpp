@@ -9,60 +9,94 @@ namespace {
 
 constexpr char kSeparator = '/';
 
-// A dry run makes no folder, but a real run fails where a level of the folder cannot be made: where the nearest
-// existing level is no folder.
-std::error_code FolderCannotBeMade(const std::string& folder)
-{
-    std::string level = folder;
-    while (!level.empty() && level.back() == kSeparator) {
-        level.pop_back();
-    }
-    while (!level.empty()) {
-        if (IsExistingDirectory(level)) {
-            return {};
-        }
-        if (FileStatus status; StatusOfFile(level, status)) {
-            return std::make_error_code(std::errc::not_a_directory);
-        }
-        const auto slash = level.rfind(kSeparator);
-        if (slash == std::string::npos) {
-            break;
-        }
-        level.resize(slash);
-    }
-    return {};
-}
-
 bool CopiesOrMoves(std::int32_t handlingMode) { return handlingMode == kHandlingCopy || handlingMode == kHandlingMove; }
 
 Placing PlacingFor(std::int32_t handlingMode) { return handlingMode == kHandlingCopy ? Placing::Copy : Placing::Move; }
+
+// Whether a placement left a file in its target folder (so that the folder is not empty at the end of the run).
+bool LeavesAFile(PlacementOutcome outcome)
+{
+    switch (outcome) {
+        case PlacementOutcome::Placed:
+        case PlacementOutcome::PlacedNumbered:
+        case PlacementOutcome::Renewed:
+        case PlacementOutcome::AlreadyThere:
+        case PlacementOutcome::FiledOriginalKept:
+            return true;
+        case PlacementOutcome::Skipped:
+        case PlacementOutcome::Refused:
+        case PlacementOutcome::Failed:
+        case PlacementOutcome::FolderOnly:
+            return false;
+    }
+    return false;
+}
+
+// Enough for a path of any depth whose levels others remove and make again meanwhile: then the placement fails.
+constexpr int kMostFolderCalls = 256;
 
 }  // namespace
 
 DiskPlacer::Folder DiskPlacer::MakeFolder(const std::string& folder, bool forget)
 {
-    const std::lock_guard lock(mutex_);
-    if (forget) {
-        knownFolders_.erase(folder);
-        madeFolders_.erase(folder);
-    } else if (knownFolders_.contains(folder)) {
-        return {{}, madeFolders_.contains(folder)};
+    using Level = FolderRecord::Level;
+    const std::vector<std::string> levels = FolderLevels(folder);
+    std::size_t next = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        if (forget) {
+            for (const std::string& level : levels) {
+                record_.Forget(level);
+            }
+            metFolders_.erase(folder);
+        } else if (metFolders_.contains(folder)) {
+            return {{}, !levels.empty() && record_.Of(levels.back()) == Level::Made};
+        }
+        next = record_.FirstToMake(levels);
     }
+    // The calls go without the lock: on a share each is a round trip, and placements into other folders need not wait
+    // for them. Two placements that make one level at once both find it standing.
     Folder result;
-    if (IsExistingDirectory(folder)) {
-        // What copies into it left when their process was killed goes, before this run adds to it.
-        RemoveStaleTemporaries(folder);
-    } else {
-        std::vector<std::string> levels;
-        if (!MakeSureDirectoryPathExists(folder.back() == kSeparator ? folder : folder + kSeparator, &levels)) {
+    std::vector<std::string> madeNow;
+    int calls = 0;
+    while (next < levels.size()) {
+        bool made = false;
+        if (MakeFolderLevel(levels[next], made)) {
+            const std::lock_guard lock(mutex_);
+            record_.Note(levels[next], made ? Level::Made : Level::Stands);
+            if (next > 0) {
+                record_.Note(levels[next - 1], Level::Stands);
+            }
+            if (made) {
+                madeNow.push_back(levels[next]);
+            }
+            ++next;
+        } else if (errno == ENOENT && next > 0 && ++calls < kMostFolderCalls) {
+            // The level above is not there (never known, or gone meanwhile): it is made first.
+            const std::lock_guard lock(mutex_);
+            record_.Forget(levels[--next]);
+        } else {
+            // A folder that cannot be made leaves none of the levels this call made behind.
             result.error = {errno, std::generic_category()};
+            for (auto level = madeNow.rbegin(); level != madeNow.rend(); ++level) {
+                if (RemoveFolderIfEmpty(*level)) {
+                    const std::lock_guard lock(mutex_);
+                    record_.Forget(*level);
+                }
+            }
             return result;
         }
-        result.made = true;
-        madeFolders_.insert(folder);
-        levelsMade_.insert(levelsMade_.end(), levels.begin(), levels.end());
     }
-    knownFolders_.insert(folder);
+    bool firstMet = false;
+    {
+        const std::lock_guard lock(mutex_);
+        result.made = !levels.empty() && record_.Of(levels.back()) == Level::Made;
+        firstMet = metFolders_.insert(folder).second;
+    }
+    if (!result.made && firstMet) {
+        // What copies into it left when their process was killed goes (a running copy's temporaries stay).
+        RemoveStaleTemporaries(folder);
+    }
     return result;
 }
 
@@ -92,6 +126,10 @@ PlacementResult DiskPlacer::Place(const std::string& source, const OpenedSource*
             result.error = madeAgain.error;
         }
     }
+    if (LeavesAFile(result.outcome)) {
+        const std::lock_guard lock(mutex_);
+        record_.NoteReceived(FolderLevels(target.folder));
+    }
     return result;
 }
 
@@ -99,33 +137,45 @@ void DiskPlacer::RemoveEmptyFoldersMade()
 {
     const std::lock_guard lock(mutex_);
     // The deepest first: a year folder is empty only once its month folders are gone.
-    for (auto level = levelsMade_.rbegin(); level != levelsMade_.rend(); ++level) {
-        if (RemoveFolderIfEmpty(*level)) {
-            knownFolders_.erase(*level + kSeparator);
-            madeFolders_.erase(*level + kSeparator);
+    for (const std::string& level : record_.TakeMadeAndLeftEmpty()) {
+        if (RemoveFolderIfEmpty(level)) {
+            record_.Forget(level);
+            metFolders_.erase(level + kSeparator);
         }
     }
-    levelsMade_.clear();
 }
 
 PlacementResult PlanningPlacer::Place(const std::string& source, const OpenedSource* opened, const FilingTarget& target,
                                       std::int32_t handlingMode, bool)
 {
+    FolderRecord::Outlook outlook;
     {
-        // A dry run changes nothing, so a folder that could be made once can be made for every later file too.
+        // A dry run changes nothing, so what one look found holds for every later file too.
+        const std::vector<std::string> levels = FolderLevels(target.folder);
         const std::lock_guard lock(mutex_);
-        if (!possibleFolders_.contains(target.folder)) {
-            if (const std::error_code blocked = FolderCannotBeMade(target.folder); !blocked) {
-                possibleFolders_.insert(target.folder);
-            } else if (CopiesOrMoves(handlingMode)) {
-                return {PlacementOutcome::Failed, target.Path(), blocked};
+        for (outlook = record_.OutlookOf(levels); outlook.kind == FolderRecord::Outlook::Kind::LookAt;
+             outlook = record_.OutlookOf(levels)) {
+            FileStatus status;
+            const std::string& level = levels[outlook.look];
+            if (!StatusOfFile(level, status)) {
+                // Not there, or not to be looked at: the real run finds out when it makes it.
+                record_.Note(level, FolderRecord::Level::Absent);
+            } else {
+                record_.Note(level, status.kind == FileStatus::Kind::Directory ? FolderRecord::Level::Stands
+                                                                               : FolderRecord::Level::NotAFolder);
             }
         }
     }
     if (!CopiesOrMoves(handlingMode)) {
         return {PlacementOutcome::FolderOnly, target.Path(), {}};
     }
-    return PlaceFile(source, target.folder, target.stem, target.extension, PlacingFor(handlingMode), &plan_, opened);
+    if (outlook.kind == FolderRecord::Outlook::Kind::Blocked) {
+        return {PlacementOutcome::Failed, target.Path(), std::make_error_code(std::errc::not_a_directory)};
+    }
+    // In a folder that is not there, only the names this dry run gave are held.
+    const bool stands = outlook.kind == FolderRecord::Outlook::Kind::Stands;
+    return PlaceFile(source, target.folder, target.stem, target.extension, PlacingFor(handlingMode), &plan_, opened,
+                     stands);
 }
 
 }  // namespace quorrin

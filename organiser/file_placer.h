@@ -4,6 +4,7 @@
 
 #include "organiser/file_placement.h"
 #include "organiser/filing_decision.h"
+#include "organiser/folder_record.h"
 #include "organiser/placement_plan.h"
 
 #include <cstdint>
@@ -40,21 +41,23 @@ public:
     virtual bool IsDryRun() const = 0;
 };
 
-// The real placements. Each target folder is looked at once while the placer lives (and loses the hidden temporaries
-// that killed copies left in it: RemoveStaleTemporaries); one removed meanwhile is made again when a placement into it
-// finds it gone. What the target folders' file systems keep of times and bits is found out once for each. Folders are
-// made one at a time, so that two placements that make the levels of one path never undo each other's work. In a folder
-// that the placer made, a target whose key is new to it is tried without a look at its name first: only other programs
-// could hold it.
+// The real placements. Each level of the target folders is asked about once while the placer lives (a FolderRecord):
+// a new folder is made below the deepest level known to stand with one call a level, and a target folder that stood
+// before loses, when first met, the hidden temporaries that killed copies left in it (RemoveStaleTemporaries). One
+// removed meanwhile is made again when a placement into it finds it gone. What the target folders' file systems keep
+// of times and bits is found out once for each. Placements make their folders at the same time; one whose folder
+// cannot be made removes only the levels it made itself, and only empty ones, and a placement whose level above went
+// makes it again. In a folder that the placer made, a target whose key is new to it is tried without a look at its
+// name first: only other programs could hold it.
 class DiskPlacer : public Placer {
 public:
     PlacementResult Place(const std::string& source, const OpenedSource* opened, const FilingTarget& target,
                           std::int32_t handlingMode, bool keyNewToPlacer = false) override;
     bool IsDryRun() const override { return false; }
 
-    // Removes the folders this placer made that are empty now (a run whose files failed, or that stopped on a full
-    // disk, leaves no empty year or month folder behind). For the end of a run that copies or moves; not while
-    // placements go on.
+    // Removes the folders this placer made into which no placement left a file, and which are empty now (a run whose
+    // files failed, or that stopped on a full disk, leaves no empty year or month folder behind). For the end of a run
+    // that copies or moves; not while placements go on.
     void RemoveEmptyFoldersMade();
 
 private:
@@ -62,19 +65,19 @@ private:
         std::error_code error;  // why it could not be made
         bool made = false;      // by this placer: it was not there when first looked at
     };
-    // Makes the folder where it is not known to be there.
+    // Makes the folder where it is not known to be there; `forget` first forgets what was known of its levels.
     Folder MakeFolder(const std::string& folder, bool forget);
 
     std::mutex mutex_;
-    std::unordered_set<std::string> knownFolders_;
-    std::unordered_set<std::string> madeFolders_;
-    std::vector<std::string> levelsMade_;  // every level of a folder path this placer made, in the order made
+    FolderRecord record_;
+    std::unordered_set<std::string> metFolders_;  // target folders made or found, their stale temporaries gone
     KeptAttributesByDisk kept_;
 };
 
 // A dry run's placements: each result is what a real run would give, counting the targets that earlier placements
 // were given as holding their files. A target folder that a real run could not make fails the placement with the
 // reason the real run would meet (a level that is no folder); one that could be made is taken as made from then on.
+// Each level is looked at once (a FolderRecord), and the names in a folder that is not there are not looked at.
 class PlanningPlacer : public Placer {
 public:
     PlacementResult Place(const std::string& source, const OpenedSource* opened, const FilingTarget& target,
@@ -84,7 +87,7 @@ public:
 private:
     PlacementPlan plan_;
     std::mutex mutex_;
-    std::unordered_set<std::string> possibleFolders_;
+    FolderRecord record_;
 };
 
 }  // namespace quorrin
