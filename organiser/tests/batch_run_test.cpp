@@ -517,10 +517,12 @@ TEST(RunBatch, MakesATargetFolderAgainThatWentAwayDuringTheRun)
 {
     Batch batch;
     RecordingWindow window;
-    // Two pictures of one month: the second goes into the folder the first one made.
+    // Pictures of one month and of the next: the year folder goes after the first, which made it. The second goes into
+    // a month below the year the run knows it made, the third into the month folder the run met already.
     const std::vector<std::string> files = {
         testing::WriteExifPicture(batch.temp, "DCIM/a/IMG_1.JPG", {"2019:05:01 10:00:00", "Cam"}, 30),
-        testing::WriteExifPicture(batch.temp, "DCIM/b/IMG_2.JPG", {"2019:05:02 10:00:00", "Cam"}, 200)};
+        testing::WriteExifPicture(batch.temp, "DCIM/b/IMG_2.JPG", {"2019:06:02 10:00:00", "Cam"}, 200),
+        testing::WriteExifPicture(batch.temp, "DCIM/b/IMG_3.JPG", {"2019:05:02 10:00:00", "Cam"}, 120)};
 
     const BatchTally tally = batch.Run(
         window, files, batch.save, [&](std::size_t position, const std::string&, const PlacementResult&, DateSource) {
@@ -529,8 +531,11 @@ TEST(RunBatch, MakesATargetFolderAgainThatWentAwayDuringTheRun)
             }
         });
 
-    EXPECT_EQ(tally.filed, 2u);
-    EXPECT_EQ(batch.Filed(), std::vector<std::string>{"2019/05/20190502_100000_Cam_EED63581.JPG"});
+    EXPECT_EQ(tally.filed, 3u);
+    const std::vector<std::string> filed = batch.Filed();
+    ASSERT_EQ(filed.size(), 2u);
+    EXPECT_EQ(filed[0].substr(0, 8), "2019/05/");
+    EXPECT_EQ(filed[1].substr(0, 8), "2019/06/");
     EXPECT_EQ(window.LogText().find("复制失败提示"), std::string::npos) << window.LogText();
 }
 
