@@ -200,7 +200,10 @@ MountedVolume::MountedVolume(VolumeKind kind, int megabytes) : kind_(kind)
         case VolumeKind::Fat32:
             ready = need("/usr/sbin/mkfs.vfat") && need("/usr/bin/fusefat") && MakeImage(megabytes) &&
                     Run("/usr/sbin/mkfs.vfat", {"-F", "32", image_}) &&
-                    Run("/usr/bin/fusefat", {"-o", "rw+", image_, mountPoint_});
+                    // One request at a time: fusefat's own directory updates race when requests run side by side
+                    // (a rename into a folder that another request grows fails with EPERM now and then), which is
+                    // the driver's fault and not the run's; the kernel's FAT driver serialises them itself.
+                    Run("/usr/bin/fusefat", {"-s", "-o", "rw+", image_, mountPoint_});
             break;
         case VolumeKind::Ntfs:
             ready = need("/usr/sbin/mkntfs") && need("/usr/bin/ntfs-3g") && MakeImage(megabytes) &&
