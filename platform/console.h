@@ -20,8 +20,11 @@ void UseUtf8Console();
 // Whether the stream is a terminal (a console window), where a progress bar may be drawn.
 bool IsTerminal(std::FILE* stream);
 
-// From now on an interrupt (Ctrl-C, and SIGTERM or the console's close and Ctrl-Break) sets `stop` instead of ending
-// the process; a second one ends the process at once. `stop` must live as long as the process.
+// From now on an interrupt (Ctrl-C, SIGTERM, a hang-up of the terminal (SIGHUP); on Windows Ctrl-C, Ctrl-Break and the
+// console's close, log-off and shut-down) sets `stop` instead of ending the process. A second Ctrl-C (or SIGTERM, or
+// Ctrl-Break) ends the process at once; a hang-up never does. On Windows the console's close, log-off and shut-down
+// give the program the time the system allows (some seconds) to end by itself. `stop` must live as long as the
+// process.
 void SetStopOnInterrupt(std::atomic<bool>& stop);
 
 // Stops the process until another one continues it (SIGSTOP, for tests that change the world at a chosen moment);

@@ -26,9 +26,12 @@ BOOL WINAPI OnConsoleEvent(DWORD event)
             }
             return FALSE;
         default:
-            // Closing the console, logging off, shutting down: the system ends the process after this returns.
+            // Closing the console, logging off, shutting down: the system ends the process once this returns, or once
+            // its time is up. The run is asked to stop and given that time to end its files in flight; the process
+            // ends when it has (the program's end ends this thread too).
             stopFlag->store(true);
-            return FALSE;
+            Sleep(INFINITE);
+            return TRUE;
     }
 }
 

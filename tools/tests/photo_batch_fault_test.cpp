@@ -177,18 +177,23 @@ TEST(PhotoBatchFaults, SaveFolderThatTurnsReadOnlyInTheMiddleNamesEveryFileNotFi
 }
 
 // An interrupt ends the run after the files in flight: with one job the current file, with several the ones begun by
-// then. Either way what is filed is a beginning of the list, and the run says how many files it did not handle.
+// then. Either way what is filed is a beginning of the list, and the run says how many files it did not handle. Ctrl-C,
+// a closed terminal (SIGHUP) and a polite end (SIGTERM) alike.
 TEST(PhotoBatchFaults, AnInterruptedRunStopsAfterTheFilesInFlightAndSaysSo)
 {
-    for (const char* jobs : {"1", "4"}) {
-        SCOPED_TRACE(std::string(jobs) + " jobs");
+    const struct {
+        const char* jobs;
+        int signal;
+    } cases[] = {{"1", SIGINT}, {"4", SIGINT}, {"1", SIGHUP}, {"4", SIGHUP}, {"4", SIGTERM}};
+    for (const auto& [jobs, signal] : cases) {
+        SCOPED_TRACE(std::string(jobs) + " jobs, signal " + std::to_string(signal));
         TempDir dir;
         const SourceFiles sources(dir, "camera", 120, 17);
         const std::string save = dir.Text() + "/sorted";
         ToolRun run(sources.folder, save, dir.Path(), 5, {"--jobs", jobs});
         ASSERT_TRUE(run.Started());
         ASSERT_TRUE(run.WaitUntilPaused()) << run.Err();
-        run.Signal(SIGINT);
+        run.Signal(signal);
         run.Resume();
         EXPECT_EQ(run.Wait(), 1);
         const SaveFolderState state(save, sources);

@@ -1,0 +1,13 @@
+#pragma once
+// How many files the process may hold open at once.
+
+#include <cstddef>
+
+namespace quorrin {
+
+// Raises the number of files this process may hold open to the most the system allows it (the soft limit up to the
+// hard one) and returns the number it may hold now. A run bounds the files it keeps open ahead by it, so that no file
+// fails to open for want of a descriptor. Call it once, before other threads start.
+std::size_t RaiseOpenFileLimit();
+
+}  // namespace quorrin
