@@ -68,4 +68,16 @@ std::int64_t ReadUpTo(const FileDescriptor& file, char* data, std::size_t size);
 // for the system.
 std::int64_t ReadUpToAt(const FileDescriptor& file, std::uint64_t offset, char* data, std::size_t size);
 
+// Whether two files hold the same bytes.
+enum class ContentMatch {
+    Same,
+    Differs,
+    Unreadable,  // a read failed (errno set)
+};
+
+// Compares two open files byte for byte from their starts, whatever their read positions (which stay as they were).
+// `size` is the size the caller found both to have: the reads go one byte past it, so that a file that grew since is
+// found to differ. Stops at the first difference.
+ContentMatch CompareFileContents(const FileDescriptor& a, const FileDescriptor& b, std::int64_t size);
+
 }  // namespace quorrin

@@ -229,9 +229,16 @@ struct CopyTimes {
     }
 };
 
-// Fills the temporary file `to` with the source's content and attributes (the times only OnTheOpenFile).
+// Which file a copy is: its device and inode, kept through its publishing (a link or a rename of it).
+struct CopyIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+// Fills the temporary file `to` with the source's content and attributes (the times only OnTheOpenFile); `made`, when
+// given, receives which file the copy is.
 bool FillCopy(int from, const FileStatus& source, int to, CopyDurability durability,
-              TimesWhen timesWhen = TimesWhen::OnTheOpenFile, dev_t* device = nullptr)
+              TimesWhen timesWhen = TimesWhen::OnTheOpenFile, CopyIdentity* made = nullptr)
 {
     // The copy's own status is read before it is written to: on a share the status that came with making it answers,
     // where after the writes it would cost a round trip. Its size is then the count of bytes copied.
@@ -256,8 +263,8 @@ bool FillCopy(int from, const FileStatus& source, int to, CopyDurability durabil
         errno = EAGAIN;
         return false;
     }
-    if (device != nullptr) {
-        *device = copied.st_dev;
+    if (made != nullptr) {
+        *made = {copied.st_dev, copied.st_ino};
     }
     // The permission bits only: a set-user-ID, set-group-ID or sticky bit would make the copy, owned by whoever
     // runs the program, run with that user's rights. File systems without Unix permissions (FAT on a memory
@@ -424,7 +431,7 @@ bool RenameNoReplace(int folderFd, const std::string& from, const std::string& t
 
 // The copy for file systems that cannot make unnamed files: a hidden named file, removed on every failure.
 bool CopyThroughHiddenFile(int from, const FileStatus& sourceInfo, int folderFd, const std::string& base,
-                           bool failIfExists, CopyDurability durability)
+                           bool failIfExists, CopyDurability durability, CopyIdentity* made)
 {
     // With the source's permission bits from the start: where the umask keeps them, none need setting.
     std::string hidden;
@@ -435,13 +442,16 @@ bool CopyThroughHiddenFile(int from, const FileStatus& sourceInfo, int folderFd,
     // The times go on last, by the name the copy is given: the file systems that need this route are the ones that
     // may stamp a file with the time it is closed or renamed (FAT's through FUSE). A failed close is a failed write (a
     // share that could not flush). Should the times not take, the copy is still whole, and the next run renews them.
-    dev_t device = 0;
-    const bool published = FillCopy(from, sourceInfo, tmp.Get(), durability, TimesWhen::AfterClosing, &device) &&
+    CopyIdentity copy;
+    const bool published = FillCopy(from, sourceInfo, tmp.Get(), durability, TimesWhen::AfterClosing, &copy) &&
                            close(tmp.Release()) == 0 &&
-                           (failIfExists ? RenameNoReplace(folderFd, hidden, base, device)
+                           (failIfExists ? RenameNoReplace(folderFd, hidden, base, copy.device)
                                          : renameat(folderFd, hidden.c_str(), folderFd, base.c_str()) == 0);
     if (published) {
         utimensat(folderFd, base.c_str(), CopyTimes(sourceInfo).times, AT_SYMLINK_NOFOLLOW);
+        if (made != nullptr) {
+            *made = copy;
+        }
     } else {
         const int saved = errno;
         unlinkat(folderFd, hidden.c_str(), 0);
@@ -466,9 +476,9 @@ bool SplitTarget(const std::string& target, std::string& folder, std::string& ba
 
 // Fills the unnamed file `tmp` and gives it its name (`name` relative to `folderFd`).
 Outcome CopyThroughUnnamedFile(int from, const FileStatus& sourceInfo, int tmp, int folderFd, const std::string& name,
-                               bool failIfExists, CopyDurability durability)
+                               bool failIfExists, CopyDurability durability, CopyIdentity* made = nullptr)
 {
-    if (!FillCopy(from, sourceInfo, tmp, durability)) {
+    if (!FillCopy(from, sourceInfo, tmp, durability, TimesWhen::OnTheOpenFile, made)) {
         return Outcome::Failed;
     }
     return PublishUnnamed(tmp, folderFd, name, failIfExists);
@@ -499,9 +509,10 @@ bool HasRoomFor(const std::string& folder, const FileStatus& source)
     return true;
 }
 
-// Copies the open regular file `from` to `target`; see CopyFileKeepingTimes.
+// Copies the open regular file `from` to `target`; see CopyFileKeepingTimes. `made`, when given, receives which file
+// the copy is.
 bool CopyOpenFile(int from, const FileStatus& sourceInfo, const std::string& target, bool failIfExists,
-                  CopyDurability durability, bool mayUseUnnamedFile = true)
+                  CopyDurability durability, bool mayUseUnnamedFile = true, CopyIdentity* made = nullptr)
 {
     std::string folder;
     std::string base;
@@ -521,7 +532,7 @@ bool CopyOpenFile(int from, const FileStatus& sourceInfo, const std::string& tar
         const FileDescriptor tmp(open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
         if (tmp.IsOpen()) {
             const Outcome outcome =
-                CopyThroughUnnamedFile(from, sourceInfo, tmp.Get(), AT_FDCWD, target, true, durability);
+                CopyThroughUnnamedFile(from, sourceInfo, tmp.Get(), AT_FDCWD, target, true, durability, made);
             if (outcome != Outcome::Unsupported) {
                 return outcome == Outcome::Done;
             }
@@ -540,8 +551,8 @@ bool CopyOpenFile(int from, const FileStatus& sourceInfo, const std::string& tar
     if (mayUseUnnamedFile) {
         const FileDescriptor tmp(openat(folderFd.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
         if (tmp.IsOpen()) {
-            const Outcome outcome =
-                CopyThroughUnnamedFile(from, sourceInfo, tmp.Get(), folderFd.Get(), base, failIfExists, durability);
+            const Outcome outcome = CopyThroughUnnamedFile(from, sourceInfo, tmp.Get(), folderFd.Get(), base,
+                                                           failIfExists, durability, made);
             if (outcome == Outcome::Failed) {
                 return false;
             }
@@ -549,7 +560,7 @@ bool CopyOpenFile(int from, const FileStatus& sourceInfo, const std::string& tar
         }
     }
     if (!copied) {
-        copied = CopyThroughHiddenFile(from, sourceInfo, folderFd.Get(), base, failIfExists, durability);
+        copied = CopyThroughHiddenFile(from, sourceInfo, folderFd.Get(), base, failIfExists, durability, made);
     }
     if (copied && durability == CopyDurability::Flushed) {
         SyncFolder(folderFd.Get());
@@ -563,44 +574,158 @@ bool SameContentState(const FileStatus& a, const FileStatus& b)
            a.lastWriteNanoseconds == b.lastWriteNanoseconds;
 }
 
-// The move across file systems, or from a folder whose entries cannot be removed: a flushed copy under no-replace,
-// then the source is removed, but only when it is still the very file that was copied and unchanged since. A source
-// that cannot be removed then (a write-protected card) keeps its copy: `keptBecause` tells why.
-bool MoveByCopying(const std::string& source, const std::string& target, int& keptBecause)
+std::atomic<detail::ReadBackHook> readBackHook{nullptr};
+
+// Flushes the folder at path (its new entries reach the disk); true also where the file system flushes no folders.
+bool FlushFolder(const std::string& path)
 {
+    const FileDescriptor folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.IsOpen()) {
+        return false;
+    }
+    return fsync(folder.Get()) == 0 || Unsupported(errno) || errno == EROFS;
+}
+
+// The folder above a path's last component ("/" above "/a").
+std::string ParentOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Flushes `folder` and each level above it up to `newFrom` in its parent: the new folders on a copy's way, so that a
+// crash of the machine cannot take its path away once its source is gone. Nothing above `folder` where `newFrom` is
+// empty or not on its path.
+bool FlushNewFolders(const std::string& folder, std::string newFrom)
+{
+    if (!FlushFolder(folder)) {
+        return false;
+    }
+    while (newFrom.size() > 1 && newFrom.back() == '/') {
+        newFrom.pop_back();
+    }
+    if (newFrom.empty() || (folder != newFrom && !folder.starts_with(newFrom + '/'))) {
+        return true;
+    }
+    for (std::string level = folder;; level = ParentOf(level)) {
+        if (!FlushFolder(ParentOf(level))) {
+            return false;
+        }
+        if (level.size() <= newFrom.size()) {
+            return true;
+        }
+    }
+}
+
+enum class ReadBack { Same, Differs, Replaced, Unreadable };
+
+// Reads the copy at `target`, which was made as the file `copy` and flushed, back from its disk and compares it with
+// the open source byte for byte.
+ReadBack ReadBackCopy(const FileDescriptor& from, std::int64_t size, const std::string& target,
+                      const CopyIdentity& copy)
+{
+    const FileDescriptor back(OpenForReading(target, true));
+    struct stat info {};
+    if (!back.IsOpen() || fstat(back.Get(), &info) != 0) {
+        return errno == ENOENT || errno == ELOOP ? ReadBack::Replaced : ReadBack::Unreadable;
+    }
+    if (info.st_dev != copy.device || info.st_ino != copy.inode) {
+        return ReadBack::Replaced;
+    }
+    // The copy's pages are clean since its flush: dropping them from the cache makes the reads below come from the
+    // disk, where the file system lets them go (a network share or a FUSE file system answers them itself).
+    posix_fadvise(back.Get(), 0, 0, POSIX_FADV_DONTNEED);
+    switch (CompareFileContents(from, back, size)) {
+        case ContentMatch::Same:
+            return ReadBack::Same;
+        case ContentMatch::Differs:
+            return ReadBack::Differs;
+        case ContentMatch::Unreadable:
+            break;
+    }
+    return ReadBack::Unreadable;
+}
+
+// Removes the entry at path when it is the file `copy` still.
+void RemoveCopy(const std::string& path, const CopyIdentity& copy)
+{
+    const int saved = errno;
+    struct stat info {};
+    if (lstat(path.c_str(), &info) == 0 && info.st_dev == copy.device && info.st_ino == copy.inode) {
+        unlink(path.c_str());
+    }
+    errno = saved;
+}
+
+// The move across file systems, from a folder whose entries cannot be removed, or of a link: a flushed copy under
+// no-replace, read back and compared; the new folders on its way flushed; then the source is removed, but only when it
+// is still the very entry that was copied and unchanged since. A source that cannot be removed then (a write-protected
+// card) keeps its copy: `details.originalKeptBecause` tells why.
+bool MoveByCopying(const std::string& source, const std::string& target, MoveDetails& details)
+{
+    details.byCopy = true;
     FileStatus entryBefore;
-    if (!StatusOfEntry(source, entryBefore) || entryBefore.kind == FileStatus::Kind::Directory) {
+    if (!StatusOfEntry(source, entryBefore)) {
         return false;
     }
     const FileDescriptor from(OpenForReading(source));
     FileStatus contentBefore;
-    if (!from.IsOpen() || !StatusOfOpenFile(from, contentBefore) || contentBefore.kind != FileStatus::Kind::Regular) {
+    if (!from.IsOpen() || !StatusOfOpenFile(from, contentBefore)) {
         return false;
     }
-    if (!CopyOpenFile(from.Get(), contentBefore, target, true, CopyDurability::Flushed)) {
+    if (entryBefore.kind == FileStatus::Kind::Directory || contentBefore.kind != FileStatus::Kind::Regular) {
+        errno = contentBefore.kind == FileStatus::Kind::Directory ? EISDIR : EINVAL;
         return false;
+    }
+    CopyIdentity copy;
+    if (!CopyOpenFile(from.Get(), contentBefore, target, true, CopyDurability::Flushed, true, &copy)) {
+        return false;
+    }
+    const auto giveUp = [&](std::error_code why) {
+        RemoveCopy(target, copy);
+        details.failure = why;
+        return false;
+    };
+    if (const detail::ReadBackHook hook = readBackHook.load()) {
+        hook(target);
+    }
+    switch (ReadBackCopy(from, contentBefore.size, target, copy)) {
+        case ReadBack::Same:
+            break;
+        case ReadBack::Differs:
+            return giveUp(MakeErrorCode(FileProblem::CopyDiffers));
+        case ReadBack::Replaced:
+            details.failure = MakeErrorCode(FileProblem::TargetReplaced);
+            return false;
+        case ReadBack::Unreadable:
+            return giveUp({errno, std::generic_category()});
+    }
+    if (!FlushNewFolders(ParentOf(target), details.newFoldersFrom)) {
+        return giveUp({errno, std::generic_category()});
     }
     FileStatus contentAfter;
     FileStatus entryAfter;
     const bool unchanged = StatusOfOpenFile(from, contentAfter) && SameContentState(contentBefore, contentAfter) &&
                            StatusOfEntry(source, entryAfter) && entryBefore.IsSameFileAs(entryAfter);
-    if (unchanged) {
-        if (unlink(source.c_str()) != 0) {
-            keptBecause = errno;  // the copy is whole and the original untouched: both stay
-        }
-        return true;
+    if (!unchanged) {
+        // The source changed while it was copied: it stays, and the copy made for the move goes.
+        return giveUp({EBUSY, std::generic_category()});
     }
-    // The source changed while it was copied: it stays, and the copy made for the move goes.
-    unlink(target.c_str());
-    errno = EBUSY;
-    return false;
+    if (unlink(source.c_str()) != 0) {
+        details.originalKeptBecause = errno;  // the copy is whole and the original untouched: both stay
+    }
+    return true;
 }
 
 FileStatus::Kind KindOf(unsigned mode)
 {
-    return S_ISREG(mode)   ? FileStatus::Kind::Regular
-           : S_ISDIR(mode) ? FileStatus::Kind::Directory
-                           : FileStatus::Kind::Other;
+    return S_ISREG(mode)                    ? FileStatus::Kind::Regular
+           : S_ISDIR(mode)                  ? FileStatus::Kind::Directory
+           : S_ISLNK(mode)                  ? FileStatus::Kind::Link
+           : S_ISFIFO(mode)                 ? FileStatus::Kind::Fifo
+           : S_ISCHR(mode) || S_ISBLK(mode) ? FileStatus::Kind::Device
+           : S_ISSOCK(mode)                 ? FileStatus::Kind::Socket
+                                            : FileStatus::Kind::Other;
 }
 
 void FillStatus(const struct stat& info, FileStatus& status)
@@ -1019,58 +1144,127 @@ bool FindKeptAttributes(const std::string& folder, KeptAttributes& kept)
     return true;
 }
 
-bool MoveFileNoReplace(const std::string& source, const std::string& target, int* originalKeptBecause)
+bool MoveFileNoReplace(const std::string& source, const std::string& target, MoveDetails& details)
 {
-    if (!IsValidPath(source) || !IsValidPath(target)) {
-        errno = EINVAL;
-        return false;
-    }
-    int keptBecause = 0;
-    const auto moved = [&] {
-        if (originalKeptBecause != nullptr) {
-            *originalKeptBecause = keptBecause;
-            return true;
+    details.originalKeptBecause = 0;
+    details.byCopy = false;
+    details.failure.clear();
+    const auto failed = [&details] {
+        if (!details.failure) {
+            details.failure = {errno, std::generic_category()};
         }
-        if (keptBecause == 0) {
-            return true;
-        }
-        // A caller that takes no kept original gets none: the copy goes again.
-        unlink(target.c_str());
-        errno = keptBecause;
+        // Callers that read errno find the nearest system error.
+        errno = details.failure.category() == std::generic_category()           ? details.failure.value()
+                : details.failure == MakeErrorCode(FileProblem::TargetReplaced) ? EEXIST
+                                                                                : EIO;
         return false;
     };
+    if (!IsValidPath(source) || !IsValidPath(target)) {
+        errno = EINVAL;
+        return failed();
+    }
+    FileStatus entry;
+    if (!StatusOfEntry(source, entry)) {
+        return failed();
+    }
+    if (entry.kind == FileStatus::Kind::Link) {
+        // Moved by its content: renamed, the link would point elsewhere from its new place, or nowhere.
+        return MoveByCopying(source, target, details) || failed();
+    }
+    if (entry.kind != FileStatus::Kind::Regular) {
+        errno = entry.kind == FileStatus::Kind::Directory ? EISDIR : EINVAL;
+        return failed();
+    }
     if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-        return moved();
+        return true;
     }
     if (Unsupported(errno)) {
         // File systems without the no-replace rename: link then unlink never replaces either.
         if (link(source.c_str(), target.c_str()) == 0) {
             if (unlink(source.c_str()) != 0) {
-                keptBecause = errno;
+                details.originalKeptBecause = errno;
             }
-            return moved();
+            return true;
         }
         if (errno == EPERM || Unsupported(errno)) {
             // Nor links (exFAT, FAT): a rename once the name is seen free.
             struct stat held {};
             if (lstat(target.c_str(), &held) == 0) {
                 errno = EEXIST;
-                return false;
+                return failed();
             }
             if (errno == ENOENT && rename(source.c_str(), target.c_str()) == 0) {
-                return moved();
+                return true;
             }
         }
     }
     // Across file systems, or out of a folder whose entries this process may not remove: a copy, and the original
     // removed where it can be.
     if (errno != EXDEV && errno != EACCES && errno != EPERM && errno != EROFS) {
-        return false;
+        return failed();
     }
-    if (!MoveByCopying(source, target, keptBecause)) {
-        return false;
-    }
-    return moved();
+    return MoveByCopying(source, target, details) || failed();
 }
+
+bool MoveFileNoReplace(const std::string& source, const std::string& target, int* originalKeptBecause)
+{
+    MoveDetails details;
+    if (!MoveFileNoReplace(source, target, details)) {
+        return false;
+    }
+    if (originalKeptBecause != nullptr) {
+        *originalKeptBecause = details.originalKeptBecause;
+        return true;
+    }
+    if (details.originalKeptBecause == 0) {
+        return true;
+    }
+    // A caller that takes no kept original gets none: the copy goes again.
+    unlink(target.c_str());
+    errno = details.originalKeptBecause;
+    return false;
+}
+
+bool RemoveOriginalHeldAt(const std::string& original, const FileStatus& compared, const std::string& copy,
+                          const std::string& newFoldersFrom)
+{
+    if (!IsValidPath(original) || !IsValidPath(copy)) {
+        errno = EINVAL;
+        return false;
+    }
+    const FileDescriptor held(OpenForReading(copy, true));
+    FileStatus heldStatus;
+    if (!held.IsOpen() || !StatusOfOpenFile(held, heldStatus)) {
+        return false;
+    }
+    if (heldStatus.kind != FileStatus::Kind::Regular || heldStatus.IsSameFileAs(compared)) {
+        errno = EINVAL;  // no copy apart from the original: removing it would lose the file
+        return false;
+    }
+    // An earlier run may have left the copy in the cache only: it reaches the disk before the original goes.
+    if ((fsync(held.Get()) != 0 && !Unsupported(errno) && errno != EROFS) ||
+        !FlushNewFolders(ParentOf(copy), newFoldersFrom)) {
+        return false;
+    }
+    FileStatus entry;
+    if (!StatusOfEntry(original, entry)) {
+        return false;
+    }
+    FileStatus content = entry;
+    if (entry.kind == FileStatus::Kind::Link && !StatusOfFile(original, content)) {
+        return false;
+    }
+    if (!SameContentState(compared, content)) {
+        errno = EBUSY;
+        return false;
+    }
+    return unlink(original.c_str()) == 0;
+}
+
+namespace detail {
+
+void SetReadBackHook(ReadBackHook hook) { readBackHook.store(hook); }
+
+}  // namespace detail
 
 }  // namespace quorrin

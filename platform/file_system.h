@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace quorrin {
@@ -24,7 +25,9 @@ bool ReadFileTimes(const std::string& path, FileTimes& times);
 
 // What the file system records of one file, as far as filing needs it.
 struct FileStatus {
-    enum class Kind { Regular, Directory, Other };
+    // Link only for the entry itself (StatusOfEntry); Fifo, Device and Socket are what a file that holds no content
+    // of its own can be.
+    enum class Kind { Regular, Directory, Link, Fifo, Device, Socket, Other };
     Kind kind = Kind::Other;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
@@ -113,14 +116,53 @@ bool CopyFileKeepingTimes(const std::string& source, const std::string& target, 
 bool CopyOpenFileKeepingTimes(const FileDescriptor& source, const FileStatus& status, const std::string& target,
                               bool failIfExists, CopyDurability durability = CopyDurability::Ordinary);
 
+// Reasons the file-system calls give beyond the system's own error numbers.
+enum class FileProblem {
+    CopyDiffers = 1,  // the copy, read back from its disk, is not the original byte for byte
+    TargetReplaced,   // another program put something else at the copy's name before it was read back
+};
+const std::error_category& FileProblemCategory();
+std::error_code MakeErrorCode(FileProblem problem);
+
+// What a move is told and tells beyond its success.
+struct MoveDetails {
+    // In: the highest folder on the target's path that the caller made for it (the level below one that stood before),
+    // empty when the target's folder stood. Where the move is a copy, every level from the target's folder up to this
+    // one is flushed in its parent before the source is removed, so that the copy's path survives a crash of the
+    // machine as well as the copy.
+    std::string newFoldersFrom;
+    // Out: 0, or why a source that was copied whole could not be removed afterwards (an errno value).
+    int originalKeptBecause = 0;
+    // Out: the move was a copy (across file systems, out of a folder whose entries may not be removed, or of a link).
+    bool byCopy = false;
+    // Out: why the move failed: the system's error (errno's), or a FileProblem.
+    std::error_code failure;
+};
+
 // Moves `source` to `target` without ever replacing an existing target. Within one file system the entry is renamed
 // in one step (where the file system has neither a no-replace rename nor links, as exFAT and FAT, by a rename once the
-// name is seen free); across file systems, or out of a folder whose entries this process may not remove, a regular
-// file is copied (flushed to disk), and the source is removed only once the complete copy stands at the target and the
-// source is unchanged. A source that cannot be removed then (a write-protected card): with `originalKeptBecause` the
-// copy stays, the call succeeds and the reason (an errno value) is put there, 0 when the original went; without it the
-// copy goes again and the call fails with that reason. On failure the source stays as it was and no copy remains.
+// name is seen free). Across file systems, or out of a folder whose entries this process may not remove, a regular
+// file is copied: the copy is flushed to its disk, read back from there and compared with the source byte for byte,
+// the new folders on its way are flushed in their parents, and only then is the source removed, and only when it is
+// still the file that was copied, unchanged. A copy that differs is removed again and the move fails
+// (FileProblem::CopyDiffers) with the source as it was; so a process or a machine that stops at any moment leaves the
+// file whole in one place at least. A symbolic link is moved by its content: the file it points to is copied so and
+// stays, and the link is removed in the end. A source that cannot be removed after its whole copy (a write-protected
+// card) keeps its copy: the call succeeds and says why in `details.originalKeptBecause`. On failure the source stays as
+// it was and no copy remains.
+bool MoveFileNoReplace(const std::string& source, const std::string& target, MoveDetails& details);
+// The same without details: a source that cannot be removed after its copy is no success here, the copy goes again and
+// the call fails with the reason (errno). With `originalKeptBecause`, as the details' field of that name instead.
 bool MoveFileNoReplace(const std::string& source, const std::string& target, int* originalKeptBecause = nullptr);
+
+// Removes `original`, whose content the caller found byte for byte in the file `copy` (a move that finds its content
+// already at its target), once that copy stands on its disk: the copy is flushed, and its folder with the new folders
+// on its way (as in MoveDetails::newFoldersFrom) in their parents, before the original goes. Removed only while the
+// original is still the file `compared` describes (the same file, size and last-write time; `compared` is the status of
+// the open original, a link followed) and `copy` a regular file; a symbolic link is removed itself, the file it points
+// to stays. False, with errno set, otherwise (EBUSY when the original changed), and nothing is removed.
+bool RemoveOriginalHeldAt(const std::string& original, const FileStatus& compared, const std::string& copy,
+                          const std::string& newFoldersFrom = {});
 
 // Removes from the folder at path the hidden temporaries that copies into it left when their process ended before it
 // could remove them (it was killed): those of a process of this machine that no longer runs, and those another machine
@@ -150,6 +192,11 @@ namespace detail {
 // exFAT memory cards): a hidden named file beside the target, removed on every failure. Exposed so that tests
 // reach this route on any file system.
 bool CopyFileThroughHiddenFile(const std::string& source, const std::string& target, bool failIfExists);
+
+// For tests that change a copy, or its source, between a move's copy and its read back (a disk that loses or alters
+// writes): called with the target's path once the copy is flushed and before it is read back. Null for none.
+using ReadBackHook = void (*)(const std::string& target);
+void SetReadBackHook(ReadBackHook hook);
 
 }  // namespace detail
 

@@ -36,7 +36,7 @@ bool FillStatus(HANDLE handle, FileStatus& status)
     }
     const DWORD attributes = info.dwFileAttributes;
     status.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0       ? FileStatus::Kind::Directory
-                  : (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? FileStatus::Kind::Other
+                  : (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? FileStatus::Kind::Link
                                                                      : FileStatus::Kind::Regular;
     status.device = info.dwVolumeSerialNumber;
     status.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
@@ -196,8 +196,10 @@ bool Publish(const std::wstring& temporary, const std::wstring& target, const Fi
     return MoveFileExW(temporary.c_str(), target.c_str(), flags) != 0 || Fail();
 }
 
+// Copies the open regular file `from` to `target`; see CopyFileKeepingTimes. `made`, when given, receives the copy's
+// status as it was written (which file it is).
 bool CopyOpenFile(const FileDescriptor& from, const FileStatus& source, const std::string& target, bool failIfExists,
-                  CopyDurability durability)
+                  CopyDurability durability, FileStatus* made = nullptr)
 {
     std::wstring wideTarget;
     std::wstring folder;
@@ -210,7 +212,7 @@ bool CopyOpenFile(const FileDescriptor& from, const FileStatus& source, const st
     if (!to.IsOpen()) {
         return false;
     }
-    bool copied = FillCopy(from, source, to.Get(), durability);
+    bool copied = FillCopy(from, source, to.Get(), durability) && (made == nullptr || FillStatus(to.Get(), *made));
     copied = to.Close() && copied;
     copied = copied && Publish(temporary, wideTarget, source, failIfExists, durability);
     if (!copied) {
@@ -247,41 +249,140 @@ bool SameContentState(const FileStatus& a, const FileStatus& b)
            a.lastWriteNanoseconds == b.lastWriteNanoseconds;
 }
 
-// The move across volumes: a flushed copy that replaces nothing, then the source is removed, but only when it is
-// still the very file that was copied and unchanged since.
-bool MoveByCopying(const std::string& source, const std::wstring& wideSource, const std::string& target,
-                   const std::wstring& wideTarget, int& keptBecause)
+std::atomic<detail::ReadBackHook> readBackHook{nullptr};
+
+// The folder above a path's last component.
+std::string ParentOf(const std::string& path)
 {
-    FileStatus entryBefore;
-    if (!StatusOfEntry(source, entryBefore) || entryBefore.kind == FileStatus::Kind::Directory) {
-        if (entryBefore.kind == FileStatus::Kind::Directory) {
-            errno = EXDEV;
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+// Flushes the folder's entries to its disk where the system lets a folder be flushed (NTFS, for a process that may
+// write to it); elsewhere the file system's journal keeps them in order.
+void FlushFolder(const std::string& folder)
+{
+    std::wstring wide;
+    if (!SystemPath(folder, wide)) {
+        return;
+    }
+    const Handle handle(CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (handle.IsOpen()) {
+        FlushFileBuffers(handle.Get());
+    }
+}
+
+// Flushes `folder` and each level above it up to `newFrom` in its parent (see MoveDetails::newFoldersFrom).
+void FlushNewFolders(const std::string& folder, std::string newFrom)
+{
+    FlushFolder(folder);
+    while (newFrom.size() > 1 && (newFrom.back() == '/' || newFrom.back() == '\\')) {
+        newFrom.pop_back();
+    }
+    if (newFrom.empty() || folder.size() < newFrom.size() || folder.compare(0, newFrom.size(), newFrom) != 0 ||
+        (folder.size() > newFrom.size() && folder[newFrom.size()] != '/' && folder[newFrom.size()] != '\\')) {
+        return;
+    }
+    for (std::string level = folder;; level = ParentOf(level)) {
+        FlushFolder(ParentOf(level));
+        if (level.size() <= newFrom.size()) {
+            return;
         }
+    }
+}
+
+enum class ReadBack { Same, Differs, Replaced, Unreadable };
+
+// Reads the copy at `target`, made as the file `copy` and flushed, back and compares it with the open source byte for
+// byte. (Windows keeps the pages just written in its cache; the read back checks what the file system holds.)
+ReadBack ReadBackCopy(const FileDescriptor& from, std::int64_t size, const std::string& target, const FileStatus& copy)
+{
+    const FileDescriptor back(OpenForReading(target, true));
+    FileStatus status;
+    if (!back.IsOpen() || !FillStatus(HandleOf(back), status)) {
+        return errno == ENOENT ? ReadBack::Replaced : ReadBack::Unreadable;
+    }
+    if (!status.IsSameFileAs(copy)) {
+        return ReadBack::Replaced;
+    }
+    switch (CompareFileContents(from, back, size)) {
+        case ContentMatch::Same:
+            return ReadBack::Same;
+        case ContentMatch::Differs:
+            return ReadBack::Differs;
+        case ContentMatch::Unreadable:
+            break;
+    }
+    return ReadBack::Unreadable;
+}
+
+// Removes the file at path when it is the file `copy` still.
+void RemoveCopy(const std::wstring& path, const FileStatus& copy)
+{
+    const int saved = errno;
+    FileStatus status;
+    if (StatusOfPath(windows::ProgramPath(path), false, status) && status.IsSameFileAs(copy)) {
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(path.c_str());
+    }
+    errno = saved;
+}
+
+// The move across volumes, or of a link: a flushed copy that replaces nothing, read back and compared; the new folders
+// on its way flushed; then the source is removed, but only when it is still the very entry that was copied and
+// unchanged since.
+bool MoveByCopying(const std::string& source, const std::wstring& wideSource, const std::string& target,
+                   const std::wstring& wideTarget, MoveDetails& details)
+{
+    details.byCopy = true;
+    FileStatus entryBefore;
+    if (!StatusOfEntry(source, entryBefore)) {
         return false;
     }
+    if (entryBefore.kind == FileStatus::Kind::Directory) {
+        errno = EISDIR;
+        return false;
+    }
+    const FileDescriptor from(OpenForReading(source));
     FileStatus contentBefore;
-    {
-        const FileDescriptor from(OpenForReading(source));
-        if (!from.IsOpen() || !StatusOfOpenFile(from, contentBefore) || !IsRegularSource(contentBefore) ||
-            !CopyOpenFile(from, contentBefore, target, true, CopyDurability::Flushed)) {
+    FileStatus copy;
+    if (!from.IsOpen() || !StatusOfOpenFile(from, contentBefore) || !IsRegularSource(contentBefore) ||
+        !CopyOpenFile(from, contentBefore, target, true, CopyDurability::Flushed, &copy)) {
+        return false;
+    }
+    const auto giveUp = [&](std::error_code why) {
+        RemoveCopy(wideTarget, copy);
+        details.failure = why;
+        return false;
+    };
+    if (const detail::ReadBackHook hook = readBackHook.load()) {
+        hook(target);
+    }
+    switch (ReadBackCopy(from, contentBefore.size, target, copy)) {
+        case ReadBack::Same:
+            break;
+        case ReadBack::Differs:
+            return giveUp(MakeErrorCode(FileProblem::CopyDiffers));
+        case ReadBack::Replaced:
+            details.failure = MakeErrorCode(FileProblem::TargetReplaced);
             return false;
-        }
+        case ReadBack::Unreadable:
+            return giveUp({errno, std::generic_category()});
     }
+    FlushNewFolders(ParentOf(target), details.newFoldersFrom);
+    FileStatus contentAfter;
     FileStatus entryAfter;
-    const bool unchanged = StatusOfFile(source, entryAfter) && SameContentState(contentBefore, entryAfter) &&
-                           entryBefore.IsSameFileAs(entryAfter);
-    if (unchanged) {
-        if (!DeleteFileW(wideSource.c_str())) {
-            keptBecause = windows::ErrnoOf(GetLastError());  // a write-protected card: the copy and the original stay
-        }
-        return true;
+    const bool unchanged = StatusOfOpenFile(from, contentAfter) && SameContentState(contentBefore, contentAfter) &&
+                           StatusOfEntry(source, entryAfter) && entryBefore.IsSameFileAs(entryAfter);
+    if (!unchanged) {
+        // The source changed while it was copied: it stays, and the copy made for the move goes.
+        return giveUp({EBUSY, std::generic_category()});
     }
-    // The source changed while it was copied: it stays, and the copy made for the move goes.
-    const int saved = EBUSY;
-    SetFileAttributesW(wideTarget.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileW(wideTarget.c_str());
-    errno = saved;
-    return false;
+    if (!DeleteFileW(wideSource.c_str())) {
+        details.originalKeptBecause = windows::ErrnoOf(GetLastError());  // a write-protected card: both stay
+    }
+    return true;
 }
 
 // Where the levels of a system path begin to be folders that can be made: after "\\?\C:\" or "\\?\UNC\server\share\".
@@ -534,43 +635,122 @@ bool CopyFileThroughHiddenFile(const std::string& source, const std::string& tar
     return CopyFile(source, target, failIfExists, CopyDurability::Ordinary);
 }
 
+void SetReadBackHook(ReadBackHook hook) { readBackHook.store(hook); }
+
 }  // namespace detail
 
-bool MoveFileNoReplace(const std::string& source, const std::string& target, int* originalKeptBecause)
+bool MoveFileNoReplace(const std::string& source, const std::string& target, MoveDetails& details)
 {
+    details.originalKeptBecause = 0;
+    details.byCopy = false;
+    details.failure.clear();
+    const auto failed = [&details] {
+        if (!details.failure) {
+            details.failure = {errno, std::generic_category()};
+        }
+        errno = details.failure.category() == std::generic_category()           ? details.failure.value()
+                : details.failure == MakeErrorCode(FileProblem::TargetReplaced) ? EEXIST
+                                                                                : EIO;
+        return false;
+    };
     std::wstring wideSource;
     std::wstring wideTarget;
-    if (!SystemPath(source, wideSource) || !SystemPath(target, wideTarget)) {
-        return false;
+    FileStatus entry;
+    if (!SystemPath(source, wideSource) || !SystemPath(target, wideTarget) || !StatusOfEntry(source, entry)) {
+        return failed();
     }
-    int keptBecause = 0;
+    if (entry.kind == FileStatus::Kind::Link) {
+        // Moved by its content: renamed, the link would point elsewhere from its new place, or nowhere.
+        return MoveByCopying(source, wideSource, target, wideTarget, details) || failed();
+    }
+    if (entry.kind != FileStatus::Kind::Regular) {
+        errno = entry.kind == FileStatus::Kind::Directory ? EISDIR : EINVAL;
+        return failed();
+    }
     // Within a volume the entry is renamed in one step, and an existing target makes it fail.
     if (MoveFileExW(wideSource.c_str(), wideTarget.c_str(), 0)) {
-        if (originalKeptBecause != nullptr) {
-            *originalKeptBecause = 0;
-        }
         return true;
     }
     const DWORD error = GetLastError();
     // Across volumes, or out of a folder whose entries cannot be removed (a write-protected card): a copy.
     if (error != ERROR_NOT_SAME_DEVICE && error != ERROR_ACCESS_DENIED && error != ERROR_WRITE_PROTECT) {
-        return Fail(error);
+        Fail(error);
+        return failed();
     }
-    if (!MoveByCopying(source, wideSource, target, wideTarget, keptBecause)) {
+    return MoveByCopying(source, wideSource, target, wideTarget, details) || failed();
+}
+
+bool MoveFileNoReplace(const std::string& source, const std::string& target, int* originalKeptBecause)
+{
+    MoveDetails details;
+    if (!MoveFileNoReplace(source, target, details)) {
         return false;
     }
     if (originalKeptBecause != nullptr) {
-        *originalKeptBecause = keptBecause;
+        *originalKeptBecause = details.originalKeptBecause;
         return true;
     }
-    if (keptBecause == 0) {
+    if (details.originalKeptBecause == 0) {
         return true;
     }
     // A caller that takes no kept original gets none: the copy goes again.
-    SetFileAttributesW(wideTarget.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileW(wideTarget.c_str());
-    errno = keptBecause;
+    std::wstring wideTarget;
+    if (SystemPath(target, wideTarget)) {
+        SetFileAttributesW(wideTarget.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(wideTarget.c_str());
+    }
+    errno = details.originalKeptBecause;
     return false;
+}
+
+bool RemoveOriginalHeldAt(const std::string& original, const FileStatus& compared, const std::string& copy,
+                          const std::string& newFoldersFrom)
+{
+    std::wstring wideOriginal;
+    std::wstring wideCopy;
+    if (!SystemPath(original, wideOriginal) || !SystemPath(copy, wideCopy)) {
+        return false;
+    }
+    // Opened for writing where it may be, so that it can be flushed (a read-only copy is flushed by the system in its
+    // own time).
+    constexpr DWORD kShared = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE opened = CreateFileW(wideCopy.c_str(), GENERIC_READ | GENERIC_WRITE, kShared, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const bool writable = opened != INVALID_HANDLE_VALUE;
+    if (!writable) {
+        opened = CreateFileW(wideCopy.c_str(), GENERIC_READ, kShared, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    }
+    Handle held(opened);
+    FileStatus heldStatus;
+    if (!held.IsOpen()) {
+        return Fail();
+    }
+    if (!FillStatus(held.Get(), heldStatus)) {
+        return false;
+    }
+    if (heldStatus.kind != FileStatus::Kind::Regular || heldStatus.IsSameFileAs(compared)) {
+        errno = EINVAL;  // no copy apart from the original: removing it would lose the file
+        return false;
+    }
+    if (writable && !FlushFileBuffers(held.Get())) {
+        return Fail();
+    }
+    held.Close();
+    FlushNewFolders(ParentOf(copy), newFoldersFrom);
+    FileStatus entry;
+    if (!StatusOfEntry(original, entry)) {
+        return false;
+    }
+    FileStatus content = entry;
+    if (entry.kind == FileStatus::Kind::Link && !StatusOfFile(original, content)) {
+        return false;
+    }
+    if (!SameContentState(compared, content)) {
+        errno = EBUSY;
+        return false;
+    }
+    return DeleteFileW(wideOriginal.c_str()) != 0 || Fail();
 }
 
 std::size_t RemoveStaleTemporaries(const std::string& folder)

@@ -233,6 +233,34 @@ TEST_F(WindowsPlatform, AMoveNeverReplacesAnotherFile)
     EXPECT_EQ(ReadBytes(target), "theirs");
 }
 
+// A move across volumes reads its copy back before the source goes: a copy that differs is removed, the source stays.
+// Under Wine another volume is a folder of another file system of the machine (Z:\dev\shm); where the system renames
+// the file instead, there is nothing to try.
+TEST_F(WindowsPlatform, AMoveAcrossVolumesKeepsTheSourceWhenItsCopyReadsBackOtherwise)
+{
+    const std::string source = root_ + "/a.jpg";
+    WriteBytes(source, "picture bytes");
+    const std::string other =
+        "Z:/dev/shm/quorrin-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64());
+    if (!CreateDirectoryW(Wide(other).c_str(), nullptr)) {
+        GTEST_SKIP() << "no folder on another volume";
+    }
+    detail::SetReadBackHook([](const std::string& copy) { WriteBytes(copy, "picture bytez"); });
+    MoveDetails details;
+    const bool moved = MoveFileNoReplace(source, other + "/b.jpg", details);
+    detail::SetReadBackHook(nullptr);
+    const std::set<std::string> left = Names(other);
+    if (moved && !details.byCopy) {
+        RemoveTree(Wide(other));
+        GTEST_SKIP() << "the system renamed the file: one volume";
+    }
+    RemoveTree(Wide(other));
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(details.failure, MakeErrorCode(FileProblem::CopyDiffers));
+    EXPECT_EQ(ReadBytes(source), "picture bytes");
+    EXPECT_TRUE(left.empty());
+}
+
 TEST_F(WindowsPlatform, FileTimesAreTheSystemsCreationAndLastWriteTimes)
 {
     const std::string path = root_ + "/times.jpg";
