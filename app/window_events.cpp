@@ -3,7 +3,7 @@
 #include "app/main_window.h"
 #include "app/shared_state.h"
 #include "intake/folder_scan.h"
-#include "organiser/job_count.h"
+#include "organiser/thread_count.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -133,7 +133,7 @@ void WindowEvents::StartBatch()
         [this, &window, &image, run = routines_.runBatch, files = FileList,
          saveFolder = SaveFolder](const std::atomic<bool>& stopRequested) mutable {
             BatchJob job{window, std::move(files), std::move(saveFolder), HandlingMode, MonthFolders, image};
-            job.jobs = DefaultJobCount({job.files.empty() ? std::string() : job.files.front(), job.saveFolder});
+            job.threads = DefaultThreadCount({job.files.empty() ? std::string() : job.files.front(), job.saveFolder});
             tally_ = run(job, stopRequested);
         },
         // The worker's last act; the button comes back on the UI thread, after the batch's own window calls.

@@ -17,7 +17,7 @@
 #include "app/save_folder_chooser.h"
 #include "intake/folder_scan.h"
 #include "organiser/batch_run.h"
-#include "organiser/batch_worker.h"
+#include "organiser/run_thread.h"
 
 #include <QObject>
 
@@ -64,7 +64,7 @@ public:
     // The save-folder button: runs the chooser, unless a scan or a batch is under way.
     void ChooseSaveFolder();
     // The start button: starts a batch on the worker thread, unless a scan or a batch is under way. The batch files on
-    // DefaultJobCount threads (the worker among them) and paces its progress.
+    // DefaultThreadCount threads (the worker among them) and paces its progress.
     void StartBatch();
     // Asks a running batch to stop after the files in flight and waits for it, keeping the UI thread serving the
     // batch's calls meanwhile. Returns at once when none runs.
@@ -87,7 +87,7 @@ private:
 
     MainWindow& window_;
     EventRoutines routines_;
-    BatchWorker worker_;
+    RunThread worker_;
     // What the last batch did: written by the worker, read on the UI thread once it has been waited for.
     BatchTally tally_;
     std::vector<std::string> droppedItems_;

@@ -3,7 +3,7 @@
 // starts from an empty target folder with the previous round's data on disk, so that neither side pays for the other's
 // write-back.
 
-#include "organiser/file_placement.h"
+#include "organiser/placement_operations.h"
 #include "platform/file_system.h"
 
 #include <benchmark/benchmark.h>

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "organiser/file_name_checksum.h"
-#include "organiser/name_text.h"
+#include "organiser/text_edits.h"
 #include "text/code_page.h"
 #include "text/text_accumulator.h"
 

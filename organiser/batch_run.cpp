@@ -2,7 +2,7 @@
 
 #include "organiser/file_organiser.h"
 #include "organiser/filed_output.h"
-#include "organiser/filing_engine.h"
+#include "organiser/parallel_filing.h"
 #include "organiser/progress_pacer.h"
 #include "platform/file_system.h"
 
@@ -153,7 +153,7 @@ BatchTally RunOver(BatchJob& job, const List& files, const std::atomic<bool>& st
 
     tally.started = true;
     DiskPlacer diskPlacer;
-    PlanningPlacer planningPlacer;
+    DryRunPlacer dryRunPlacer;
     const std::string total = std::to_string(count);
     ProgressPacer pacer(count, job.progressEvery, ProgressPacer::Clock::now());
     const auto showProgress = [&](int position) {
@@ -161,15 +161,15 @@ BatchTally RunOver(BatchJob& job, const List& files, const std::atomic<bool>& st
         window.SetStatusText(kStatusPartProgress, std::to_string(position) + "/" + total);
     };
 
-    FilingEngineJob engine;
+    ParallelFilingJob engine;
     engine.pathAt = [&files](std::size_t index, std::string& path) { path = PathAt(files, index, path); };
     engine.count = static_cast<std::size_t>(count);
     engine.saveFolder = job.saveFolder;
     engine.handlingMode = job.handlingMode;
     engine.monthFolders = job.monthFolders;
     engine.videoDates = job.videoDates;
-    engine.placer = job.dryRun ? static_cast<Placer*>(&planningPlacer) : &diskPlacer;
-    engine.jobs = job.jobs;
+    engine.placer = job.dryRun ? static_cast<Placer*>(&dryRunPlacer) : &diskPlacer;
+    engine.threads = job.threads;
     engine.image = &job.image;
     engine.makeSkipTest = [&job] {
         return [finder = std::make_shared<FiledOutputFinder>(job.saveFolder)](const std::string& path) {

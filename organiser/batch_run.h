@@ -2,8 +2,8 @@
 // The batch run: files every entry of a file list into the save folder, on the worker thread.
 
 #include "imaging/gdip_image.h"
-#include "organiser/file_placement.h"
 #include "organiser/filing_decision.h"
+#include "organiser/placement_operations.h"
 #include "platform/path_list.h"
 #include "window_ops/window_operations.h"
 
@@ -32,12 +32,13 @@ struct BatchJob {
     std::int32_t& handlingMode;  // written at the start of the run from the handling options
     std::int32_t& monthFolders;  // written at the start of the run from the month check box
     GdipImage& image;            // used by this run alone
-    bool dryRun = false;         // work out every target, make and change nothing (see PlanningPlacer)
+    bool dryRun = false;         // work out every target, make and change nothing (see DryRunPlacer)
     // Date videos by their own records (the batch tool's --video-dates); the window files them by their file times.
     bool videoDates = false;
     FileDone fileDone = {};
-    // The threads that file (FileEveryEntry): the run's own and jobs - 1 more. The outcome is the same for any number.
-    std::size_t jobs = 1;
+    // The threads that file (FileEveryEntry): the run's own and threads - 1 more. The outcome is the same for any
+    // number.
+    std::size_t threads = 1;
     // The progress is shown at most this often, and at the end (ProgressPacer); 0 shows it after every file.
     std::chrono::milliseconds progressEvery{50};
 };
@@ -78,7 +79,7 @@ std::string OutOfRoomLines(const std::string& source, const PlacementResult& res
 
 // The whole run: reads the options, checks the list and the save folder (telling the user in a message box when either
 // is missing, or when a real run's save folder cannot be made or written: PrepareSaveFolder), then files every entry
-// with the outcome of filing them one by one in list order, on job.jobs threads (FileEveryEntry). Each file's
+// with the outcome of filing them one by one in list order, on job.threads threads (FileEveryEntry). Each file's
 // copy-failure lines, fileDone and progress come in list order; the progress ("i/n" in status part 5) at most every
 // job.progressEvery and always for the last file. Once stopRequested is set no further file is begun: the run ends
 // after the files in flight, with the progress of the last one. The first file that finds the save folder's disk full

@@ -4,8 +4,8 @@
 // file is opened once for everything filing does with it, and stays open for its placement.
 
 #include "imaging/gdip_image.h"
-#include "organiser/file_placement.h"
 #include "organiser/filing_decision.h"
+#include "organiser/placement_operations.h"
 
 #include <functional>
 #include <string>

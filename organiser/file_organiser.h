@@ -6,8 +6,8 @@
 
 #include "imaging/gdip_image.h"
 #include "organiser/file_examination.h"
-#include "organiser/file_placement.h"
-#include "organiser/file_placer.h"
+#include "organiser/placement_operations.h"
+#include "organiser/placers.h"
 #include "window_ops/window_operations.h"
 
 #include <cstdint>
@@ -48,7 +48,7 @@ std::string OrganiseFile(const std::string& sourcePath, const std::string& saveF
 struct FilingOptions {
     // Reads the file times in place of ReadFileTimeTexts when given (for tests).
     const FileTimeReader* readFileTimes = nullptr;
-    // Places the file; a DiskPlacer of this call's own when not given. A dry run gives a PlanningPlacer: nothing is
+    // Places the file; a DiskPlacer of this call's own when not given. A dry run gives a DryRunPlacer: nothing is
     // made, copied, moved or logged, and `result` tells what a real run would do.
     Placer* placer = nullptr;
 };

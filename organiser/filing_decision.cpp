@@ -1,7 +1,7 @@
 #include "organiser/filing_decision.h"
 
 #include "organiser/file_name_checksum.h"
-#include "organiser/name_text.h"
+#include "organiser/text_edits.h"
 #include "text/code_page.h"
 
 #include <algorithm>

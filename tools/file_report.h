@@ -4,8 +4,8 @@
 // the file as soon as it is written, so that an interrupted run still leaves the rows of the files it handled. Paths
 // are written with their bytes as they are.
 
-#include "organiser/file_placement.h"
 #include "organiser/filing_decision.h"
+#include "organiser/placement_operations.h"
 
 #include <cstdio>
 #include <string>

@@ -21,7 +21,7 @@
 #include "imaging/library/image_library.h"
 #include "intake/folder_scan.h"
 #include "organiser/batch_run.h"
-#include "organiser/job_count.h"
+#include "organiser/thread_count.h"
 #include "platform/console.h"
 #include "platform/directory_search.h"
 #include "platform/file_system.h"
@@ -101,7 +101,7 @@ struct Arguments {
     bool monthFolders = true;
     bool move = false;
     bool dryRun = false;
-    std::size_t jobs = 0;  // 0: DefaultJobCount
+    std::size_t jobs = 0;  // 0: DefaultThreadCount
     bool videoDates = false;
 };
 
@@ -378,7 +378,8 @@ int main(int argc, char** argv)
     quorrin::BatchJob job{window, {}, arguments.save, handlingMode, monthFolders, image};
     job.dryRun = arguments.dryRun;
     job.videoDates = arguments.videoDates;
-    job.jobs = arguments.jobs != 0 ? arguments.jobs : quorrin::DefaultJobCount({arguments.source, arguments.save});
+    job.threads =
+        arguments.jobs != 0 ? arguments.jobs : quorrin::DefaultThreadCount({arguments.source, arguments.save});
     const std::size_t pauseAfter = PauseAfter();
     bool outOfRoomTold = false;
     bool originalKeptTold = false;

@@ -51,7 +51,7 @@ struct Batch {
     GdipImage image;
     std::atomic<bool> stop{false};
     bool compact = false;  // the batch tool's list in place of the window's
-    std::size_t jobs = 1;
+    std::size_t threads = 1;
     std::chrono::milliseconds progressEvery{0};  // every file's progress, unless a test paces it
     bool videoDates = false;                     // as the window runs
 
@@ -79,14 +79,14 @@ struct Batch {
             }
             BatchJob job{window, {}, std::move(saveFolder), handlingMode, monthFolders, image};
             job.fileDone = std::move(fileDone);
-            job.jobs = jobs;
+            job.threads = threads;
             job.progressEvery = progressEvery;
             job.videoDates = videoDates;
             return RunBatchOverPathList(job, list, stop);
         }
         BatchJob job{window, std::move(files), std::move(saveFolder), handlingMode, monthFolders, image};
         job.fileDone = std::move(fileDone);
-        job.jobs = jobs;
+        job.threads = threads;
         job.progressEvery = progressEvery;
         job.videoDates = videoDates;
         return RunBatch(job, stop);
@@ -113,7 +113,7 @@ protected:
     void SetUp() override
     {
         batch.compact = std::get<0>(GetParam());
-        batch.jobs = std::get<1>(GetParam());
+        batch.threads = std::get<1>(GetParam());
     }
     Batch batch;
 };
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Lists, RunBatchOverEitherList,
                          ::testing::Combine(::testing::Bool(), ::testing::Values(std::size_t{1}, std::size_t{4})),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param) ? "PathList" : "Strings") +
-                                    std::to_string(std::get<1>(info.param)) + "Jobs";
+                                    std::to_string(std::get<1>(info.param)) + "Threads";
                          });
 
 TEST_P(RunBatchOverEitherList, FilesEveryEntryInOrderShowingTheCountAndThenDone)
@@ -165,7 +165,7 @@ TEST_P(RunBatchOverEitherList, TellsTheUserWhenTheListOrTheSaveFolderIsMissingAn
         SCOPED_TRACE(c.expectedCalls[1]);
         Batch batch;
         batch.compact = std::get<0>(GetParam());
-        batch.jobs = std::get<1>(GetParam());
+        batch.threads = std::get<1>(GetParam());
         RecordingWindow window;
         // A year no real picture has, so that filing below an empty save folder would show at the root.
         std::vector<std::string> files;
@@ -321,7 +321,7 @@ TEST_P(RunBatchOverEitherList, EndsAfterTheFilesInFlightWhenAStopIsRequested)
                                             "2019/05/20190502_100000_Cam_EED63581.JPG",
                                             "2019/05/20190503_100000_Cam_D3B61C31.JPG"};
     const std::size_t handled = tally.handled;
-    if (batch.jobs == 1) {
+    if (batch.threads == 1) {
         EXPECT_EQ(handled, 1u);
     }
     ASSERT_GE(handled, 1u);

@@ -373,7 +373,7 @@ TEST(OrganiseFile, ADryRunMakesNoFolderAlsoWhereAPlannedNameMeetsAVanishedSource
     const std::string first = filing.File("a/clip.mp4", "first");
     const std::string vanished = filing.temp.Text() + "/DCIM/b/clip.mp4";
     const FileTimeReader times = Times(std::pair{"2020-01-02 03:04:05", "2020-01-02 03:04:05"});
-    PlanningPlacer planner;
+    DryRunPlacer planner;
     const FilingOptions options{.readFileTimes = &times, .placer = &planner};
     PlacementResult result;
 

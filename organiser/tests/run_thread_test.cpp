@@ -1,4 +1,4 @@
-#include "organiser/batch_worker.h"
+#include "organiser/run_thread.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 namespace quorrin {
 namespace {
 
-TEST(BatchWorker, RefusesASecondTaskWhileOneRuns)
+TEST(RunThread, RefusesASecondTaskWhileOneRuns)
 {
-    BatchWorker worker;
+    RunThread worker;
     std::mutex mutex;
     std::condition_variable release;
     bool released = false;
@@ -33,12 +33,12 @@ TEST(BatchWorker, RefusesASecondTaskWhileOneRuns)
     EXPECT_EQ(runs, 1);
 }
 
-TEST(BatchWorker, StopRequestEndsTheTaskAfterItsCurrentStepAndDestructionWaits)
+TEST(RunThread, StopRequestEndsTheTaskAfterItsCurrentStepAndDestructionWaits)
 {
     std::atomic<int> stepsDone{0};
     std::atomic<bool> finished{false};
     {
-        BatchWorker worker;
+        RunThread worker;
         worker.Start(
             [&](const std::atomic<bool>& stop) {
                 for (int step = 0; step < 1000 && !stop.load(); ++step) {

@@ -1,4 +1,4 @@
-#include "organiser/name_text.h"
+#include "organiser/text_edits.h"
 
 #include "text/character_walk.h"
 #include "text/code_page.h"

@@ -1,4 +1,4 @@
-#include "organiser/file_placer.h"
+#include "organiser/placers.h"
 
 #include "platform/file_system.h"
 
@@ -145,8 +145,8 @@ void DiskPlacer::RemoveEmptyFoldersMade()
     }
 }
 
-PlacementResult PlanningPlacer::Place(const std::string& source, const OpenedSource* opened, const FilingTarget& target,
-                                      std::int32_t handlingMode, bool)
+PlacementResult DryRunPlacer::Place(const std::string& source, const OpenedSource* opened, const FilingTarget& target,
+                                    std::int32_t handlingMode, bool)
 {
     FolderRecord::Outlook outlook;
     {
@@ -174,7 +174,7 @@ PlacementResult PlanningPlacer::Place(const std::string& source, const OpenedSou
     }
     // In a folder that is not there, only the names this dry run gave are held.
     const bool stands = outlook.kind == FolderRecord::Outlook::Kind::Stands;
-    return PlaceFile(source, target.folder, target.stem, target.extension, PlacingFor(handlingMode), &plan_, opened,
+    return PlaceFile(source, target.folder, target.stem, target.extension, PlacingFor(handlingMode), &given_, opened,
                      stands);
 }
 

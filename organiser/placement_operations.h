@@ -2,7 +2,7 @@
 // Making target folders and putting files into them. Paths are texts in the system code page.
 // None of these operations ever leaves a partial or damaged file behind.
 
-#include "organiser/placement_plan.h"
+#include "organiser/dry_run_targets.h"
 #include "platform/file_descriptor.h"
 #include "platform/file_system.h"
 
@@ -99,23 +99,23 @@ bool OpenSource(const std::string& path, OpenedSource& source);
 // taken costs no copy: the target is looked at first, and the copy itself still refuses a name that another
 // program makes meanwhile.
 //
-// With a plan, nothing is made, copied or changed: the result is the one a real run would give, counting the
+// With dryRun, nothing is made, copied or changed: the result is the one a real run would give, counting the
 // targets earlier files of the same dry run were given as already holding those files.
 //
 // `opened`, when given, is the source already open: it is compared and copied from there (whatever its read
 // position), and a copy fails when the file changed since it was opened. Otherwise the source is opened here.
 //
 // `kept` tells what the target's file system keeps of times and bits when the content is already there; without it
-// (and without a plan, which judges by KeptAttributesSeenOn) they are compared as they are.
+// (and without dryRun, which judges by KeptAttributesSeenOn) they are compared as they are.
 //
 // A move whose original cannot be removed after its copy is made (FiledOriginalKept) keeps both.
 //
 // `lookFirst` false tries the first name without looking at it: for a folder where the caller knows none of the names
 // to be held (a folder it made, none of whose names it gave). Where the name is held after all, the copy or move
 // refuses it and the placement goes on as if it had looked; the result is the same either way, only a copy is made in
-// vain. With a plan, `lookFirst` false tells that the folder is not there: only the names the plan gave are held.
+// vain. With dryRun, `lookFirst` false tells that the folder is not there: only the names dryRun gave are held.
 PlacementResult PlaceFile(const std::string& source, const std::string& folder, const std::string& stem,
-                          const std::string& extension, Placing placing, PlacementPlan* plan = nullptr,
+                          const std::string& extension, Placing placing, DryRunTargets* dryRun = nullptr,
                           const OpenedSource* opened = nullptr, bool lookFirst = true,
                           KeptAttributesByDisk* kept = nullptr);
 

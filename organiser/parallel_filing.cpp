@@ -1,4 +1,4 @@
-#include "organiser/filing_engine.h"
+#include "organiser/parallel_filing.h"
 
 #include "organiser/file_examination.h"
 #include "organiser/filing_decision.h"
@@ -23,7 +23,7 @@ using SkipTest = std::function<bool(const std::string& path)>;
 
 // How far the examinations may run ahead of the results handed out: enough to keep every thread busy past a large
 // file, little enough that the files held open and the results held back stay few.
-constexpr std::size_t kAheadPerJob = 16;
+constexpr std::size_t kAheadPerThread = 16;
 constexpr std::size_t kAheadAtLeast = 64;
 
 // The placement keys a run has met, in little memory (a Bloom filter): a key met before is always told so, a new one
@@ -69,7 +69,7 @@ struct FileWork {
 };
 
 // Examines the file and chooses its target. A file that is not to be placed has its result afterwards.
-void Decide(const FilingEngineJob& job, GdipImage& image, const SkipTest& skip, FileWork& work)
+void Decide(const ParallelFilingJob& job, GdipImage& image, const SkipTest& skip, FileWork& work)
 {
     work.toBePlaced = false;
     work.target.dateSource = DateSource::None;
@@ -93,13 +93,13 @@ void Decide(const FilingEngineJob& job, GdipImage& image, const SkipTest& skip, 
     work.toBePlaced = true;
 }
 
-void Place(const FilingEngineJob& job, FileWork& work)
+void Place(const ParallelFilingJob& job, FileWork& work)
 {
     work.result = job.placer->Place(work.source, work.examined.Opened(), work.target, job.handlingMode, work.keyNew);
     work.examined.source.file = FileDescriptor();  // closed now, not when its slot is taken again
 }
 
-std::size_t FileOneByOne(const FilingEngineJob& job, const std::atomic<bool>& stopRequested)
+std::size_t FileOneByOne(const ParallelFilingJob& job, const std::atomic<bool>& stopRequested)
 {
     const SkipTest skip = job.makeSkipTest ? job.makeSkipTest() : SkipTest();
     KeysMet keysMet(job.count);
@@ -130,10 +130,10 @@ std::size_t FileOneByOne(const FilingEngineJob& job, const std::atomic<bool>& st
 //   handed out, in list order, by whichever thread finds the next result there and no other thread handing out.
 class ParallelFiling {
 public:
-    ParallelFiling(const FilingEngineJob& job, const std::atomic<bool>& stopRequested)
+    ParallelFiling(const ParallelFilingJob& job, const std::atomic<bool>& stopRequested)
         : job_(job),
           stopRequested_(stopRequested),
-          slots_(std::max(kAheadAtLeast, job.jobs * kAheadPerJob)),
+          slots_(std::max(kAheadAtLeast, job.threads * kAheadPerThread)),
           keysMet_(job.count)
     {
     }
@@ -142,7 +142,7 @@ public:
     {
         std::vector<std::unique_ptr<GdipImage>> images;
         std::vector<std::thread> threads;
-        for (std::size_t k = 1; k < job_.jobs; ++k) {
+        for (std::size_t k = 1; k < job_.threads; ++k) {
             try {
                 images.push_back(std::make_unique<GdipImage>());
                 threads.emplace_back([this, image = images.back().get()] { Work(*image); });
@@ -315,7 +315,7 @@ private:
         }
     }
 
-    const FilingEngineJob& job_;
+    const ParallelFilingJob& job_;
     const std::atomic<bool>& stopRequested_;
     std::vector<Slot> slots_;  // the files from delivered_ on, each in the slot of its index modulo the size
 
@@ -337,9 +337,9 @@ private:
 
 }  // namespace
 
-std::size_t FileEveryEntry(const FilingEngineJob& job, const std::atomic<bool>& stopRequested)
+std::size_t FileEveryEntry(const ParallelFilingJob& job, const std::atomic<bool>& stopRequested)
 {
-    if (job.jobs <= 1 || job.count <= 1) {
+    if (job.threads <= 1 || job.count <= 1) {
         return FileOneByOne(job, stopRequested);
     }
     return ParallelFiling(job, stopRequested).Run();

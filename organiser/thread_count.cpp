@@ -1,4 +1,4 @@
-#include "organiser/job_count.h"
+#include "organiser/thread_count.h"
 
 #include "platform/file_system.h"
 #include "platform/storage_device.h"
@@ -8,16 +8,16 @@
 
 namespace quorrin {
 
-std::size_t ChooseJobCount(unsigned hardwareThreads, bool onRotatingDisk, bool latencyBound)
+std::size_t ChooseThreadCount(unsigned hardwareThreads, bool onRotatingDisk, bool latencyBound)
 {
     if (onRotatingDisk) {
         return 1;
     }
-    const std::size_t processors = std::clamp<std::size_t>(hardwareThreads, 1, kMostDefaultJobs);
-    return latencyBound ? std::max(processors, kJobsOnAShare) : processors;
+    const std::size_t processors = std::clamp<std::size_t>(hardwareThreads, 1, kMostDefaultThreads);
+    return latencyBound ? std::max(processors, kThreadsOnAShare) : processors;
 }
 
-std::size_t DefaultJobCount(const std::vector<std::string>& paths)
+std::size_t DefaultThreadCount(const std::vector<std::string>& paths)
 {
     bool rotating = false;
     bool latencyBound = false;
@@ -37,7 +37,7 @@ std::size_t DefaultJobCount(const std::vector<std::string>& paths)
         rotating = rotating || DiskKindOf(level) == DiskKind::Rotating;
         latencyBound = latencyBound || IsLatencyBound(level);
     }
-    return ChooseJobCount(std::thread::hardware_concurrency(), rotating, latencyBound);
+    return ChooseThreadCount(std::thread::hardware_concurrency(), rotating, latencyBound);
 }
 
 }  // namespace quorrin

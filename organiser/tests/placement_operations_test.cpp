@@ -1,4 +1,4 @@
-#include "organiser/file_placement.h"
+#include "organiser/placement_operations.h"
 
 #include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
@@ -654,10 +654,10 @@ TEST(PlaceFile, APlanGivesTheRealRunsTargetsAndMakesNothing)
     const std::vector<std::string> stems = {"x", "x", "x", "y"};
     const auto listing = Listing(placement.temp.Path());
 
-    PlacementPlan plan;
+    DryRunTargets given;
     std::vector<PlacementResult> planned;
     for (std::size_t i = 0; i < sources.size(); ++i) {
-        planned.push_back(PlaceFile(sources[i], placement.folder, stems[i], "jpg", Placing::Copy, &plan));
+        planned.push_back(PlaceFile(sources[i], placement.folder, stems[i], "jpg", Placing::Copy, &given));
     }
     EXPECT_EQ(Listing(placement.temp.Path()), listing);
 

@@ -1,4 +1,4 @@
-#include "organiser/placement_plan.h"
+#include "organiser/dry_run_targets.h"
 
 #include <functional>
 #include <utility>
@@ -15,7 +15,7 @@ std::pair<std::string_view, std::string_view> SplitPath(std::string_view path)
 
 }  // namespace
 
-std::size_t PlacementPlan::SlotIn(const std::vector<std::size_t>& slots, std::string_view folder,
+std::size_t DryRunTargets::SlotIn(const std::vector<std::size_t>& slots, std::string_view folder,
                                   std::string_view name) const
 {
     scratch_.assign(folder);
@@ -35,7 +35,7 @@ std::size_t PlacementPlan::SlotIn(const std::vector<std::size_t>& slots, std::st
     }
 }
 
-bool PlacementPlan::HolderOf(const std::string& target, std::string& holder) const
+bool DryRunTargets::HolderOf(const std::string& target, std::string& holder) const
 {
     const std::lock_guard lock(mutex_);
     if (slots_.empty()) {
@@ -50,7 +50,7 @@ bool PlacementPlan::HolderOf(const std::string& target, std::string& holder) con
     return true;
 }
 
-void PlacementPlan::Give(const std::string& target, const std::string& source)
+void DryRunTargets::Give(const std::string& target, const std::string& source)
 {
     const std::lock_guard lock(mutex_);
     // At most half full, so that a search meets an empty slot soon.
@@ -73,7 +73,7 @@ void PlacementPlan::Give(const std::string& target, const std::string& source)
     sources_.Append(sourceFolder, sourceName);
 }
 
-void PlacementPlan::Grow()
+void DryRunTargets::Grow()
 {
     std::vector<std::size_t> slots(slots_.empty() ? 64 : slots_.size() * 2);
     std::string name;

@@ -1,11 +1,11 @@
 #pragma once
-// Putting a file where its FilingTarget says: on the disk (DiskPlacer), or for a dry run only in a plan of what a real
-// run would do (PlanningPlacer). Both may serve several threads at once.
+// Putting a file where its FilingTarget says: on the disk (DiskPlacer), or for a dry run only in a record of what a
+// real run would do (DryRunPlacer). Both may serve several threads at once.
 
-#include "organiser/file_placement.h"
+#include "organiser/dry_run_targets.h"
 #include "organiser/filing_decision.h"
 #include "organiser/folder_record.h"
-#include "organiser/placement_plan.h"
+#include "organiser/placement_operations.h"
 
 #include <cstdint>
 #include <mutex>
@@ -78,14 +78,14 @@ private:
 // were given as holding their files. A target folder that a real run could not make fails the placement with the
 // reason the real run would meet (a level that is no folder); one that could be made is taken as made from then on.
 // Each level is looked at once (a FolderRecord), and the names in a folder that is not there are not looked at.
-class PlanningPlacer : public Placer {
+class DryRunPlacer : public Placer {
 public:
     PlacementResult Place(const std::string& source, const OpenedSource* opened, const FilingTarget& target,
                           std::int32_t handlingMode, bool keyNewToPlacer = false) override;
     bool IsDryRun() const override { return true; }
 
 private:
-    PlacementPlan plan_;
+    DryRunTargets given_;
     std::mutex mutex_;
     FolderRecord record_;
 };

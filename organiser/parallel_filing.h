@@ -9,8 +9,8 @@
 // thread at a time.
 
 #include "imaging/gdip_image.h"
-#include "organiser/file_placer.h"
 #include "organiser/filing_decision.h"
+#include "organiser/placers.h"
 
 #include <atomic>
 #include <cstddef>
@@ -20,7 +20,7 @@
 
 namespace quorrin {
 
-struct FilingEngineJob {
+struct ParallelFilingJob {
     // The list: sets `path` to the entry at `index` (less than count). Called from any thread, several at once.
     std::function<void(std::size_t index, std::string& path)> pathAt;
     std::size_t count = 0;
@@ -31,7 +31,7 @@ struct FilingEngineJob {
     bool videoDates = false;
     Placer* placer = nullptr;
     // The threads that file, the calling one among them; 1 files on the calling thread alone.
-    std::size_t jobs = 1;
+    std::size_t threads = 1;
     // Serves the calling thread's examinations; every other thread has an image of its own.
     GdipImage* image = nullptr;
     // True for a file that is not filed at all (Skipped, target = the file itself). Asked in list order on each thread
@@ -51,6 +51,6 @@ struct FilingEngineJob {
 // Files every entry of the list and returns how many were handed to `filed`: all of them, or, once stopRequested was
 // seen or a result handed out ran out of room (RunsOutOfRoom), the files in flight by then (a beginning of the list: no
 // file after one that was left out is filed).
-std::size_t FileEveryEntry(const FilingEngineJob& job, const std::atomic<bool>& stopRequested);
+std::size_t FileEveryEntry(const ParallelFilingJob& job, const std::atomic<bool>& stopRequested);
 
 }  // namespace quorrin

@@ -1,4 +1,4 @@
-#include "organiser/file_placement.h"
+#include "organiser/placement_operations.h"
 
 #include "platform/file_descriptor.h"
 #include "platform/file_system.h"
@@ -243,7 +243,7 @@ bool OpenSource(const std::string& path, OpenedSource& source)
 }
 
 PlacementResult PlaceFile(const std::string& source, const std::string& folder, const std::string& stem,
-                          const std::string& extension, Placing placing, PlacementPlan* plan,
+                          const std::string& extension, Placing placing, DryRunTargets* dryRun,
                           const OpenedSource* opened, bool lookFirst, KeptAttributesByDisk* kept)
 {
     // A dry run always looks at the names it gave; at the disk only where the folder stands (lookFirst).
@@ -270,14 +270,14 @@ PlacementResult PlaceFile(const std::string& source, const std::string& folder, 
         const PlacementOutcome placed = suffix > 1 ? PlacementOutcome::PlacedNumbered : PlacementOutcome::Placed;
 
         // In a dry run a name given to an earlier file of the run holds that file.
-        const bool planned = plan != nullptr && plan->HolderOf(result.target, holder);
+        const bool givenBefore = dryRun != nullptr && dryRun->HolderOf(result.target, holder);
         const Examination examination =
-            planned || look ? ExamineTarget(placementSource, planned ? holder : result.target) : Examination{};
+            givenBefore || look ? ExamineTarget(placementSource, givenBefore ? holder : result.target) : Examination{};
         int originalKeptBecause = 0;
         switch (examination.state) {
             case TargetState::Free:
-                if (plan != nullptr) {
-                    plan->Give(result.target, source);
+                if (dryRun != nullptr) {
+                    dryRun->Give(result.target, source);
                     result.outcome = placed;
                 } else if (copying ? copy(result.target)
                                    : MoveFileNoReplace(source, result.target, &originalKeptBecause)) {
@@ -314,14 +314,14 @@ PlacementResult PlaceFile(const std::string& source, const std::string& folder, 
                 // Where times and bits differ as they are, what the file system keeps decides.
                 KeptAttributes keeps{};
                 const bool differ = copying && !CarriesTimesAndBitsOf(examination.holder, sourceStatus, keeps);
-                if (differ && plan != nullptr) {
+                if (differ && dryRun != nullptr) {
                     keeps = KeptAttributesSeenOn(examination.holder);
                 } else if (differ && kept != nullptr) {
                     keeps = kept->For(folder, examination.holder.device);
                 }
                 if (differ && !CarriesTimesAndBitsOf(examination.holder, sourceStatus, keeps)) {
                     bool changed = true;
-                    if (plan == nullptr &&
+                    if (dryRun == nullptr &&
                         !MatchTimesAndPermissions(sourceStatus, result.target, changed, keeps.permissions)) {
                         result.outcome = PlacementOutcome::Failed;
                         result.error = LastError();

@@ -17,8 +17,8 @@ namespace quorrin {
 // clash between two files of the same run as the real run would, without making anything. A dry run of a large
 // library hands out a target for every file, so the texts are kept compactly: the sources (which come in the
 // list's order) and the target names as path lists, each target folder (a year or month folder) once. Several threads
-// may use one plan at once.
-class PlacementPlan {
+// may use one record at once.
+class DryRunTargets {
 public:
     // Sets `holder` to the source that this run has already given the target to; false (holder untouched) when
     // none.

@@ -1,4 +1,4 @@
-#include "organiser/name_text.h"
+#include "organiser/text_edits.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@ namespace {
 using testing::For;
 using testing::WithWideSpaces;
 
-class NameText : public testing::UnderEachCodePage {};
+class TextEdits : public testing::UnderEachCodePage {};
 
-TEST_P(NameText, TrimRemovesSpacesAndIdeographicSpacesAtBothEndsOnly)
+TEST_P(TextEdits, TrimRemovesSpacesAndIdeographicSpacesAtBothEndsOnly)
 {
     struct Case {
         const char* what;
@@ -45,7 +45,7 @@ TEST_P(NameText, TrimRemovesSpacesAndIdeographicSpacesAtBothEndsOnly)
     }
 }
 
-TEST_P(NameText, ReplaceEachAppliesThePairsInOrderWithoutOverlap)
+TEST_P(TextEdits, ReplaceEachAppliesThePairsInOrderWithoutOverlap)
 {
     struct Case {
         const char* what;
@@ -89,7 +89,7 @@ TEST_P(NameText, ReplaceEachAppliesThePairsInOrderWithoutOverlap)
     }
 }
 
-TEST_P(NameText, TextBetweenCutsFromTheFirstOpeningToTheNextClosing)
+TEST_P(TextEdits, TextBetweenCutsFromTheFirstOpeningToTheNextClosing)
 {
     struct Case {
         const char* what;
@@ -122,7 +122,7 @@ TEST_P(NameText, TextBetweenCutsFromTheFirstOpeningToTheNextClosing)
     }
 }
 
-QUORRIN_UNDER_EACH_CODE_PAGE(NameText);
+QUORRIN_UNDER_EACH_CODE_PAGE(TextEdits);
 
 }  // namespace
 }  // namespace quorrin

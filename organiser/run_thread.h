@@ -13,16 +13,16 @@
 
 namespace quorrin {
 
-class BatchWorker {
+class RunThread {
 public:
     using Task = std::function<void(const std::atomic<bool>& stopRequested)>;
     using Finished = std::function<void()>;
 
-    BatchWorker() = default;
+    RunThread() = default;
     // Asks a running task to stop and waits for it.
-    ~BatchWorker();
-    BatchWorker(const BatchWorker&) = delete;
-    BatchWorker& operator=(const BatchWorker&) = delete;
+    ~RunThread();
+    RunThread(const RunThread&) = delete;
+    RunThread& operator=(const RunThread&) = delete;
 
     // Starts task on a new thread; false (and nothing started) while a task is still running.
     bool Start(Task task, Finished finished = {});

@@ -1,4 +1,4 @@
-#include "organiser/placement_plan.h"
+#include "organiser/dry_run_targets.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +9,17 @@
 namespace quorrin {
 namespace {
 
-// The source the plan gives for target, or "(none)".
-std::string Holder(const PlacementPlan& plan, const std::string& target)
+// The source the record gives for target, or "(none)".
+std::string Holder(const DryRunTargets& targets, const std::string& target)
 {
     std::string holder;
-    return plan.HolderOf(target, holder) ? holder : "(none)";
+    return targets.HolderOf(target, holder) ? holder : "(none)";
 }
 
-TEST(PlacementPlan, GivesEachTargetsSourceBackAmongManyAndTheLatestOfATargetGivenAgain)
+TEST(DryRunTargets, GivesEachTargetsSourceBackAmongManyAndTheLatestOfATargetGivenAgain)
 {
-    PlacementPlan plan;
-    EXPECT_EQ(Holder(plan, "/out/2019/05/a.jpg"), "(none)");
+    DryRunTargets targets;
+    EXPECT_EQ(Holder(targets, "/out/2019/05/a.jpg"), "(none)");
 
     // Enough targets to grow the table several times, in folders met again and again, with names alike; a few
     // targets given again, and texts without a separator.
@@ -29,14 +29,14 @@ TEST(PlacementPlan, GivesEachTargetsSourceBackAmongManyAndTheLatestOfATargetGive
         const std::string target = (i % 97 == 0 ? std::string() : "/out/20" + std::to_string(10 + random() % 5) + "/") +
                                    std::to_string(random() % 2500) + ".jpg";
         const std::string source = "/in/DCIM_" + std::to_string(i / 50) + "/IMG_" + std::to_string(i) + ".JPG";
-        plan.Give(target, source);
+        targets.Give(target, source);
         expected[target] = source;
     }
     for (const auto& [target, source] : expected) {
-        ASSERT_EQ(Holder(plan, target), source) << target;
+        ASSERT_EQ(Holder(targets, target), source) << target;
     }
     for (const std::string missing : {"/out/2010/", "/out/2010/0.jpg.x", "/out/2010.jpg", "", "/out/2099/1.jpg"}) {
-        EXPECT_EQ(Holder(plan, missing), "(none)") << missing;
+        EXPECT_EQ(Holder(targets, missing), "(none)") << missing;
     }
 }
 

@@ -1,4 +1,4 @@
-#include "organiser/filing_engine.h"
+#include "organiser/parallel_filing.h"
 
 #include "organiser/filing_decision.h"
 
@@ -88,21 +88,21 @@ struct EngineRun {
     std::set<std::string> placed;
 };
 
-EngineRun FileList(const std::vector<std::string>& paths, std::size_t jobs, std::size_t stopAfter = SIZE_MAX)
+EngineRun FileList(const std::vector<std::string>& paths, std::size_t threads, std::size_t stopAfter = SIZE_MAX)
 {
     RecordingPlacer placer;
     GdipImage image;
     std::atomic<bool> stop{false};
     std::atomic<int> inside{0};
     EngineRun run;
-    FilingEngineJob job;
+    ParallelFilingJob job;
     job.pathAt = [&](std::size_t index, std::string& path) { path = paths[index]; };
     job.count = paths.size();
     job.saveFolder = "/save";
     job.handlingMode = kHandlingCopy;
     job.monthFolders = 1;
     job.placer = &placer;
-    job.jobs = jobs;
+    job.threads = threads;
     job.image = &image;
     // Asked as each file's examination begins: a pause that differs from file to file makes the examinations end
     // out of order too.
@@ -140,11 +140,11 @@ TEST(FileEveryEntry, GivesOnSeveralThreadsExactlyWhatOneThreadGivesInListOrder)
     }
     EXPECT_GT(numbered, 50u);  // the list meets on names often
 
-    for (const std::size_t jobs : {2, 4, 8}) {
+    for (const std::size_t threads : {2, 4, 8}) {
         for (int round = 0; round < 3; ++round) {
-            const EngineRun several = FileList(paths, jobs);
-            EXPECT_EQ(several.count, paths.size()) << jobs << " jobs";
-            EXPECT_TRUE(several.handed == one.handed) << jobs << " jobs";
+            const EngineRun several = FileList(paths, threads);
+            EXPECT_EQ(several.count, paths.size()) << threads << " threads";
+            EXPECT_TRUE(several.handed == one.handed) << threads << " threads";
         }
     }
 }
@@ -152,11 +152,11 @@ TEST(FileEveryEntry, GivesOnSeveralThreadsExactlyWhatOneThreadGivesInListOrder)
 TEST(FileEveryEntry, StopsAfterTheFilesInFlightAndFilesNothingPastThem)
 {
     const std::vector<std::string> paths = Paths();
-    for (const std::size_t jobs : {1, 4}) {
-        SCOPED_TRACE(std::to_string(jobs) + " jobs");
-        const EngineRun run = FileList(paths, jobs, 20);
+    for (const std::size_t threads : {1, 4}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        const EngineRun run = FileList(paths, threads, 20);
 
-        if (jobs == 1) {
+        if (threads == 1) {
             EXPECT_EQ(run.count, 21u);
         }
         ASSERT_GE(run.count, 21u);

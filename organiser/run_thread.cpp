@@ -1,14 +1,14 @@
-#include "organiser/batch_worker.h"
+#include "organiser/run_thread.h"
 
 namespace quorrin {
 
-BatchWorker::~BatchWorker()
+RunThread::~RunThread()
 {
     RequestStop();
     Wait();
 }
 
-bool BatchWorker::Start(Task task, Finished finished)
+bool RunThread::Start(Task task, Finished finished)
 {
     std::lock_guard lock(mutex_);
     if (running_.load()) {
@@ -30,7 +30,7 @@ bool BatchWorker::Start(Task task, Finished finished)
     return true;
 }
 
-void BatchWorker::Wait()
+void RunThread::Wait()
 {
     std::lock_guard lock(mutex_);
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) {
