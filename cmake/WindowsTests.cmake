@@ -25,7 +25,7 @@ endfunction()
 
 # The layers' own tests that stand on no POSIX call and no Qt.
 quorrin_add_windows_test(platform_path_list_test platform/tests/path_list_test.cpp LIBS quorrin_platform)
-foreach(test dry_run_targets file_name_checksum filed_output filing_decision parallel_filing progress_pacer
+foreach(test dry_run_targets file_name_checksum filed_name filing_decision parallel_filing progress_pacer
              run_thread text_edits thread_count)
   quorrin_add_windows_test(organiser_${test}_test organiser/tests/${test}_test.cpp LIBS quorrin_organiser)
 endforeach()

@@ -54,7 +54,7 @@ void FiledName(const std::uint8_t* data, std::size_t size)
             name = "IMG_0001.JPG";
         }
         const std::int32_t monthFolders = input.Byte() % 2;
-        const FilingTarget target = ChooseTarget("/DCIM/" + name, facts, "/save", monthFolders);
+        const FilingTarget target = ChooseTarget("/DCIM/" + name, facts, {"/save", monthFolders == 1});
         Check(target.Path().starts_with("/save/"), "a target below the save folder");
         if (target.refusal != Refusal::None) {
             continue;

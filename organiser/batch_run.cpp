@@ -1,7 +1,7 @@
 #include "organiser/batch_run.h"
 
 #include "organiser/file_organiser.h"
-#include "organiser/filed_output.h"
+#include "organiser/filed_name.h"
 #include "organiser/parallel_filing.h"
 #include "organiser/progress_pacer.h"
 #include "platform/file_system.h"

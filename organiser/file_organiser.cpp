@@ -24,7 +24,7 @@ std::string OrganiseFile(const std::string& sourcePath, const std::string& saveF
 {
     ExaminedFile examined;
     ExamineFile(sourcePath, image, options.readFileTimes, examined);
-    const FilingTarget target = ChooseTarget(sourcePath, examined.facts, saveFolder, monthFolders);
+    const FilingTarget target = ChooseTarget(sourcePath, examined.facts, {saveFolder, monthFolders == 1});
     DiskPlacer ownPlacer;
     Placer& placer = options.placer != nullptr ? *options.placer : ownPlacer;
     if (target.refusal != Refusal::None) {

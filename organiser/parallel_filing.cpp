@@ -78,7 +78,7 @@ void Decide(const ParallelFilingJob& job, GdipImage& image, const SkipTest& skip
         return;
     }
     ExamineFile(work.source, image, nullptr, work.examined, job.videoDates);
-    work.target = ChooseTarget(work.source, work.examined.facts, job.saveFolder, job.monthFolders);
+    work.target = ChooseTarget(work.source, work.examined.facts, {job.saveFolder, job.monthFolders == 1});
     if (work.target.refusal != Refusal::None) {
         work.result = {PlacementOutcome::Refused, work.target.Path(), {}};
         work.examined.source.file = FileDescriptor();

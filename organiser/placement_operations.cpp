@@ -1,5 +1,6 @@
 #include "organiser/placement_operations.h"
 
+#include "organiser/filed_name.h"
 #include "platform/file_descriptor.h"
 #include "platform/file_system.h"
 #include "platform/path_text.h"
@@ -249,7 +250,6 @@ PlacementResult PlaceFile(const std::string& source, const std::string& folder, 
     // A dry run always looks at the names it gave; at the disk only where the folder stands (lookFirst).
     bool look = lookFirst;
     const bool copying = placing == Placing::Copy;
-    const std::string dotExtension = extension.empty() ? std::string() : "." + extension;
     PlacementSource placementSource(source, opened);
     // The copy takes the source open already where it is; otherwise it opens the source by its path.
     const auto copy = [&](const std::string& target) {
@@ -261,12 +261,7 @@ PlacementResult PlaceFile(const std::string& source, const std::string& folder, 
     std::string holder;
     for (long suffix = 1;; ++suffix) {
         PlacementResult result;
-        result.target = folder + stem;
-        if (suffix > 1) {
-            result.target += '_';
-            result.target += std::to_string(suffix);
-        }
-        result.target += dotExtension;
+        result.target = folder + FiledName(stem, suffix, extension);
         const PlacementOutcome placed = suffix > 1 ? PlacementOutcome::PlacedNumbered : PlacementOutcome::Placed;
 
         // In a dry run a name given to an earlier file of the run holds that file.

@@ -88,4 +88,40 @@ std::string TextBetween(std::string_view text, std::string_view opening, std::st
     return std::string(text.substr(start, close - start));
 }
 
+std::string WithoutDateBreaks(std::string_view text, std::string_view space)
+{
+    // A text of ASCII bytes alone (every file time) is one character per byte in every code page, so it needs no walk
+    // over characters.
+    if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        return ReplaceEach(text, {{"-", ""}, {":", ""}, {" ", space}});
+    }
+    std::string result;
+    result.reserve(text.size());
+    for (const char c : text) {
+        if (c == ' ') {
+            result.append(space);
+        } else if (c != '-' && c != ':') {
+            result += c;
+        }
+    }
+    return result;
+}
+
+std::string WellFormedText(std::string_view text)
+{
+    const CodePageKind kind = CodePage::Current();
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t length = CodePage::WellFormedLength(kind, text, pos);
+        if (length == 0) {
+            ++pos;
+            continue;
+        }
+        result.append(text.substr(pos, length));
+        pos += length;
+    }
+    return result;
+}
+
 }  // namespace quorrin

@@ -20,4 +20,10 @@ std::string ReplaceEach(std::string_view text, std::initializer_list<ReplacePair
 // The text between the first `opening` and the next `closing` after it; empty when either is missing.
 std::string TextBetween(std::string_view text, std::string_view opening, std::string_view closing);
 
+// ReplaceEach(text, {{"-", ""}, {":", ""}, {" ", space}}): a date-time text's pieces run together.
+std::string WithoutDateBreaks(std::string_view text, std::string_view space);
+// The text without its malformed bytes (taken out one at a time): only well-formed characters of the code page in
+// force (CodePage::WellFormedLength) stay.
+std::string WellFormedText(std::string_view text);
+
 }  // namespace quorrin

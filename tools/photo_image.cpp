@@ -414,7 +414,7 @@ void FilingInfo(const std::string& file)
     GdipImage image;
     ExaminedFile examined;
     ExamineFile(file, image, nullptr, examined);
-    const FilingTarget target = ChooseTarget(file, examined.facts, ".", 1);
+    const FilingTarget target = ChooseTarget(file, examined.facts, {".", true});
     if (target.refusal != Refusal::None || target.stem.size() < 15) {
         std::printf("filed as: not filed (%s)\n", FilingDateSourceWords(target.dateSource).c_str());
         return;

@@ -118,7 +118,7 @@ TEST(ChooseTarget, NamesEachFileAsTheDateModelChecksumAndOptionRulesMakeIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const FilingTarget target = ChooseTarget(c.source, c.facts, "/save", c.monthFolders);
+        const FilingTarget target = ChooseTarget(c.source, c.facts, {"/save", c.monthFolders == 1});
         EXPECT_EQ(target.Path(), "/save/" + c.path);
         EXPECT_EQ(target.refusal, c.refusal);
         EXPECT_EQ(target.Path(),
@@ -133,13 +133,14 @@ TEST(ChooseTarget, RefusesASeparatorAfterAHighByteUnderADoubleByteCodePage)
     const ScopedCodePage gbk(CodePageKind::DoubleByte);
     for (const char* date : {"\x81/07:05:04 13:02:11", "2021:07\x81/\x81:04 13:02:11", "2021:07:04 13\x81/:02"}) {
         SCOPED_TRACE(date);
-        EXPECT_EQ(ChooseTarget("/DCIM/IMG_0001.JPG", Facts(date, "Cam"), "/save", 1).refusal, Refusal::UnusableDate);
+        EXPECT_EQ(ChooseTarget("/DCIM/IMG_0001.JPG", Facts(date, "Cam"), {"/save", true}).refusal,
+                  Refusal::UnusableDate);
     }
     // A model with one loses it: the byte before it forms no character.
-    EXPECT_EQ(ChooseTarget("/DCIM/IMG_0001.JPG", Facts("2021:07:04 13:02:11", "\x81/.."), "/save", 1).Path(),
+    EXPECT_EQ(ChooseTarget("/DCIM/IMG_0001.JPG", Facts("2021:07:04 13:02:11", "\x81/.."), {"/save", true}).Path(),
               "/save/2021/07/20210704_130211_.._C038B450.JPG");
     // A GBK character whose trail byte is a backslash stays.
-    EXPECT_EQ(ChooseTarget("/DCIM/IMG_0001.JPG", Facts("2021:07:04 13:02:11", "\x95\x5C"), "/save", 1).Path(),
+    EXPECT_EQ(ChooseTarget("/DCIM/IMG_0001.JPG", Facts("2021:07:04 13:02:11", "\x95\x5C"), {"/save", true}).Path(),
               "/save/2021/07/20210704_130211_\x95\x5C_C038B450.JPG");
 }
 
@@ -154,7 +155,8 @@ TEST(ChooseTarget, CutsAModelTooLongForANameToFit)
                                          return accents;
                                      }()}) {
         SCOPED_TRACE(model.size());
-        const FilingTarget target = ChooseTarget("/DCIM/IMG_0001.JPG", Facts("2019:05:04 13:02:11", model), "/s", 1);
+        const FilingTarget target =
+            ChooseTarget("/DCIM/IMG_0001.JPG", Facts("2019:05:04 13:02:11", model), {"/s", true});
         const std::string numbered = target.stem + "_9999999." + target.extension;
         EXPECT_LE(numbered.size(), kLongestName);
         EXPECT_GT(numbered.size(), kLongestName - 2);
@@ -162,13 +164,14 @@ TEST(ChooseTarget, CutsAModelTooLongForANameToFit)
         EXPECT_TRUE(target.stem.starts_with("20190504_130211_" + model.substr(0, 100)));
     }
     // A model that fits stays whole.
-    EXPECT_EQ(ChooseTarget("/DCIM/IMG_0001.JPG", Facts("2019:05:04 13:02:11", std::string(200, 'z')), "/s", 1).stem,
-              "20190504_130211_" + std::string(200, 'z') + "_C038B450");
+    EXPECT_EQ(
+        ChooseTarget("/DCIM/IMG_0001.JPG", Facts("2019:05:04 13:02:11", std::string(200, 'z')), {"/s", true}).stem,
+        "20190504_130211_" + std::string(200, 'z') + "_C038B450");
 }
 
 TEST(ChooseTarget, RefusesEveryFileWithoutASaveFolder)
 {
-    const FilingTarget target = ChooseTarget("/DCIM/IMG_0001.JPG", Facts("2019:05:04 13:02:11", "Cam"), "", 1);
+    const FilingTarget target = ChooseTarget("/DCIM/IMG_0001.JPG", Facts("2019:05:04 13:02:11", "Cam"), {"", true});
     EXPECT_EQ(target.refusal, Refusal::NoSaveFolder);
     EXPECT_EQ(target.Path(), "/2019/05/20190504_130211_Cam_C038B450.JPG");
 }
@@ -222,107 +225,10 @@ TEST(ChooseTarget, TakesAVideosOwnDateAndModelAsAPicturesAndSaysWhereTheDateCame
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const FilingTarget target = ChooseTarget("/DCIM/IMG_0007.MOV", c.facts, "/save", c.monthFolders);
+        const FilingTarget target = ChooseTarget("/DCIM/IMG_0007.MOV", c.facts, {"/save", c.monthFolders == 1});
         EXPECT_EQ(target.Path(), "/save/" + c.path);
         EXPECT_EQ(target.refusal, Refusal::None);
         EXPECT_EQ(target.dateSource, c.source);
-    }
-}
-
-FilingTarget Target(std::string folder, std::string stem, std::string extension)
-{
-    FilingTarget target;
-    target.folder = std::move(folder);
-    target.stem = std::move(stem);
-    target.extension = std::move(extension);
-    return target;
-}
-
-// Every name that two targets' placements may try (the stem, then stem_2, stem_3, ...) that the target's file system
-// may take for one name gives them one key.
-TEST(PlacementGroupKey, IsOneForEveryTwoTargetsWhoseNamesMayMeet)
-{
-    // Models that hold "_" and digits, and checksums of digits alone: numbered names of one stem that are stems of
-    // others.
-    std::vector<FilingTarget> targets;
-    for (const char* model : {"", "M_", "M_1_", "M_12_", "M_2_", "1_"}) {
-        for (const char* checksum : {"1", "2", "12", "AB", "1_2"}) {
-            targets.push_back(Target("/s/2019/05/", std::string("20190504_130211_") + model + checksum, "JPG"));
-        }
-    }
-    int meetings = 0;
-    for (const FilingTarget& a : targets) {
-        for (const FilingTarget& b : targets) {
-            for (int n = 1; n <= 3; ++n) {
-                for (int m = 1; m <= 3; ++m) {
-                    const auto name = [](const FilingTarget& t, int k) {
-                        return t.stem + (k > 1 ? "_" + std::to_string(k) : std::string());
-                    };
-                    if (name(a, n) == name(b, m)) {
-                        ++meetings;
-                        EXPECT_EQ(PlacementGroupKey(a), PlacementGroupKey(b)) << a.stem << " and " << b.stem;
-                    }
-                }
-            }
-        }
-    }
-    EXPECT_GT(meetings, static_cast<int>(targets.size() * 3));  // more than each name with itself
-
-    struct Case {
-        const char* what;
-        FilingTarget a;
-        FilingTarget b;
-    };
-    const Case sameOnACaseBlindFileSystem[] = {
-        {"the case of the extension", Target("/s/2019/05/", "20190504_130211_Cam_AB", "JPG"),
-         Target("/s/2019/05/", "20190504_130211_Cam_AB", "jpg")},
-        {"the case of the model", Target("/s/2019/05/", "20190504_130211_Canon_AB", "JPG"),
-         Target("/s/2019/05/", "20190504_130211_CANON_AB", "JPG")},
-        {"the case of a folder", Target("/s/Ab/05/", "Ab_AB", "JPG"), Target("/s/aB/05/", "Ab_AB", "JPG")},
-        {"an accented capital", Target("/s/2019/05/", "20190504_130211_\xC3\x89t\xC3\xA9_AB", "JPG"),
-         Target("/s/2019/05/", "20190504_130211_\xC3\xA9t\xC3\xA9_AB", "JPG")},
-        {"an accent composed or following its letter", Target("/s/2019/05/", "20190504_130211_Caf\xC3\xA9_AB", "JPG"),
-         Target("/s/2019/05/", "20190504_130211_Cafe\xCC\x81_AB", "JPG")},
-        {"a numbered name in another case", Target("/s/2019/05/", "20190504_130211_cam_AB_2", "JPG"),
-         Target("/s/2019/05/", "20190504_130211_Cam_AB", "jpg")},
-        {"the Kelvin sign and K",
-         Target("/s/2019/05/",
-                "20190504_130211_\xE2\x84\xAA"
-                "1_AB",
-                "JPG"),
-         Target("/s/2019/05/", "20190504_130211_K1_AB", "JPG")},
-        {"sharp s and ss",
-         Target("/s/2019/05/",
-                "20190504_130211_Stra\xC3\x9F"
-                "e_AB",
-                "JPG"),
-         Target("/s/2019/05/", "20190504_130211_STRASSE_AB", "JPG")},
-        {"long s and s", Target("/s/2019/05/", "20190504_130211_\xC5\xBFony_AB", "JPG"),
-         Target("/s/2019/05/", "20190504_130211_Sony_AB", "JPG")},
-        {"dotless i and I", Target("/s/2019/05/", "20190504_130211_N\xC4\xB1kon_AB", "JPG"),
-         Target("/s/2019/05/", "20190504_130211_NIKON_AB", "JPG")},
-        {"a ligature and its letters", Target("/s/2019/05/", "20190504_130211_\xEF\xAC\x81ne_AB", "JPG"),
-         Target("/s/2019/05/", "20190504_130211_FINE_AB", "JPG")},
-        {"an accent on a letter that is left out", Target("/s/2019/05/", "20190504_130211_es\xCC\x81_AB", "JPG"),
-         Target("/s/2019/05/", "20190504_130211_e\xC5\x9B_AB", "JPG")},
-    };
-    for (const Case& c : sameOnACaseBlindFileSystem) {
-        EXPECT_EQ(PlacementGroupKey(c.a), PlacementGroupKey(c.b)) << c.what;
-    }
-    const Case neverMeet[] = {
-        {"other checksums", Target("/s/2019/05/", "20190504_130211_Cam_AB", "JPG"),
-         Target("/s/2019/05/", "20190504_130211_Cam_AC", "JPG")},
-        {"other folders", Target("/s/2019/05/", "20190504_130211_Cam_AB", "JPG"),
-         Target("/s/2019/06/", "20190504_130211_Cam_AB", "JPG")},
-        {"other extensions", Target("/s/2019/05/", "20190504_130211_Cam_AB", "JPG"),
-         Target("/s/2019/05/", "20190504_130211_Cam_AB", "MP4")},
-        {"an extension or none", Target("/s/2019/05/", "20190504_130211_Cam_AB", "JPG"),
-         Target("/s/2019/05/", "20190504_130211_Cam_AB.JPG", "")},
-        {"other seconds", Target("/s/2019/05/", "20190504_130211_Cam_AB", "JPG"),
-         Target("/s/2019/05/", "20190504_130212_Cam_AB", "JPG")},
-    };
-    for (const Case& c : neverMeet) {
-        EXPECT_NE(PlacementGroupKey(c.a), PlacementGroupKey(c.b)) << c.what;
     }
 }
 
