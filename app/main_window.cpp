@@ -333,17 +333,6 @@ void MainWindow::OnUiThread(Operation operation)
     }
 }
 
-template <typename Result, typename Operation>
-Result MainWindow::AskUiThread(Operation operation)
-{
-    if (QThread::currentThread() == thread()) {
-        return operation();
-    }
-    Result result{};
-    QMetaObject::invokeMethod(this, std::move(operation), Qt::BlockingQueuedConnection, &result);
-    return result;
-}
-
 void MainWindow::SetLogText(const std::string& text)
 {
     OnUiThread([this, text] {
@@ -410,10 +399,8 @@ void MainWindow::ShowProgress()
 
 bool MainWindow::IsChecked(Control control)
 {
-    return AskUiThread<bool>([this, control] {
-        const auto* button = qobject_cast<const QAbstractButton*>(Widget(control));
-        return button != nullptr && button->isChecked();
-    });
+    const auto* button = qobject_cast<const QAbstractButton*>(Widget(control));
+    return button != nullptr && button->isChecked();
 }
 
 NativeWindowHandle MainWindow::GetControlHandle(Control control)
@@ -433,17 +420,12 @@ void MainWindow::SetLogLineNumbers(int width)
 
 void MainWindow::ShowMessage(const std::string& text, const std::string& title)
 {
-    const auto show = [this, text, title] {
+    OnUiThread([this, text, title] {
         QMessageBox box(QMessageBox::NoIcon, QCoreApplication::translate(kRunMessages, title.c_str()),
                         QCoreApplication::translate(kRunMessages, text.c_str()), QMessageBox::Ok, this);
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
-    };
-    if (QThread::currentThread() == thread()) {
-        show();
-    } else {
-        QMetaObject::invokeMethod(this, show, Qt::BlockingQueuedConnection);
-    }
+    });
 }
 
 QLabel* MainWindow::StatusPart(int part) const

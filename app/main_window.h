@@ -8,9 +8,9 @@
 // bar and the status bar a line across the window shows the last run's summary, wrapped to the width (the window
 // grows no smaller than its lines need). The texts are in the window's language (app/window_language.h).
 //
-// The operations may be called from any thread. Called on the UI thread they act at once; called from another
-// thread they are handed to the UI thread in the order they were made (IsChecked and ShowMessage wait for
-// their answer there). Nothing but the UI thread touches a widget.
+// The operations may be called from any thread but IsChecked (UI thread only). Called on the UI thread they act at
+// once; called from another thread they are handed to the UI thread in the order they were made, and the caller goes
+// on without waiting (a message box asked for by a worker too). Nothing but the UI thread touches a widget.
 
 #include "window_ops/window_operations.h"
 
@@ -105,9 +105,6 @@ private:
     // Runs operation on the UI thread: at once when already there, otherwise queued behind earlier calls.
     template <typename Operation>
     void OnUiThread(Operation operation);
-    // Runs operation on the UI thread and waits for its result.
-    template <typename Result, typename Operation>
-    Result AskUiThread(Operation operation);
     QWidget* MakeStatusBar();
     void ShowProgress();
     // Puts every control in its place for the window's size (see above).

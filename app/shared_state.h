@@ -2,9 +2,10 @@
 // The state the whole program shares, one instance of each for the process, and its lifecycle: the objects
 // are created at start-up and released by the exit clean-up.
 //
-// Written and read on the UI thread. A batch run works on copies of FileList and SaveFolder taken when it
-// starts (see window_events.h), and writes HandlingMode and MonthFolders and uses SharedImage from its worker
-// thread; nothing else touches them during a run.
+// Written and read on the UI thread. A batch run's start sets HandlingMode and MonthFolders from the controls, and
+// the run works on copies of FileList and SaveFolder and on the options those give, taken when it starts (see
+// window_events.h and window_run.h); it uses SharedImage from its worker thread, and nothing else touches it during a
+// run.
 
 #include "imaging/gdip_image.h"
 #include "intake/drop_target.h"

@@ -1,6 +1,7 @@
 #include "app/window_events.h"
 
 #include "app/main_window.h"
+#include "app/run_texts.h"
 #include "app/shared_state.h"
 #include "intake/folder_scan.h"
 #include "organiser/thread_count.h"
@@ -10,9 +11,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPushButton>
-
-#include <chrono>
-#include <thread>
 
 namespace quorrin {
 
@@ -129,12 +127,16 @@ void WindowEvents::StartBatch()
     // The new run's texts come first in the log view, above those of earlier runs.
     window_.代码编辑框1->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0UL);
     tally_ = {};
+    // The options as the controls show them now; the run works on them and on copies of the list and the save folder.
+    RunOptions options = ReadRunOptions(window_, HandlingMode, MonthFolders);
+    options.layout.saveFolder = SaveFolder;
     const bool started = worker_.Start(
         [this, &window, &image, run = routines_.runBatch, files = FileList,
-         saveFolder = SaveFolder](const std::atomic<bool>& stopRequested) mutable {
-            BatchJob job{window, std::move(files), std::move(saveFolder), HandlingMode, MonthFolders, image};
-            job.threads = DefaultThreadCount({job.files.empty() ? std::string() : job.files.front(), job.saveFolder});
-            tally_ = run(job, stopRequested);
+         options = std::move(options)](const std::atomic<bool>& stopRequested) mutable {
+            WindowRun batch{window, std::move(files), std::move(options), image};
+            batch.options.threads = DefaultThreadCount(
+                {batch.files.empty() ? std::string() : batch.files.front(), batch.options.layout.saveFolder});
+            tally_ = run(batch, stopRequested);
         },
         // The worker's last act; the button comes back on the UI thread, after the batch's own window calls.
         [this] {
@@ -160,14 +162,8 @@ void WindowEvents::OnBatchEnded()
 
 void WindowEvents::StopBatchAndWait()
 {
-    if (worker_.IsRunning()) {
-        worker_.RequestStop();
-        // The batch may be waiting for the UI thread (IsChecked, ShowMessage): keep serving it while it ends.
-        while (worker_.IsRunning()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
+    // The batch hands its window calls to the UI thread and never waits for it: it ends after the files in flight.
+    worker_.RequestStop();
     worker_.Wait();
 }
 

@@ -12,11 +12,12 @@
 //     shared objects.
 // The items of one drop (several files and folders) are scanned together into one list. A drop and a run each clear
 // what the last run showed (its progress, "完成", its summary); a run that went through its list shows its summary.
-// UI thread only.
+// A run's options are read from the controls when the start button is pressed (app/window_run.h); the run never waits
+// for the UI thread. UI thread only.
 
 #include "app/save_folder_chooser.h"
+#include "app/window_run.h"
 #include "intake/folder_scan.h"
-#include "organiser/batch_run.h"
 #include "organiser/run_thread.h"
 
 #include <QObject>
@@ -35,7 +36,7 @@ struct EventRoutines {
     std::function<FolderScanResult(const std::vector<std::string>& items, std::vector<std::string>& fileList,
                                    WindowOperations& window)>
         scan;
-    std::function<BatchTally(BatchJob& job, const std::atomic<bool>& stopRequested)> runBatch;
+    std::function<RunTally(WindowRun& run, const std::atomic<bool>& stopRequested)> runBatch;
     FolderDialogRunner runFolderDialog;
     // Whether to stop the running batch when the window is being closed.
     std::function<bool(MainWindow& window)> confirmStop;
@@ -63,11 +64,11 @@ public:
     void OnItemsDropped(const std::vector<std::string>& items);
     // The save-folder button: runs the chooser, unless a scan or a batch is under way.
     void ChooseSaveFolder();
-    // The start button: starts a batch on the worker thread, unless a scan or a batch is under way. The batch files on
-    // DefaultThreadCount threads (the worker among them) and paces its progress.
+    // The start button: reads the run's options from the controls (ReadRunOptions) and starts a batch on the worker
+    // thread, unless a scan or a batch is under way. The batch files on DefaultThreadCount threads (the worker among
+    // them) and paces its progress.
     void StartBatch();
-    // Asks a running batch to stop after the files in flight and waits for it, keeping the UI thread serving the
-    // batch's calls meanwhile. Returns at once when none runs.
+    // Asks a running batch to stop after the files in flight and waits for it. Returns at once when none runs.
     void StopBatchAndWait();
     // The exit clean-up: StopBatchAndWait, then ReleaseSharedObjects.
     void ExitCleanUp();
@@ -89,7 +90,7 @@ private:
     EventRoutines routines_;
     RunThread worker_;
     // What the last batch did: written by the worker, read on the UI thread once it has been waited for.
-    BatchTally tally_;
+    RunTally tally_;
     std::vector<std::string> droppedItems_;
     bool scanning_ = false;
     bool batchActive_ = false;

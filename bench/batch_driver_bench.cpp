@@ -1,12 +1,11 @@
-// Files a folder tree into a save folder through the batch run, headless, for bench/batch_bench.sh when the
-// command-line tool is not built. Copies, with month folders, as the window does by default.
+// Files a folder tree into a save folder through a run, headless, for bench/batch_bench.sh when the command-line tool
+// is not built. Copies, with month folders, as the window does by default.
 //
 //   batch_driver_bench SOURCE SAVE
 
 #include "imaging/gdip_image.h"
 #include "imaging/library/image_library.h"
-#include "organiser/batch_run.h"
-#include "window_ops/window_operations.h"
+#include "organiser/filing_run.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,31 +16,21 @@
 
 namespace {
 
-// The window's initial option states; messages and log lines go to the standard error.
-class HeadlessWindow : public quorrin::WindowOperations {
+// Every file that could not be filed, and a refused run, on the standard error.
+class FailuresOnStandardError : public quorrin::RunEvents {
 public:
-    void SetLogText(const std::string&) override {}
-    void AppendLogText(const std::string& text) override { std::fputs(text.c_str(), stderr); }
-    void SetStatusText(int part, const std::string& text) override
+    void RunRefused(quorrin::RunRefusal why, const std::error_code& error) override
     {
-        if (part == 5) {
-            status = text;
+        std::fprintf(stderr, "refused (%d): %s\n", static_cast<int>(why), error.message().c_str());
+    }
+    void FileDone(const quorrin::FileResult& file) override
+    {
+        if (file.placement.outcome == quorrin::PlacementOutcome::Failed ||
+            file.placement.outcome == quorrin::PlacementOutcome::Refused) {
+            std::fprintf(stderr, "%s -> %s: %s\n", file.source.c_str(), file.placement.target.c_str(),
+                         file.placement.error.message().c_str());
         }
     }
-    void SetProgressRange(int, int) override {}
-    void SetProgressPosition(int) override {}
-    bool IsChecked(quorrin::Control control) override
-    {
-        return control == quorrin::Control::单选框_复制 || control == quorrin::Control::选择框_按月创建文件夹分类;
-    }
-    quorrin::NativeWindowHandle GetControlHandle(quorrin::Control) override { return nullptr; }
-    void SetLogLineNumbers(int) override {}
-    void ShowMessage(const std::string& text, const std::string& title) override
-    {
-        std::fprintf(stderr, "%s %s\n", title.c_str(), text.c_str());
-    }
-
-    std::string status;
 };
 
 }  // namespace
@@ -63,12 +52,11 @@ int main(int argc, char** argv)
     std::uintptr_t token = 0;
     const quorrin::GdiplusStartupInput input;
     quorrin::GdiplusStartup(&token, &input, nullptr);
-    HeadlessWindow window;
     quorrin::GdipImage image;
-    std::int32_t handlingMode = 0;
-    std::int32_t monthFolders = 0;
-    quorrin::BatchJob job{window, std::move(files), argv[2], handlingMode, monthFolders, image};
+    quorrin::RunOptions options;
+    options.layout = {argv[2], true};
+    FailuresOnStandardError events;
     const std::atomic<bool> stop{false};
-    quorrin::RunBatch(job, stop);
-    return window.status == "完成" ? 0 : 1;
+    const quorrin::RunTally tally = quorrin::RunFiling(files, options, image, events, stop);
+    return tally.started && !tally.stopped ? 0 : 1;
 }

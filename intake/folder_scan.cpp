@@ -254,18 +254,6 @@ void CollectFolder(const std::string& folder, const std::vector<const char*>& pa
     }
 }
 
-// The patterns of the file-type options checked now, in the order of the table.
-std::vector<const char*> CheckedPatterns(WindowOperations& window)
-{
-    std::vector<const char*> patterns;
-    for (const FileTypeOption& option : kFileTypeOptions) {
-        if (window.IsChecked(option.control)) {
-            patterns.push_back(option.pattern);
-        }
-    }
-    return patterns;
-}
-
 // Whether a file's name matches an option's pattern as the directory search matches it: "*.*" every name, "*.mp4"
 // every name ending in ".mp4" in any ASCII case.
 bool NameMatches(std::string_view name, std::string_view pattern)
@@ -339,24 +327,34 @@ void ShowList(const std::vector<std::string>& fileList, WindowOperations& window
 }
 
 template <class List>
-FolderScanResult ScanFolderAlone(const char* path, List& fileList, WindowOperations& window)
+FolderScanResult ScanFolderAlone(const char* path, List& fileList, const std::vector<const char*>& patterns)
 {
     FolderScanResult result;
     fileList.clear();
-    CollectFolder(path != nullptr ? path : "", CheckedPatterns(window), fileList, result.unreadableFolders);
-    window.SetStatusText(kStatusPartFileCount, std::to_string(fileList.size()));
+    CollectFolder(path != nullptr ? path : "", patterns, fileList, result.unreadableFolders);
     result.fileCount = fileList.size();
     return result;
 }
 
 }  // namespace
 
+std::vector<const char*> CheckedFileTypePatterns(WindowOperations& window)
+{
+    std::vector<const char*> patterns;
+    for (const FileTypeOption& option : kFileTypeOptions) {
+        if (window.IsChecked(option.control)) {
+            patterns.push_back(option.pattern);
+        }
+    }
+    return patterns;
+}
+
 FolderScanResult ScanDroppedItems(const std::vector<std::string>& items, std::vector<std::string>& fileList,
                                   WindowOperations& window)
 {
     FolderScanResult result;
     fileList.clear();
-    const std::vector<const char*> patterns = CheckedPatterns(window);
+    const std::vector<const char*> patterns = CheckedFileTypePatterns(window);
     for (const std::string& item : items) {
         std::vector<std::string> found;
         if (!CollectDroppedFile(item, patterns, found)) {
@@ -381,12 +379,14 @@ FolderScanResult ScanDroppedFolder(const char* path, std::vector<std::string>& f
 
 FolderScanResult ScanFolderListOnly(const char* path, std::vector<std::string>& fileList, WindowOperations& window)
 {
-    return ScanFolderAlone(path, fileList, window);
+    const FolderScanResult result = ScanFolderAlone(path, fileList, CheckedFileTypePatterns(window));
+    window.SetStatusText(kStatusPartFileCount, std::to_string(result.fileCount));
+    return result;
 }
 
-FolderScanResult ScanFolderListOnly(const char* path, PathList& fileList, WindowOperations& window)
+FolderScanResult ScanFolderListOnly(const char* path, PathList& fileList, const std::vector<const char*>& patterns)
 {
-    return ScanFolderAlone(path, fileList, window);
+    return ScanFolderAlone(path, fileList, patterns);
 }
 
 }  // namespace quorrin

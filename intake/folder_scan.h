@@ -41,8 +41,14 @@ FolderScanResult ScanDroppedFolder(const char* path, std::vector<std::string>& f
 // log view is left alone), for callers that report the files themselves: joining hundreds of thousands of paths
 // into one text would double the memory the list takes. A path that names a file gives nothing.
 FolderScanResult ScanFolderListOnly(const char* path, std::vector<std::string>& fileList, WindowOperations& window);
-// The same into a compact list, for the batch tool's long lists (see PathList).
-FolderScanResult ScanFolderListOnly(const char* path, PathList& fileList, WindowOperations& window);
+// The same into a compact list (see PathList), for the batch tool's long lists: the files whose names match one of
+// `patterns` (CheckedFileTypePatterns), every file by default; nothing is shown.
+FolderScanResult ScanFolderListOnly(const char* path, PathList& fileList,
+                                    const std::vector<const char*>& patterns = {"*.*"});
+
+// The search patterns of the file-type options checked now, in the order the scan tests them ("*.*", "*.mp4",
+// "*.jpg").
+std::vector<const char*> CheckedFileTypePatterns(WindowOperations& window);
 
 // Adds to `list` every file (anything that is not a directory or a link to one) in `folder` whose name matches
 // `pattern` ("*.*", "*.mp4": ASCII case does not matter), as the folder text with a "/" after it followed by the

@@ -59,33 +59,34 @@ private:
 
 // One file on its way through the run.
 struct FileWork {
-    std::string source;
+    FileResult file;        // what is handed out of it
     ExaminedFile examined;  // the source stays open from its examination to its placement
     FilingTarget target;
     std::string key;      // PlacementGroupKey of a file to be placed
     bool keyNew = false;  // no earlier file of the list had the key
     bool toBePlaced = false;
-    PlacementResult result;
 };
 
 // Examines the file and chooses its target. A file that is not to be placed has its result afterwards.
 void Decide(const ParallelFilingJob& job, GdipImage& image, const SkipTest& skip, FileWork& work)
 {
+    FileResult& file = work.file;
     work.toBePlaced = false;
-    work.target.dateSource = DateSource::None;
-    if (skip && skip(work.source)) {
-        work.result = {PlacementOutcome::Skipped, work.source, {}};
+    file.dateSource = DateSource::None;
+    if (skip && skip(file.source)) {
+        file.placement = {PlacementOutcome::Skipped, file.source, {}};
         return;
     }
-    ExamineFile(work.source, image, nullptr, work.examined, job.videoDates);
-    work.target = ChooseTarget(work.source, work.examined.facts, {job.saveFolder, job.monthFolders == 1});
+    ExamineFile(file.source, image, nullptr, work.examined, job.videoDates);
+    work.target = ChooseTarget(file.source, work.examined.facts, job.layout);
+    file.dateSource = work.target.dateSource;
     if (work.target.refusal != Refusal::None) {
-        work.result = {PlacementOutcome::Refused, work.target.Path(), {}};
+        file.placement = {PlacementOutcome::Refused, work.target.Path(), {}};
         work.examined.source.file = FileDescriptor();
         return;
     }
-    if (job.skipAsFiled && job.skipAsFiled(work.source, work.target)) {
-        work.result = {PlacementOutcome::Skipped, work.source, {}};
+    if (job.skipAsFiled && job.skipAsFiled(file.source, work.target)) {
+        file.placement = {PlacementOutcome::Skipped, file.source, {}};
         work.examined.source.file = FileDescriptor();
         return;
     }
@@ -95,7 +96,8 @@ void Decide(const ParallelFilingJob& job, GdipImage& image, const SkipTest& skip
 
 void Place(const ParallelFilingJob& job, FileWork& work)
 {
-    work.result = job.placer->Place(work.source, work.examined.Opened(), work.target, job.handlingMode, work.keyNew);
+    work.file.placement =
+        job.placer->Place(work.file.source, work.examined.Opened(), work.target, job.handling, work.keyNew);
     work.examined.source.file = FileDescriptor();  // closed now, not when its slot is taken again
 }
 
@@ -108,14 +110,15 @@ std::size_t FileOneByOne(const ParallelFilingJob& job, const std::atomic<bool>& 
         if (stopRequested.load()) {
             return index;
         }
-        job.pathAt(index, work.source);
+        work.file.position = index + 1;
+        job.pathAt(index, work.file.source);
         Decide(job, *job.image, skip, work);
         if (work.toBePlaced) {
             work.keyNew = !keysMet.Meet(work.key);
             Place(job, work);
         }
-        job.filed(index, work.source, work.result, work.target.dateSource);
-        if (RunsOutOfRoom(work.result)) {
+        job.filed(work.file);
+        if (RunsOutOfRoom(work.file.placement)) {
             return index + 1;
         }
     }
@@ -197,7 +200,8 @@ private:
                 Slot& slot = SlotOf(index);
                 slot.state = State::Deciding;
                 lock.unlock();
-                job_.pathAt(index, slot.work.source);
+                slot.work.file.position = index + 1;
+                job_.pathAt(index, slot.work.file.source);
                 Decide(job_, image, skip, slot.work);
                 lock.lock();
                 slot.state = State::Decided;
@@ -295,8 +299,8 @@ private:
             bool outOfRoom = false;
             for (std::size_t index = first; index < last; ++index) {
                 const Slot& slot = SlotOf(index);
-                job_.filed(index, slot.work.source, slot.work.result, slot.work.target.dateSource);
-                outOfRoom = outOfRoom || RunsOutOfRoom(slot.work.result);
+                job_.filed(slot.work.file);
+                outOfRoom = outOfRoom || RunsOutOfRoom(slot.work.file.placement);
             }
             lock.lock();
             if (outOfRoom && !stopping_) {

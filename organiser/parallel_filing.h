@@ -11,10 +11,11 @@
 #include "imaging/gdip_image.h"
 #include "organiser/filing_decision.h"
 #include "organiser/placers.h"
+#include "organiser/run_events.h"
+#include "organiser/run_options.h"
 
 #include <atomic>
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -24,9 +25,8 @@ struct ParallelFilingJob {
     // The list: sets `path` to the entry at `index` (less than count). Called from any thread, several at once.
     std::function<void(std::size_t index, std::string& path)> pathAt;
     std::size_t count = 0;
-    std::string saveFolder;
-    std::int32_t handlingMode = 0;
-    std::int32_t monthFolders = 0;
+    FilingLayout layout;
+    Handling handling = Handling::Copy;
     // Date videos by their own records (ExamineFile's videoDates).
     bool videoDates = false;
     Placer* placer = nullptr;
@@ -40,12 +40,8 @@ struct ParallelFilingJob {
     // True for a file that is not filed after all once its target is known (Skipped likewise). Called on any thread,
     // several at once.
     std::function<bool(const std::string& path, const FilingTarget& target)> skipAsFiled;
-    // Called for every file the run went through, in list order, on one thread at a time (any of the filing threads):
-    // its position in the list (from 0), its path, what happened to it and where the date of its target came from
-    // (None for a file skipped before it was examined).
-    std::function<void(std::size_t index, const std::string& source, const PlacementResult& result,
-                       DateSource dateSource)>
-        filed;
+    // Called for every file the run went through, in list order, on one thread at a time (any of the filing threads).
+    std::function<void(const FileResult& file)> filed;
 };
 
 // Files every entry of the list and returns how many were handed to `filed`: all of them, or, once stopRequested was

@@ -9,9 +9,9 @@ namespace {
 
 constexpr char kSeparator = '/';
 
-bool CopiesOrMoves(std::int32_t handlingMode) { return handlingMode == kHandlingCopy || handlingMode == kHandlingMove; }
+bool CopiesOrMoves(Handling handling) { return handling != Handling::FolderOnly; }
 
-Placing PlacingFor(std::int32_t handlingMode) { return handlingMode == kHandlingCopy ? Placing::Copy : Placing::Move; }
+Placing PlacingFor(Handling handling) { return handling == Handling::Copy ? Placing::Copy : Placing::Move; }
 
 // Whether a placement left a file in its target folder (so that the folder is not empty at the end of the run).
 bool LeavesAFile(PlacementOutcome outcome)
@@ -101,13 +101,13 @@ DiskPlacer::Folder DiskPlacer::MakeFolder(const std::string& folder, bool forget
 }
 
 PlacementResult DiskPlacer::Place(const std::string& source, const OpenedSource* opened, const FilingTarget& target,
-                                  std::int32_t handlingMode, bool keyNewToPlacer)
+                                  Handling handling, bool keyNewToPlacer)
 {
     const Folder folder = MakeFolder(target.folder, false);
-    if (!CopiesOrMoves(handlingMode)) {
+    if (!CopiesOrMoves(handling)) {
         return {PlacementOutcome::FolderOnly, target.Path(), {}};
     }
-    const Placing placing = PlacingFor(handlingMode);
+    const Placing placing = PlacingFor(handling);
     const bool lookFirst = !(folder.made && keyNewToPlacer);
     PlacementResult result =
         PlaceFile(source, target.folder, target.stem, target.extension, placing, nullptr, opened, lookFirst, &kept_);
@@ -146,7 +146,7 @@ void DiskPlacer::RemoveEmptyFoldersMade()
 }
 
 PlacementResult DryRunPlacer::Place(const std::string& source, const OpenedSource* opened, const FilingTarget& target,
-                                    std::int32_t handlingMode, bool)
+                                    Handling handling, bool)
 {
     FolderRecord::Outlook outlook;
     {
@@ -166,7 +166,7 @@ PlacementResult DryRunPlacer::Place(const std::string& source, const OpenedSourc
             }
         }
     }
-    if (!CopiesOrMoves(handlingMode)) {
+    if (!CopiesOrMoves(handling)) {
         return {PlacementOutcome::FolderOnly, target.Path(), {}};
     }
     if (outlook.kind == FolderRecord::Outlook::Kind::Blocked) {
@@ -174,7 +174,7 @@ PlacementResult DryRunPlacer::Place(const std::string& source, const OpenedSourc
     }
     // In a folder that is not there, only the names this dry run gave are held.
     const bool stands = outlook.kind == FolderRecord::Outlook::Kind::Stands;
-    return PlaceFile(source, target.folder, target.stem, target.extension, PlacingFor(handlingMode), &given_, opened,
+    return PlaceFile(source, target.folder, target.stem, target.extension, PlacingFor(handling), &given_, opened,
                      stands);
 }
 

@@ -3,11 +3,11 @@
 // real run would do (DryRunPlacer). Both may serve several threads at once.
 
 #include "organiser/dry_run_targets.h"
-#include "organiser/filing_decision.h"
+#include "organiser/filing_target.h"
 #include "organiser/folder_record.h"
 #include "organiser/placement_operations.h"
+#include "organiser/run_options.h"
 
-#include <cstdint>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -16,18 +16,14 @@
 
 namespace quorrin {
 
-// Values of the handling mode.
-constexpr std::int32_t kHandlingCopy = 1;
-constexpr std::int32_t kHandlingMove = 2;
-
 class Placer {
 public:
     virtual ~Placer() = default;
 
     // Makes the target folder of `target` (which is not refused), then puts the file at `source` there as PlaceFile
-    // does: copied for kHandlingCopy, moved for kHandlingMove; any other handlingMode only makes the folder
-    // (FolderOnly). `opened` is the source open already, or null (PlaceFile opens it by its path). A placement that
-    // failed because the folder could not be made gives why that is as its error.
+    // does: copied or moved as `handling` says, or with Handling::FolderOnly not at all (FolderOnly). `opened` is the
+    // source open already, or null (PlaceFile opens it by its path). A placement that failed because the folder could
+    // not be made gives why that is as its error.
     //
     // Placements that may meet on one name (PlacementGroupKey) must not run at the same time; their order is the
     // order of their results.
@@ -36,7 +32,7 @@ public:
     // names was given by it. A hint that saves looking at names where nothing else can hold them; the result is the
     // same whatever it says.
     virtual PlacementResult Place(const std::string& source, const OpenedSource* opened, const FilingTarget& target,
-                                  std::int32_t handlingMode, bool keyNewToPlacer = false) = 0;
+                                  Handling handling, bool keyNewToPlacer = false) = 0;
     // True for a placer that makes, copies, moves and changes nothing.
     virtual bool IsDryRun() const = 0;
 };
@@ -52,7 +48,7 @@ public:
 class DiskPlacer : public Placer {
 public:
     PlacementResult Place(const std::string& source, const OpenedSource* opened, const FilingTarget& target,
-                          std::int32_t handlingMode, bool keyNewToPlacer = false) override;
+                          Handling handling, bool keyNewToPlacer = false) override;
     bool IsDryRun() const override { return false; }
 
     // Removes the folders this placer made into which no placement left a file, and which are empty now (a run whose
@@ -81,7 +77,7 @@ private:
 class DryRunPlacer : public Placer {
 public:
     PlacementResult Place(const std::string& source, const OpenedSource* opened, const FilingTarget& target,
-                          std::int32_t handlingMode, bool keyNewToPlacer = false) override;
+                          Handling handling, bool keyNewToPlacer = false) override;
     bool IsDryRun() const override { return true; }
 
 private:

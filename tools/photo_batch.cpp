@@ -3,6 +3,8 @@
 // Files every file beneath SOURCE into year/month folders under SAVE, exactly as the window does after a drop of
 // SOURCE, a choice of SAVE and a press of the start button. For scripts, benchmarks and large libraries: needs no
 // display. Options: --dry-run, --move, --report FILE, --no-month-folders, --jobs N, --video-dates, --help, --version.
+// The run is the window's (RunFiling), given the options from the arguments; its events become the tool's lines and
+// report rows in the tool's own sink (tools/batch_tool_sink.h).
 //
 // Standard output: the number of files found, with --dry-run every file's planned target and what would happen to it,
 // then a summary of what was done (or would be).
@@ -20,13 +22,13 @@
 #include "imaging/gdip_image.h"
 #include "imaging/library/image_library.h"
 #include "intake/folder_scan.h"
-#include "organiser/batch_run.h"
+#include "organiser/filing_run.h"
 #include "organiser/thread_count.h"
 #include "platform/console.h"
 #include "platform/directory_search.h"
 #include "platform/file_system.h"
 #include "platform/path_text.h"
-#include "tools/console_window.h"
+#include "tools/batch_tool_sink.h"
 #include "tools/counted.h"
 #include "tools/file_report.h"
 
@@ -205,20 +207,8 @@ std::size_t PauseAfter()
     return value == nullptr ? 0 : static_cast<std::size_t>(std::strtoull(value, nullptr, 10));
 }
 
-// The line that names a file that could not be filed (or, in a dry run, would not be), and why.
-std::string FailureLine(const std::string& source, const quorrin::PlacementResult& result, bool move, bool dryRun)
-{
-    if (result.outcome == quorrin::PlacementOutcome::Refused) {
-        return "quorrin-photo-batch: will not file '" + Shown(source) + "' as '" + Shown(result.target) +
-               "': its date or name would lead out of the year or month folder";
-    }
-    return std::string("quorrin-photo-batch: ") + (dryRun ? "would fail to " : "cannot ") +
-           (move ? "move '" : "copy '") + Shown(source) + "' to '" + Shown(result.target) +
-           "': " + Reason(result.error);
-}
-
 // The summary that ends every run, made from its tally; a dry run's speaks of what would happen.
-std::string Summary(const quorrin::BatchTally& tally, const Arguments& arguments, double seconds)
+std::string Summary(const quorrin::RunTally& tally, const Arguments& arguments, double seconds)
 {
     const auto count = [](std::size_t n) { return std::to_string(n); };
     char time[32];
@@ -346,12 +336,8 @@ int main(int argc, char** argv)
     quorrin::SetStopOnInterrupt(stopRequested);
 
     const auto started = std::chrono::steady_clock::now();
-    quorrin::ConsoleWindow window({.monthFolders = arguments.monthFolders,
-                                   .move = arguments.move,
-                                   .progressBar = quorrin::IsTerminal(stderr) && !arguments.dryRun});
-
     quorrin::PathList fileList;
-    const quorrin::FolderScanResult scan = quorrin::ScanFolderListOnly(arguments.source.c_str(), fileList, window);
+    const quorrin::FolderScanResult scan = quorrin::ScanFolderListOnly(arguments.source.c_str(), fileList);
     for (const quorrin::UnreadableFolder& folder : scan.unreadableFolders) {
         std::fprintf(stderr, "quorrin-photo-batch: cannot read the folder '%s': %s\n", Shown(folder.path).c_str(),
                      std::strerror(folder.error));
@@ -362,64 +348,29 @@ int main(int argc, char** argv)
 
     // Made after the scan, so that a report inside SOURCE is not among the files.
     quorrin::FileReport report;
-    bool reportFailed = false;
-    const auto reportProblem = [&] {
-        reportFailed = true;
-        window.Note("quorrin-photo-batch: cannot write the report '" + Shown(arguments.report) +
-                    "': " + std::strerror(errno));
-    };
+    quorrin::BatchToolSink sink({.source = arguments.source,
+                                 .save = arguments.save,
+                                 .report = arguments.report,
+                                 .move = arguments.move,
+                                 .dryRun = arguments.dryRun,
+                                 .progressBar = quorrin::IsTerminal(stderr) && !arguments.dryRun,
+                                 .pauseAfter = PauseAfter()},
+                                report);
     if (!arguments.report.empty() && !report.Open(arguments.report)) {
-        reportProblem();
+        sink.ReportFailed();
     }
 
-    quorrin::GdipImage image;
-    std::int32_t handlingMode = 0;
-    std::int32_t monthFolders = 0;
-    quorrin::BatchJob job{window, {}, arguments.save, handlingMode, monthFolders, image};
-    job.dryRun = arguments.dryRun;
-    job.videoDates = arguments.videoDates;
-    job.threads =
+    quorrin::RunOptions options;
+    options.layout = {arguments.save, arguments.monthFolders};
+    options.handling = arguments.move ? quorrin::Handling::Move : quorrin::Handling::Copy;
+    options.dryRun = arguments.dryRun;
+    options.videoDates = arguments.videoDates;
+    options.threads =
         arguments.jobs != 0 ? arguments.jobs : quorrin::DefaultThreadCount({arguments.source, arguments.save});
-    const std::size_t pauseAfter = PauseAfter();
-    bool outOfRoomTold = false;
-    bool originalKeptTold = false;
-    job.fileDone = [&](std::size_t handled, const std::string& source, const quorrin::PlacementResult& result,
-                       quorrin::DateSource dateSource) {
-        if (arguments.dryRun) {
-            std::printf("%s -> %s (%s)\n", Shown(source).c_str(), Shown(result.target).c_str(),
-                        quorrin::OutcomeWord(result.outcome, true));
-        }
-        if (result.outcome == quorrin::PlacementOutcome::FiledOriginalKept && !originalKeptTold) {
-            // Once for the run: the reason is the card's, not one file's.
-            window.Note("quorrin-photo-batch: cannot remove the originals from '" + arguments.source + "' (" +
-                        Reason(result.error) + "): each file is filed as a copy and its original kept");
-            originalKeptTold = true;
-        }
-        if (quorrin::RunsOutOfRoom(result)) {
-            // Once for the run: the files in flight that found no room either are only counted.
-            if (!outOfRoomTold) {
-                window.Note(FailureLine(source, result, arguments.move, arguments.dryRun) + "; the disk of '" +
-                            arguments.save + "' is full: the run stops here");
-            }
-            outOfRoomTold = true;
-        } else if (result.outcome == quorrin::PlacementOutcome::Failed ||
-                   result.outcome == quorrin::PlacementOutcome::Refused) {
-            window.Note(FailureLine(source, result, arguments.move, arguments.dryRun));
-        }
-        if (report.IsOpen() &&
-            !report.Write(Shown(source), Shown(result.target), result.outcome, dateSource, arguments.dryRun)) {
-            reportProblem();
-            report.Close();
-        }
-        if (handled == pauseAfter) {
-            std::fflush(stdout);
-            quorrin::StopThisProcess();
-        }
-    };
-    const quorrin::BatchTally tally = quorrin::RunBatchOverPathList(job, fileList, stopRequested);
-    window.EndProgress();
+    quorrin::GdipImage image;
+    const quorrin::RunTally tally = quorrin::RunFiling(fileList, options, image, sink, stopRequested);
     if (report.IsOpen() && !report.Close()) {
-        reportProblem();
+        sink.ReportFailed();
     }
 
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -438,7 +389,7 @@ int main(int argc, char** argv)
                     (quorrin::Counted(left, "file", "files") + (left == 1 ? " was" : " were")).c_str());
         return kExitFailures;
     }
-    return tally.failed > 0 || tally.originalsKept > 0 || !scan.unreadableFolders.empty() || reportFailed
+    return tally.failed > 0 || tally.originalsKept > 0 || !scan.unreadableFolders.empty() || sink.ReportHasFailed()
                ? kExitFailures
                : kExitFiled;
 }

@@ -1,10 +1,11 @@
 #pragma once
 // The main window's operations: the only way the other layers reach the controls.
 //
-// Every operation may be called from any thread. Changes made from a worker thread reach the UI thread in
-// the order in which they were made; IsChecked answers with the state the control shows at the moment of the
-// call; ShowMessage returns only after the user has closed the message box.
-// This header has no Qt dependency, so the logic layers and their tests can use it without the window.
+// Every operation but IsChecked may be called from any thread, and a call from a worker thread never waits for the UI
+// thread: changes made from a worker reach the UI thread in the order in which they were made, and a message box
+// asked for by a worker is shown there after the call has returned. On the UI thread, ShowMessage returns only after
+// the user has closed the message box. IsChecked, on the UI thread only, answers with the state the control shows.
+// This header has no Qt dependency, so the layers that report to the window and their tests can use it without it.
 
 #include <cstdint>
 #include <string>
@@ -62,8 +63,8 @@ public:
     // Makes margin 0 of the log view a line-number margin of the given width in pixels.
     virtual void SetLogLineNumbers(int width) = 0;
 
-    // A task-modal message box with one OK button and no icon, shown on the UI thread; the caller waits
-    // until it is closed.
+    // A task-modal message box with one OK button and no icon, shown on the UI thread; a caller on the UI thread
+    // waits until it is closed, a worker does not wait.
     virtual void ShowMessage(const std::string& text, const std::string& title) = 0;
 };
 

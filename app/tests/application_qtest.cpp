@@ -36,15 +36,15 @@ private slots:
         std::atomic<bool> ended{false};
         std::atomic<bool> imageAliveAtEnd{false};
         quorrin::EventRoutines routines = quorrin::EventRoutines::Default();
-        routines.runBatch = [&](quorrin::BatchJob& job, const std::atomic<bool>& stopRequested) {
+        routines.runBatch = [&](quorrin::WindowRun& run, const std::atomic<bool>& stopRequested) {
             started = true;
             while (!stopRequested.load()) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the current file
-            imageAliveAtEnd = quorrin::SharedImage.get() == &job.image;
+            imageAliveAtEnd = quorrin::SharedImage.get() == &run.image;
             ended = true;
-            return quorrin::BatchTally{};
+            return quorrin::RunTally{};
         };
         // The first close is answered "keep sorting": the window stays and the run goes on; the second "stop".
         int questions = 0;

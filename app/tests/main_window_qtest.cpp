@@ -444,24 +444,15 @@ private slots:
         QTRY_COMPARE(window_->size(), QSize(885, 424));
     }
 
-    // A worker's calls reach the widgets in the order made, and IsChecked answers with the state shown at the
-    // moment it is asked (a change queued before the question is seen; the worker never touches a widget).
-    void callsFromAWorkerArriveInOrderAndIsCheckedSeesTheShownState()
+    // A worker's calls reach the widgets in the order made (the worker never touches a widget, and never waits for
+    // the UI thread).
+    void callsFromAWorkerArriveInOrder()
     {
-        QCheckBox* month = window_->选择框_按月创建文件夹分类;
-        month->setChecked(true);
         constexpr int kCount = 300;
-        std::vector<bool> answers;
         std::atomic<bool> done{false};
         std::thread worker([&] {
             window_->SetLogText("list\n");
             window_->SetProgressRange(0, kCount);
-            answers.push_back(window_->IsChecked(Control::选择框_按月创建文件夹分类));
-            QMetaObject::invokeMethod(
-                month, [month] { month->setChecked(false); }, Qt::QueuedConnection);
-            answers.push_back(window_->IsChecked(Control::选择框_按月创建文件夹分类));
-            answers.push_back(window_->IsChecked(Control::单选框_复制));
-            answers.push_back(window_->IsChecked(Control::单选框_移动));
             for (int i = 1; i <= kCount; ++i) {
                 window_->AppendLogText(std::to_string(i) + "\n");
                 window_->SetProgressPosition(i);
@@ -474,7 +465,6 @@ private slots:
         worker.join();
         QCoreApplication::processEvents();
 
-        QCOMPARE(answers, (std::vector<bool>{true, false, true, false}));
         QString expected;
         for (int i = 1; i <= kCount; ++i) {
             expected += QString::number(i) + '\n';
@@ -482,17 +472,17 @@ private slots:
         QCOMPARE(window_->代码编辑框1->text(), expected + "list\n");
         QCOMPARE(window_->进度条1->value(), kCount);
         QCOMPARE(window_->StatusPart(5)->text(), QStringLiteral("完成"));
-        month->setChecked(true);
     }
 
-    void messageBoxHasOneOkButtonNoIconAndTheCallerWaitsForIt_data()
+    // The box is shown on the UI thread: a caller there waits until it is closed, a worker goes on at once.
+    void messageBoxHasOneOkButtonNoIconAndOnlyTheUiThreadWaitsForIt_data()
     {
         QTest::addColumn<bool>("fromWorker");
         QTest::newRow("from the UI thread") << false;
         QTest::newRow("from a worker") << true;
     }
 
-    void messageBoxHasOneOkButtonNoIconAndTheCallerWaitsForIt()
+    void messageBoxHasOneOkButtonNoIconAndOnlyTheUiThreadWaitsForIt()
     {
         QFETCH(bool, fromWorker);
         std::atomic<bool> returned{false};
@@ -534,9 +524,9 @@ private slots:
         if (worker.joinable()) {
             worker.join();
         }
+        QTRY_VERIFY(shown != nullptr);
 
-        QVERIFY(shown != nullptr);
-        QVERIFY(!returnedWhileShown);
+        QCOMPARE(returnedWhileShown, fromWorker);
         QCOMPARE(title, QStringLiteral("提示"));
         QCOMPARE(text, QStringLiteral("请先设置保存目录"));
         QCOMPARE(icon, QMessageBox::NoIcon);

@@ -25,8 +25,7 @@
 #include <mutex>
 #include <thread>
 
-using quorrin::BatchJob;
-using quorrin::Control;
+using quorrin::WindowRun;
 
 class WindowEventsTest : public QObject {
     Q_OBJECT
@@ -61,23 +60,22 @@ private slots:
             return false;
         };
         // Stands in for the batch: one "file" after another until told to stop (or released by the test).
-        routines.runBatch = [this](BatchJob& job, const std::atomic<bool>& stopRequested) {
+        routines.runBatch = [this](WindowRun& run, const std::atomic<bool>& stopRequested) {
             {
                 std::lock_guard lock(mutex_);
                 ++batches_;
-                jobFiles_ = job.files;
-                jobSaveFolder_ = job.saveFolder;
+                jobFiles_ = run.files;
+                jobSaveFolder_ = run.options.layout.saveFolder;
             }
             while (!stopRequested.load() && !release_.load()) {
-                job.window.IsChecked(Control::选择框_按月创建文件夹分类);  // waits for the UI thread
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the current file
-            imageAliveAtEnd_ = quorrin::SharedImage.get() == &job.image;
+            imageAliveAtEnd_ = quorrin::SharedImage.get() == &run.image;
             batchEnded_ = true;
-            quorrin::BatchTally tally;
+            quorrin::RunTally tally;
             tally.started = true;
-            tally.total = tally.handled = tally.filed = job.files.size();
+            tally.total = tally.handled = tally.filed = run.files.size();
             tally.stopped = stopRequested.load();
             return tally;
         };

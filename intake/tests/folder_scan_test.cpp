@@ -452,7 +452,8 @@ TEST(ScanFolderListOnly, GivesTheCompactListTheWindowsListForATreeWithOddNames)
             checkOptions(toolsWindow);
             PathList compact;
             compact.Append("/stale/", "entry");
-            const FolderScanResult result = ScanFolderListOnly(c.path.c_str(), compact, toolsWindow);
+            const FolderScanResult result =
+                ScanFolderListOnly(c.path.c_str(), compact, CheckedFileTypePatterns(toolsWindow));
             std::vector<std::string> listed;
             for (std::size_t i = 0; i < compact.size(); ++i) {
                 listed.push_back(compact.At(i));
@@ -461,7 +462,6 @@ TEST(ScanFolderListOnly, GivesTheCompactListTheWindowsListForATreeWithOddNames)
             EXPECT_EQ(result.fileCount, expectedResult.fileCount);
             EXPECT_EQ(result.unreadableFolders, expectedResult.unreadableFolders);
             EXPECT_EQ(result.unreadableFolders.size(), c.count > 0 ? 1u : 0u);  // the closed folder
-            EXPECT_EQ(toolsWindow.StatusText(1), windowsWindow.StatusText(1));
         }
     });
 }

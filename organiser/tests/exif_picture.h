@@ -42,6 +42,19 @@ inline std::string WriteExifPicture(const TempDir& dir, std::string_view relativ
     return WriteJpeg(dir, relative, entries, Exiv2::littleEndian, shade);
 }
 
+// Pictures DCIM/IMG_<k>.JPG under dir for k from 1 to count, taken by "Cam" on the k-th of May 2019 at 10:00, each
+// of its own content; their full paths in that order.
+inline std::vector<std::string> WriteMayPictures(const TempDir& dir, int count)
+{
+    std::vector<std::string> paths;
+    for (int k = 1; k <= count; ++k) {
+        const std::string day = (k < 10 ? "0" : "") + std::to_string(k);
+        paths.push_back(WriteExifPicture(dir, "DCIM/IMG_" + std::to_string(k) + ".JPG",
+                                         {"2019:05:" + day + " 10:00:00", "Cam"}, k * 20));
+    }
+    return paths;
+}
+
 // Sets a file's last-write (and last-access) time to a local "yyyy-MM-dd HH:mm:ss".
 inline void SetLastWriteTime(const std::string& path, const std::string& localTime)
 {

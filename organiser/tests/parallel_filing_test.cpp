@@ -21,7 +21,7 @@ namespace {
 // before, and records what it placed.
 class RecordingPlacer : public Placer {
 public:
-    PlacementResult Place(const std::string& source, const OpenedSource*, const FilingTarget& target, std::int32_t,
+    PlacementResult Place(const std::string& source, const OpenedSource*, const FilingTarget& target, Handling,
                           bool keyNewToPlacer) override
     {
         const std::string key = PlacementGroupKey(target);
@@ -98,9 +98,8 @@ EngineRun FileList(const std::vector<std::string>& paths, std::size_t threads, s
     ParallelFilingJob job;
     job.pathAt = [&](std::size_t index, std::string& path) { path = paths[index]; };
     job.count = paths.size();
-    job.saveFolder = "/save";
-    job.handlingMode = kHandlingCopy;
-    job.monthFolders = 1;
+    job.layout = {"/save", true};
+    job.handling = Handling::Copy;
     job.placer = &placer;
     job.threads = threads;
     job.image = &image;
@@ -112,10 +111,10 @@ EngineRun FileList(const std::vector<std::string>& paths, std::size_t threads, s
             return path.ends_with(".skip");
         };
     };
-    job.filed = [&](std::size_t index, const std::string& source, const PlacementResult& result,
-                    DateSource dateSource) {
+    job.filed = [&](const FileResult& file) {
         EXPECT_EQ(++inside, 1) << "two threads hand out results at once";
-        run.handed.push_back({index, source, result.target, result.outcome, dateSource});
+        const std::size_t index = file.position - 1;
+        run.handed.push_back({index, file.source, file.placement.target, file.placement.outcome, file.dateSource});
         if (index == stopAfter) {
             stop = true;
         }

@@ -1,21 +1,19 @@
-#include "organiser/batch_run.h"
+// The window's run: the options read from the controls, the run's events as the window shows them (its progress, its
+// message boxes, its log lines, "完成" and its summary), on one thread or on several.
+#include "app/window_run.h"
 
-#include "organiser/file_organiser.h"
+#include "app/run_texts.h"
 #include "organiser/tests/exif_picture.h"
 #include "tests/support/mounted_volume.h"
-#include "tests/support/pictures/test_videos.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <string_view>
 #include <system_error>
-#include <tuple>
 #include <vector>
 
 namespace quorrin {
@@ -50,46 +48,21 @@ struct Batch {
     std::int32_t monthFolders = 0;
     GdipImage image;
     std::atomic<bool> stop{false};
-    bool compact = false;  // the batch tool's list in place of the window's
     std::size_t threads = 1;
     std::chrono::milliseconds progressEvery{0};  // every file's progress, unless a test paces it
-    bool videoDates = false;                     // as the window runs
 
     Batch() { fs::create_directories(save); }
 
-    // Pictures DCIM/IMG_<k>.JPG taken on the k-th of May 2019.
-    std::vector<std::string> Pictures(int count) const
+    std::vector<std::string> Pictures(int count) const { return testing::WriteMayPictures(temp, count); }
+    // The start button's reading of the options, then the batch on this thread.
+    RunTally Run(WindowOperations& window, std::vector<std::string> files, std::string saveFolder)
     {
-        std::vector<std::string> paths;
-        for (int k = 1; k <= count; ++k) {
-            const std::string day = (k < 10 ? "0" : "") + std::to_string(k);
-            paths.push_back(testing::WriteExifPicture(temp, "DCIM/IMG_" + std::to_string(k) + ".JPG",
-                                                      {"2019:05:" + day + " 10:00:00", "Cam"}, k * 20));
-        }
-        return paths;
-    }
-    BatchTally Run(WindowOperations& window, std::vector<std::string> files, std::string saveFolder,
-                   FileDone fileDone = {})
-    {
-        if (compact) {
-            PathList list;
-            for (const std::string& file : files) {
-                const std::size_t nameStart = file.rfind('/') + 1;
-                list.Append(std::string_view(file).substr(0, nameStart), std::string_view(file).substr(nameStart));
-            }
-            BatchJob job{window, {}, std::move(saveFolder), handlingMode, monthFolders, image};
-            job.fileDone = std::move(fileDone);
-            job.threads = threads;
-            job.progressEvery = progressEvery;
-            job.videoDates = videoDates;
-            return RunBatchOverPathList(job, list, stop);
-        }
-        BatchJob job{window, std::move(files), std::move(saveFolder), handlingMode, monthFolders, image};
-        job.fileDone = std::move(fileDone);
-        job.threads = threads;
-        job.progressEvery = progressEvery;
-        job.videoDates = videoDates;
-        return RunBatch(job, stop);
+        RunOptions options = ReadRunOptions(window, handlingMode, monthFolders);
+        options.layout.saveFolder = std::move(saveFolder);
+        options.threads = threads;
+        options.progressEvery = progressEvery;
+        WindowRun run{window, std::move(files), std::move(options), image};
+        return RunBatch(run, stop);
     }
     void Run(WindowOperations& window, std::vector<std::string> files) { Run(window, std::move(files), save); }
     std::vector<std::string> Filed() const { return testing::FilesBelow(save); }
@@ -107,25 +80,17 @@ std::vector<std::string> ProgressCalls(const RecordingWindow& window)
     return progress;
 }
 
-// The window's list and the batch tool's compact list go through the same run, on one thread or on four.
-class RunBatchOverEitherList : public ::testing::TestWithParam<std::tuple<bool, std::size_t>> {
+// On one thread or on four.
+class RunBatchOnThreads : public ::testing::TestWithParam<std::size_t> {
 protected:
-    void SetUp() override
-    {
-        batch.compact = std::get<0>(GetParam());
-        batch.threads = std::get<1>(GetParam());
-    }
+    void SetUp() override { batch.threads = GetParam(); }
     Batch batch;
 };
 
-INSTANTIATE_TEST_SUITE_P(Lists, RunBatchOverEitherList,
-                         ::testing::Combine(::testing::Bool(), ::testing::Values(std::size_t{1}, std::size_t{4})),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param) ? "PathList" : "Strings") +
-                                    std::to_string(std::get<1>(info.param)) + "Threads";
-                         });
+INSTANTIATE_TEST_SUITE_P(Threads, RunBatchOnThreads, ::testing::Values(std::size_t{1}, std::size_t{4}),
+                         [](const auto& info) { return std::to_string(info.param) + "Threads"; });
 
-TEST_P(RunBatchOverEitherList, FilesEveryEntryInOrderShowingTheCountAndThenDone)
+TEST_P(RunBatchOnThreads, FilesEveryEntryInOrderShowingTheCountAndThenDone)
 {
     RecordingWindow window;
 
@@ -149,7 +114,7 @@ TEST_P(RunBatchOverEitherList, FilesEveryEntryInOrderShowingTheCountAndThenDone)
     EXPECT_TRUE(window.Messages().empty());
 }
 
-TEST_P(RunBatchOverEitherList, TellsTheUserWhenTheListOrTheSaveFolderIsMissingAndFilesNothing)
+TEST_P(RunBatchOnThreads, TellsTheUserWhenTheListOrTheSaveFolderIsMissingAndFilesNothing)
 {
     struct Case {
         bool withFiles;
@@ -164,8 +129,7 @@ TEST_P(RunBatchOverEitherList, TellsTheUserWhenTheListOrTheSaveFolderIsMissingAn
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expectedCalls[1]);
         Batch batch;
-        batch.compact = std::get<0>(GetParam());
-        batch.threads = std::get<1>(GetParam());
+        batch.threads = GetParam();
         RecordingWindow window;
         // A year no real picture has, so that filing below an empty save folder would show at the root.
         std::vector<std::string> files;
@@ -186,7 +150,7 @@ TEST_P(RunBatchOverEitherList, TellsTheUserWhenTheListOrTheSaveFolderIsMissingAn
 }
 
 // A save folder that cannot take files is refused when the run starts, naming it, as the batch tool refuses it.
-TEST_P(RunBatchOverEitherList, RefusesASaveFolderItCannotWriteToBeforeTheFirstFile)
+TEST_P(RunBatchOnThreads, RefusesASaveFolderItCannotWriteToBeforeTheFirstFile)
 {
     RecordingWindow window;
     const std::vector<std::string> pictures = batch.Pictures(2);
@@ -200,7 +164,7 @@ TEST_P(RunBatchOverEitherList, RefusesASaveFolderItCannotWriteToBeforeTheFirstFi
     }
     for (const std::string& save : saveFolders) {
         SCOPED_TRACE(save);
-        const BatchTally tally = batch.Run(window, pictures, save);
+        const RunTally tally = batch.Run(window, pictures, save);
         EXPECT_FALSE(tally.started);
         ASSERT_FALSE(window.Messages().empty());
         EXPECT_TRUE(window.Messages().back().starts_with("保存目录不能写入：" + save + "\r\n原因："))
@@ -211,7 +175,7 @@ TEST_P(RunBatchOverEitherList, RefusesASaveFolderItCannotWriteToBeforeTheFirstFi
 
 // A full disk stops the run at the first file that does not fit, with one message in place of a failure block per
 // file; the files not tried are counted, and no folder the run made is left empty.
-TEST_P(RunBatchOverEitherList, StopsAtTheFirstFileThatFindsTheDiskFull)
+TEST_P(RunBatchOnThreads, StopsAtTheFirstFileThatFindsTheDiskFull)
 {
     const testing::MountedVolume disk(testing::VolumeKind::Tmpfs, 1);
     if (!disk.Mounted()) {
@@ -227,7 +191,7 @@ TEST_P(RunBatchOverEitherList, StopsAtTheFirstFileThatFindsTheDiskFull)
     RecordingWindow window;
     const std::string save = disk.Path() + "/Sorted";
 
-    const BatchTally tally = batch.Run(window, pictures, save);
+    const RunTally tally = batch.Run(window, pictures, save);
     for (auto it = fs::recursive_directory_iterator(save); it != fs::recursive_directory_iterator(); ++it) {
         EXPECT_FALSE(it->is_directory() && fs::is_empty(it->path())) << it->path() << " left empty";
     }
@@ -311,11 +275,11 @@ TEST(RunBatch, GoesOnAfterAFailedCopy)
 
 // A stop ends the run after the files in flight: on one thread the current file, on several the files begun by then.
 // Either way what is filed is a beginning of the list, and the progress and the summary say how far the run got.
-TEST_P(RunBatchOverEitherList, EndsAfterTheFilesInFlightWhenAStopIsRequested)
+TEST_P(RunBatchOnThreads, EndsAfterTheFilesInFlightWhenAStopIsRequested)
 {
     StoppingWindow window(batch.stop, 1);
 
-    const BatchTally tally = batch.Run(window, batch.Pictures(3), batch.save);
+    const RunTally tally = batch.Run(window, batch.Pictures(3), batch.save);
 
     const std::vector<std::string> names = {"2019/05/20190501_100000_Cam_A9764F51.JPG",
                                             "2019/05/20190502_100000_Cam_EED63581.JPG",
@@ -334,7 +298,7 @@ TEST_P(RunBatchOverEitherList, EndsAfterTheFilesInFlightWhenAStopIsRequested)
 
 // The progress is shown at most once per interval, and for the last file always: the window is not told of every
 // file.
-TEST_P(RunBatchOverEitherList, ShowsTheProgressPacedAndAlwaysTheLastFile)
+TEST_P(RunBatchOnThreads, ShowsTheProgressPacedAndAlwaysTheLastFile)
 {
     batch.progressEvery = std::chrono::hours(1);
     RecordingWindow window;
@@ -369,185 +333,15 @@ TEST(RunBatch, ASecondRunOverTheSameListReplacesOnlyItsOwnCopies)
               "已存在 2 个，已更新 0 个，跳过已整理的 0 个，失败 0 个。\r\n");
 }
 
-TEST_P(RunBatchOverEitherList, CountsEveryOutcomeAndHandsOutEachFilesResult)
-{
-    RecordingWindow window;
-    const std::vector<std::string> pictures = batch.Pictures(3);
-    batch.Run(window, {pictures[0]});
-    // The second picture's name is taken by another content; the fourth file is missing.
-    batch.temp.WriteFile("Sorted/2019/05/20190502_100000_Cam_EED63581.JPG", "another");
-    std::vector<std::string> files = pictures;
-    files.push_back(batch.temp.Text() + "/DCIM/missing.JPG");
-    files.push_back(batch.save + "/2019/05/20190501_100000_Cam_A9764F51.JPG");  // its own copy
-
-    std::vector<std::pair<std::size_t, PlacementOutcome>> seen;
-    std::vector<DateSource> dateSources;
-    const BatchTally tally = batch.Run(
-        window, files, batch.save,
-        [&](std::size_t position, const std::string& source, const PlacementResult& result, DateSource dateSource) {
-            EXPECT_EQ(source, files[position - 1]);
-            seen.emplace_back(position, result.outcome);
-            dateSources.push_back(dateSource);
-        });
-
-    EXPECT_TRUE(tally.started);
-    EXPECT_FALSE(tally.stopped);
-    EXPECT_EQ(tally.total, 5u);
-    EXPECT_EQ(tally.handled, 5u);
-    EXPECT_EQ(tally.filed, 2u);
-    EXPECT_EQ(tally.filedNumbered, 1u);
-    EXPECT_EQ(tally.alreadyThere, 1u);
-    EXPECT_EQ(tally.renewed, 0u);
-    EXPECT_EQ(tally.failed, 1u);
-    EXPECT_EQ(tally.skipped, 1u);
-    const std::vector<std::pair<std::size_t, PlacementOutcome>> expected = {{1, PlacementOutcome::AlreadyThere},
-                                                                            {2, PlacementOutcome::PlacedNumbered},
-                                                                            {3, PlacementOutcome::Placed},
-                                                                            {4, PlacementOutcome::Failed},
-                                                                            {5, PlacementOutcome::Skipped}};
-    EXPECT_EQ(seen, expected);
-    // The missing file is dated by its (unreadable) file times; the copy is skipped by its name, unexamined.
-    const std::vector<DateSource> expectedSources = {DateSource::Exif, DateSource::Exif, DateSource::Exif,
-                                                     DateSource::FileTimes, DateSource::None};
-    EXPECT_EQ(dateSources, expectedSources);
-    EXPECT_EQ(window.StatusText(5), "完成");
-    EXPECT_EQ(window.ProgressPosition(), 5);
-}
-
-// A run files a video by its file times, as the window does, unless its job asks for the date the video recorded.
-TEST_P(RunBatchOverEitherList, FilesAVideoByItsFileTimesUnlessTheJobAsksForTheDateItRecorded)
-{
-    const std::string video =
-        batch.temp.WriteFile("DCIM/keys.mov", ReadFile(testing::MadeVideosFolder() + "/keys.mov"));
-    testing::SetLastWriteTime(video, "2023-01-02 03:04:05");
-    RecordingWindow window;
-    std::vector<std::string> targets;
-    std::vector<DateSource> sources;
-    const auto note = [&](std::size_t, const std::string&, const PlacementResult& result, DateSource source) {
-        targets.push_back(result.target);
-        sources.push_back(source);
-    };
-    batch.Run(window, {video}, batch.save, note);
-    batch.videoDates = true;
-    batch.Run(window, {video}, batch.save, note);
-    const std::vector<std::string> expectedTargets = {batch.save + "/2023/01/20230102_030405_F893E5CF.mov",
-                                                      batch.save + "/2021/07/20210714_113005_iPhone 12_F893E5CF.mov"};
-    EXPECT_EQ(targets, expectedTargets);
-    EXPECT_EQ(sources, (std::vector<DateSource>{DateSource::FileTimes, DateSource::Video}));
-    EXPECT_EQ(batch.Filed(), (std::vector<std::string>{"2021/07/20210714_113005_iPhone 12_F893E5CF.mov",
-                                                       "2023/01/20230102_030405_F893E5CF.mov"}));
-}
-
-// A save folder inside the dropped folder: only the organiser's own copies in it are left where they are, however
-// the save folder and the dropped folder are written (links, ".", ".."). A file of the user's in the save folder is
-// filed, and a folder whose name only begins with the save folder's name is no part of it. A second run adds nothing.
-TEST(RunBatch, SkipsOnlyItsOwnCopiesInASaveFolderInsideTheDroppedFolderHoweverBothAreWritten)
-{
-    struct Case {
-        const char* save;     // relative to the temporary folder
-        const char* dropped;  // how the paths of the second run begin
-    };
-    const Case cases[] = {
-        {"DCIM/Sorted", "DCIM"},    {"DCIM/./Sorted/", "DCIM"},      {"DCIM/sub/../Sorted", "DCIM"},
-        {"link-to-sorted", "DCIM"}, {"DCIM/Sorted", "link-to-dcim"}, {"DCIM/Sorted", "DCIM/sub/.."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.save) + " from " + c.dropped);
-        Batch batch;
-        RecordingWindow window;
-        const std::string inner = batch.temp.Text() + "/DCIM/Sorted";
-        fs::create_directories(inner);
-        fs::create_directories(batch.temp.Path() / "DCIM/sub");
-        fs::create_symlink(inner, batch.temp.Path() / "link-to-sorted");
-        fs::create_symlink(batch.temp.Path() / "DCIM", batch.temp.Path() / "link-to-dcim");
-        std::vector<std::string> files = batch.Pictures(2);
-        // The user's own picture in the save folder, and one in a folder beside it named like its own copies.
-        files.push_back(
-            testing::WriteExifPicture(batch.temp, "DCIM/Sorted/mine.JPG", {"2018:03:02 10:00:00", "Cam"}, 90));
-        files.push_back(testing::WriteExifPicture(batch.temp, "DCIM/Sorted2/2019/05/20190501_100000_Cam_A9764F51.JPG",
-                                                  {"2019:05:01 10:00:00", "Cam"}, 120));
-        const std::string save = batch.temp.Text() + "/" + c.save;
-
-        const BatchTally first = batch.Run(window, files, save);
-        EXPECT_EQ(first.filed, 4u);
-        EXPECT_EQ(first.skipped, 0u);
-        const std::vector<std::string> filed = testing::FilesBelow(inner);
-        EXPECT_EQ(filed, (std::vector<std::string>{"2018/03/20180302_100000_Cam_3C2DAC5E.JPG",
-                                                   "2019/05/20190501_100000_Cam_A9764F51.JPG",
-                                                   "2019/05/20190501_100000_Cam_DF780DC3.JPG",
-                                                   "2019/05/20190502_100000_Cam_EED63581.JPG", "mine.JPG"}));
-
-        // The same folder scanned again: its own copies are among the files now.
-        std::vector<std::string> again;
-        const std::string dropped = batch.temp.Text() + "/" + c.dropped;
-        for (const std::string& name : testing::FilesBelow(batch.temp.Path() / "DCIM")) {
-            again.push_back(dropped + "/" + name);
-        }
-        const BatchTally second = batch.Run(window, again, save);
-        EXPECT_EQ(second.handled, 8u);
-        EXPECT_EQ(second.skipped, 4u);
-        EXPECT_EQ(second.alreadyThere, 4u);
-        EXPECT_EQ(testing::FilesBelow(inner), filed);
-        EXPECT_EQ(window.StatusText(5), "完成");
-    }
-}
-
-// A copy filed under a date of another shape (a blank EXIF date of spaces and colons) is known by its own picture's
-// date and model: a run over a folder that holds the save folder leaves it, and adds nothing.
-TEST_P(RunBatchOverEitherList, SkipsItsOwnCopyFiledUnderABlankDate)
-{
-    RecordingWindow window;
-    const std::string save = batch.temp.Text() + "/DCIM/Sorted";
-    const std::string picture =
-        testing::WriteExifPicture(batch.temp, "DCIM/IMG_0001.JPG", {"    :  :     :  :  ", "Cam"}, 40);
-    const BatchTally first = batch.Run(window, {picture}, save);
-    EXPECT_EQ(first.filed, 1u);
-    const std::vector<std::string> filed = testing::FilesBelow(save);
-    EXPECT_EQ(filed, std::vector<std::string>{"-  -/__________Cam_C038B450.JPG"});
-
-    const BatchTally second = batch.Run(window, {picture, save + "/" + filed[0]}, save);
-
-    EXPECT_EQ(second.skipped, 1u);
-    EXPECT_EQ(second.alreadyThere, 1u);
-    EXPECT_EQ(second.filed, 0u);
-    EXPECT_EQ(testing::FilesBelow(save), filed);
-}
-
-TEST(RunBatch, MakesATargetFolderAgainThatWentAwayDuringTheRun)
-{
-    Batch batch;
-    RecordingWindow window;
-    // Pictures of one month and of the next: the year folder goes after the first, which made it. The second goes into
-    // a month below the year the run knows it made, the third into the month folder the run met already.
-    const std::vector<std::string> files = {
-        testing::WriteExifPicture(batch.temp, "DCIM/a/IMG_1.JPG", {"2019:05:01 10:00:00", "Cam"}, 30),
-        testing::WriteExifPicture(batch.temp, "DCIM/b/IMG_2.JPG", {"2019:06:02 10:00:00", "Cam"}, 200),
-        testing::WriteExifPicture(batch.temp, "DCIM/b/IMG_3.JPG", {"2019:05:02 10:00:00", "Cam"}, 120)};
-
-    const BatchTally tally = batch.Run(
-        window, files, batch.save, [&](std::size_t position, const std::string&, const PlacementResult&, DateSource) {
-            if (position == 1) {
-                fs::remove_all(batch.save + "/2019");
-            }
-        });
-
-    EXPECT_EQ(tally.filed, 3u);
-    const std::vector<std::string> filed = batch.Filed();
-    ASSERT_EQ(filed.size(), 2u);
-    EXPECT_EQ(filed[0].substr(0, 8), "2019/05/");
-    EXPECT_EQ(filed[1].substr(0, 8), "2019/06/");
-    EXPECT_EQ(window.LogText().find("复制失败提示"), std::string::npos) << window.LogText();
-}
-
 TEST(RunSummaryLine, SaysHowTheRunEndedAndCountsEveryOutcome)
 {
     struct Case {
-        BatchTally tally;
+        RunTally tally;
         const char* line;
     };
     const auto tally = [](std::size_t total, std::size_t filed, std::size_t numbered, std::size_t alreadyThere,
                           std::size_t renewed, std::size_t skipped, std::size_t failed) {
-        BatchTally t;
+        RunTally t;
         t.total = t.handled = total;
         t.filed = filed;
         t.filedNumbered = numbered;
@@ -558,13 +352,13 @@ TEST(RunSummaryLine, SaysHowTheRunEndedAndCountsEveryOutcome)
         t.started = true;
         return t;
     };
-    BatchTally stopped = tally(5, 2, 0, 0, 0, 0, 0);
+    RunTally stopped = tally(5, 2, 0, 0, 0, 0, 0);
     stopped.handled = 2;
     stopped.stopped = true;
-    BatchTally outOfRoom = tally(9, 2, 0, 0, 0, 0, 1);
+    RunTally outOfRoom = tally(9, 2, 0, 0, 0, 0, 1);
     outOfRoom.handled = 3;
     outOfRoom.stopped = outOfRoom.outOfRoom = true;
-    BatchTally foldersOnly = tally(2, 0, 0, 0, 0, 0, 0);
+    RunTally foldersOnly = tally(2, 0, 0, 0, 0, 0, 0);
     foldersOnly.foldersOnly = 2;
     // How the run ended, then the same counts every time.
     const Case cases[] = {

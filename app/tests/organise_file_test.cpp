@@ -1,4 +1,4 @@
-#include "organiser/file_organiser.h"
+#include "app/window_run.h"
 
 #include "organiser/tests/exif_picture.h"
 #include "tests/support/recording_window.h"
@@ -59,7 +59,7 @@ struct Filing {
     }
     std::string Organise(const std::string& source, std::int32_t mode, std::int32_t month, const FileTimeReader& times)
     {
-        return OrganiseFile(source, save, mode, month, image, window, times);
+        return OrganiseFile(source, save, mode, month, image, window, {.readFileTimes = &times});
     }
     std::vector<std::string> Filed() const { return testing::FilesBelow(save); }
     // The copy-failure line as it stands, and under it the reason.
@@ -354,7 +354,8 @@ TEST(OrganiseFile, HandsOutWhatHappenedBesideTheTargetPath)
         const std::string source = filing.Picture("IMG_0001.JPG", c.fields);
         const std::string save = c.saveFolder.empty() ? std::string() : filing.temp.Text() + "/" + c.saveFolder;
         PlacementResult result;
-        const std::string target = OrganiseFile(source, save, c.mode, 1, filing.image, filing.window, result);
+        const std::string target =
+            OrganiseFile(source, save, c.mode, 1, filing.image, filing.window, {.result = &result});
         EXPECT_EQ(result.outcome, c.outcome);
         EXPECT_EQ(result.target, target);
         EXPECT_EQ(result.outcome == PlacementOutcome::Failed, static_cast<bool>(result.error));
@@ -374,12 +375,12 @@ TEST(OrganiseFile, ADryRunMakesNoFolderAlsoWhereAPlannedNameMeetsAVanishedSource
     const std::string vanished = filing.temp.Text() + "/DCIM/b/clip.mp4";
     const FileTimeReader times = Times(std::pair{"2020-01-02 03:04:05", "2020-01-02 03:04:05"});
     DryRunPlacer planner;
-    const FilingOptions options{.readFileTimes = &times, .placer = &planner};
     PlacementResult result;
+    const OrganiseFileAids aids{.readFileTimes = &times, .placer = &planner, .result = &result};
 
-    OrganiseFile(first, save, kHandlingCopy, 1, filing.image, filing.window, result, options);
+    OrganiseFile(first, save, kHandlingCopy, 1, filing.image, filing.window, aids);
     EXPECT_EQ(result.outcome, PlacementOutcome::Placed);
-    OrganiseFile(vanished, save, kHandlingCopy, 1, filing.image, filing.window, result, options);
+    OrganiseFile(vanished, save, kHandlingCopy, 1, filing.image, filing.window, aids);
     EXPECT_EQ(result.outcome, PlacementOutcome::Failed);
     EXPECT_EQ(result.error, std::errc::no_such_file_or_directory);
     EXPECT_FALSE(fs::exists(filing.temp.Path() / "New"));

@@ -1,0 +1,183 @@
+#include "organiser/filing_run.h"
+
+#include "organiser/filed_name.h"
+#include "organiser/parallel_filing.h"
+#include "organiser/progress_pacer.h"
+#include "platform/file_system.h"
+
+#include <climits>
+#include <memory>
+#include <string>
+
+namespace quorrin {
+
+void RunTally::Add(const FileResult& file)
+{
+    switch (file.placement.outcome) {
+        case PlacementOutcome::Placed:
+            ++filed;
+            break;
+        case PlacementOutcome::PlacedNumbered:
+            ++filed;
+            ++filedNumbered;
+            break;
+        case PlacementOutcome::Renewed:
+            ++renewed;
+            break;
+        case PlacementOutcome::AlreadyThere:
+            ++alreadyThere;
+            break;
+        case PlacementOutcome::Skipped:
+            ++skipped;
+            break;
+        case PlacementOutcome::Refused:
+        case PlacementOutcome::Failed:
+            ++failed;
+            break;
+        case PlacementOutcome::FolderOnly:
+            ++foldersOnly;
+            break;
+        case PlacementOutcome::FiledOriginalKept:
+            ++originalsKept;
+            if (!originalsKeptBecause) {
+                originalsKeptBecause = file.placement.error;
+            }
+            break;
+    }
+    outOfRoom = outOfRoom || RunsOutOfRoom(file.placement);
+    ++handled;
+}
+
+FiledOutputFinder::FiledOutputFinder(const std::string& saveFolder)
+    : written_(saveFolder), real_(saveFolder.empty() ? std::string() : RealPath(saveFolder))
+{
+}
+
+bool FiledOutputFinder::Holds(const std::string& path)
+{
+    if (IsFiledOutput(path, written_)) {
+        return true;
+    }
+    const auto slash = path.rfind('/');
+    if (real_.empty() || slash == std::string::npos) {
+        return false;
+    }
+    // The path may reach the save folder another way: its folder is compared with links resolved.
+    const std::string parent = slash == 0 ? std::string("/") : path.substr(0, slash);
+    if (parent != lastParent_) {
+        lastRealParent_ = RealPath(parent);
+        lastParent_ = parent;
+    }
+    if (lastRealParent_.empty()) {
+        return false;
+    }
+    std::string resolved = lastRealParent_;
+    if (resolved.back() != '/') {
+        resolved += '/';
+    }
+    resolved.append(path, slash + 1, std::string::npos);
+    return IsFiledOutput(resolved, real_);
+}
+
+FileResult FileOneFile(const std::string& source, const RunOptions& options, GdipImage& image, Placer& placer,
+                       bool placerIsNew, const FileTimeReader* readFileTimes)
+{
+    FileResult file;
+    file.position = 1;
+    file.source = source;
+    ExaminedFile examined;
+    ExamineFile(source, image, readFileTimes, examined, options.videoDates);
+    const FilingTarget target = ChooseTarget(source, examined.facts, options.layout);
+    file.dateSource = target.dateSource;
+    if (target.refusal != Refusal::None) {
+        file.placement = {PlacementOutcome::Refused, target.Path(), {}};
+    } else {
+        file.placement = placer.Place(source, examined.Opened(), target, options.handling, placerIsNew);
+    }
+    return file;
+}
+
+namespace {
+
+template <class List>
+RunTally RunOver(const List& files, const RunOptions& options, GdipImage& image, RunEvents& events,
+                 const std::atomic<bool>& stopRequested)
+{
+    RunTally tally;
+    tally.total = files.size();
+    events.RunStarted(files.size());
+    const std::string& saveFolder = options.layout.saveFolder;
+    if (files.empty()) {
+        events.RunRefused(RunRefusal::NoFiles, {});
+        return tally;
+    }
+    if (saveFolder.empty()) {
+        events.RunRefused(RunRefusal::NoSaveFolder, {});
+        return tally;
+    }
+    if (!options.dryRun) {
+        if (const std::error_code problem = PrepareSaveFolder(saveFolder)) {
+            events.RunRefused(RunRefusal::SaveFolderUnusable, problem);
+            return tally;
+        }
+    }
+
+    tally.started = true;
+    DiskPlacer diskPlacer;
+    DryRunPlacer dryRunPlacer;
+    // The progress counts in ints, as a progress bar does.
+    const int count = files.size() > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(files.size());
+    ProgressPacer pacer(count, options.progressEvery, ProgressPacer::Clock::now());
+
+    ParallelFilingJob job;
+    job.pathAt = [&files](std::size_t index, std::string& path) { path = PathAt(files, index, path); };
+    job.count = static_cast<std::size_t>(count);
+    job.layout = options.layout;
+    job.handling = options.handling;
+    job.videoDates = options.videoDates;
+    job.placer = options.dryRun ? static_cast<Placer*>(&dryRunPlacer) : &diskPlacer;
+    job.threads = options.threads;
+    job.image = &image;
+    job.makeSkipTest = [&saveFolder] {
+        return [finder = std::make_shared<FiledOutputFinder>(saveFolder)](const std::string& path) {
+            return finder->Holds(path);
+        };
+    };
+    // A copy filed under a date of another shape is known by its own picture's date and model.
+    job.skipAsFiled = IsFiledAs;
+    job.filed = [&](const FileResult& file) {
+        tally.Add(file);
+        events.FileDone(file);
+        const int position = static_cast<int>(file.position);
+        if (pacer.Due(position, ProgressPacer::Clock::now())) {
+            events.Progress(file.position, job.count);
+        }
+    };
+    FileEveryEntry(job, stopRequested);
+    if (options.handling != Handling::FolderOnly) {
+        diskPlacer.RemoveEmptyFoldersMade();
+    }
+
+    if (pacer.Unshown() != 0) {
+        events.Progress(static_cast<std::size_t>(pacer.Unshown()), job.count);
+    }
+    tally.stopped = tally.handled < job.count || tally.outOfRoom;
+    events.RunEnded(tally);
+    return tally;
+}
+
+}  // namespace
+
+RunTally RunFiling(const std::vector<std::string>& files, const RunOptions& options, GdipImage& image,
+                   RunEvents& events, const std::atomic<bool>& stopRequested)
+{
+    return RunOver(files, options, image, events, stopRequested);
+}
+
+RunTally RunFiling(const PathList& files, const RunOptions& options, GdipImage& image, RunEvents& events,
+                   const std::atomic<bool>& stopRequested)
+{
+    return RunOver(files, options, image, events, stopRequested);
+}
+
+}  // namespace quorrin

@@ -1,0 +1,33 @@
+#pragma once
+// What a run is asked to do, as one value: filled by whoever starts the run (the window from its controls, the batch
+// tool from its arguments) and read by the run alone. An option a run gains is a field here.
+
+#include "organiser/filed_name.h"
+
+#include <chrono>
+#include <cstddef>
+
+namespace quorrin {
+
+// How a run puts each file at its target.
+enum class Handling {
+    Copy,        // the original stays where it is
+    Move,        // the original goes once the file is whole at its target
+    FolderOnly,  // neither: only the target folder is made
+};
+
+struct RunOptions {
+    FilingLayout layout;  // the save folder, and month folders or not
+    Handling handling = Handling::Copy;
+    // Work out every target, make and change nothing (DryRunPlacer): every result is what a real run would give.
+    bool dryRun = false;
+    // Date videos by their own records (the batch tool's --video-dates); the window files them by their file times.
+    bool videoDates = false;
+    // The threads that file (FileEveryEntry): the run's own and threads - 1 more. The outcome is the same for any
+    // number.
+    std::size_t threads = 1;
+    // The progress is reported at most this often, and for the last file always (ProgressPacer); 0 reports each file.
+    std::chrono::milliseconds progressEvery{50};
+};
+
+}  // namespace quorrin
