@@ -21,8 +21,6 @@ namespace {
 
 using SkipTest = std::function<bool(const std::string& path)>;
 
-// How far the examinations may run ahead of the results handed out: enough to keep every thread busy past a large
-// file, little enough that the files held open and the results held back stay few.
 constexpr std::size_t kAheadPerThread = 16;
 constexpr std::size_t kAheadAtLeast = 64;
 
@@ -134,10 +132,7 @@ std::size_t FileOneByOne(const ParallelFilingJob& job, const std::atomic<bool>& 
 class ParallelFiling {
 public:
     ParallelFiling(const ParallelFilingJob& job, const std::atomic<bool>& stopRequested)
-        : job_(job),
-          stopRequested_(stopRequested),
-          slots_(std::max(kAheadAtLeast, job.threads * kAheadPerThread)),
-          keysMet_(job.count)
+        : job_(job), stopRequested_(stopRequested), slots_(FilesAhead(job.threads)), keysMet_(job.count)
     {
     }
 
@@ -340,6 +335,8 @@ private:
 };
 
 }  // namespace
+
+std::size_t FilesAhead(std::size_t threads) { return std::max(kAheadAtLeast, threads * kAheadPerThread); }
 
 std::size_t FileEveryEntry(const ParallelFilingJob& job, const std::atomic<bool>& stopRequested)
 {

@@ -44,6 +44,11 @@ struct ParallelFilingJob {
     std::function<void(const FileResult& file)> filed;
 };
 
+// How many files the examinations on `threads` threads may run ahead of the results handed out: every file from the
+// first not handed out on is taken only while it is fewer than this many places ahead. Enough to keep every thread
+// busy past a large file, little enough that the files held open and the results held back stay few.
+std::size_t FilesAhead(std::size_t threads);
+
 // Files every entry of the list and returns how many were handed to `filed`: all of them, or, once stopRequested was
 // seen or a result handed out ran out of room (RunsOutOfRoom), the files in flight by then (a beginning of the list: no
 // file after one that was left out is filed).
