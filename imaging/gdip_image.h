@@ -1,5 +1,7 @@
 #pragma once
-// The image object: holds at most one loaded picture and answers property-item queries about it.
+// The image object: holds at most one loaded picture and answers property-item queries about it. Its name and its
+// operations keep those of the Windows image library the program was written for (GDI+'s image object and its flat
+// Gdip* calls); on Linux they stand on exiv2 for the metadata and on Qt's image readers and writers for the pixels.
 // (Contract shared with the organiser; the library calls behind it are in library/, the engine under them in picture/.)
 //
 // One object is used by one thread at a time. The status of the last library call is shared by all objects.

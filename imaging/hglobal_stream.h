@@ -1,7 +1,8 @@
 #pragma once
-// The memory stream every image object owns: a memory block, the address of its bytes from the last lock, and a
-// stream over the block. It holds something only while a picture loaded from bytes in memory needs it; for a
-// picture loaded from a file it stays empty.
+// The memory stream every image object owns (named after Windows' stream over a movable HGLOBAL block; on Linux the
+// block and the stream are platform/global_memory's): a memory block, the address of its bytes from the last lock, and
+// a stream over the block. It holds something only while a picture loaded from bytes in memory needs it; for a picture
+// loaded from a file it stays empty.
 
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,7 @@
 #pragma once
-// The image library layer: the calls the image object makes to load pictures and read their property items.
+// The image library layer: the calls the image object makes to load pictures and read their property items. The
+// calls keep the names and signatures of GDI+'s flat API (GdipLoadImageFromFile, GdipGetPropertyItem, ...), which the
+// program was written for; on Linux they stand on exiv2 and Qt, as below.
 // Every call returns a status, 0 for success; no call lets an exception out.
 //
 // Pictures are read with exiv2. Loading a picture reads its metadata into memory and closes the file again, so a
