@@ -100,11 +100,12 @@ TEST_F(OtherDisk, AMoveReadsItsCopyBackAndKeepsTheSourceWhenTheCopyDiffers)
     EXPECT_TRUE(details.byCopy);
     EXPECT_TRUE(ReadFile(target) == changed);
     EXPECT_FALSE(fs::exists(source));
-    EXPECT_EQ(Listing(disk_.Path()), (std::set<std::string>{"2019", "2019/05", "2019/05/20190504_130211_C038B450.JPG"}));
+    EXPECT_EQ(Listing(disk_.Path()),
+              (std::set<std::string>{"2019", "2019/05", "2019/05/20190504_130211_C038B450.JPG"}));
 }
 
-// Onto a card, a drive or a share (copies published without links or through FUSE): the read back finds the copy it made,
-// and finds a copy that differs.
+// Onto a card, a drive or a share (copies published without links or through FUSE): the read back finds the copy it
+// made, and finds a copy that differs.
 TEST(MoveFileNoReplace, ReadsItsCopyBackOnCardsDrivesAndShares)
 {
     for (const VolumeKind kind : {VolumeKind::ExFat, VolumeKind::Fat32, VolumeKind::Ntfs, VolumeKind::Sshfs}) {

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 
 namespace quorrin {
 namespace {
