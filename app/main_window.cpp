@@ -110,15 +110,6 @@ QProgressBar* ProgressBar(QWidget* parent)
     return bar;
 }
 
-// The texts the batch run shows in its message boxes, for the catalogue: ShowMessage gives them in the window's
-// language.
-constexpr char kRunMessages[] = "RunMessages";
-[[maybe_unused]] constexpr const char* kRunMessageTexts[] = {
-    QT_TRANSLATE_NOOP("RunMessages", "没有要处理的图片，请导入需要处理的图片！"),
-    QT_TRANSLATE_NOOP("RunMessages", "请指定保存目录！"),
-    QT_TRANSLATE_NOOP("RunMessages", "信息："),
-};
-
 QLabel* SummaryLine(QWidget* parent)
 {
     auto* line = new QLabel(parent);
@@ -268,11 +259,13 @@ void MainWindow::LayOut()
     }
 }
 
-void MainWindow::ShowRunSummary(const QString& summary)
+void MainWindow::ShowRunSummary(const std::string& summary)
 {
-    标签_运行摘要->setText(summary);
-    标签_运行摘要->setToolTip(summary);
-    LayOut();
+    OnUiThread([this, summary = QString::fromStdString(summary)] {
+        标签_运行摘要->setText(summary);
+        标签_运行摘要->setToolTip(summary);
+        LayOut();
+    });
 }
 
 void MainWindow::ClearRunDisplay()
@@ -421,8 +414,10 @@ void MainWindow::SetLogLineNumbers(int width)
 void MainWindow::ShowMessage(const std::string& text, const std::string& title)
 {
     OnUiThread([this, text, title] {
-        QMessageBox box(QMessageBox::NoIcon, QCoreApplication::translate(kRunMessages, title.c_str()),
-                        QCoreApplication::translate(kRunMessages, text.c_str()), QMessageBox::Ok, this);
+        QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title), QString::fromStdString(text),
+                        QMessageBox::Ok, this);
+        // A folder's name is shown as it is, never read as markup.
+        box.setTextFormat(Qt::PlainText);
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
     });

@@ -51,12 +51,11 @@ public:
     // drops arrive on its viewport().
     NativeWindowHandle GetControlHandle(Control control) override;
     void SetLogLineNumbers(int width) override;
-    // The text and title in the window's language when the catalogue has them (the run's messages), else as given.
     void ShowMessage(const std::string& text, const std::string& title) override;
+    // In the summary line between the progress bar and the status bar.
+    void ShowRunSummary(const std::string& summary) override;
 
     // The window's own, UI thread only:
-    // Shows the summary of the run that just ended; the empty text clears it.
-    void ShowRunSummary(const QString& summary);
     // Clears what the last run showed (its progress, the text of status part 5, its summary), before a new drop or
     // run.
     void ClearRunDisplay();

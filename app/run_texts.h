@@ -1,13 +1,17 @@
 #pragma once
 // The window's texts of a run: its message boxes, its log lines, its summary and the progress in status part 5. The
 // window's run sink (app/window_run.h) and OrganiseFile make them from what the run reports; nothing below the window
-// writes a text of a run. Texts in the window's code page (UTF-8 here).
+// writes a text of a run. The texts are in the window's language (app/window_language.h): the Chinese given here, or
+// their translation from the window's catalogue (context "RunTexts"). Texts in the window's code page (UTF-8 here);
+// every path in them is shown whole (VisibleText), whatever bytes it holds.
 
+#include "intake/folder_scan.h"
 #include "organiser/run_events.h"
 
 #include <cstddef>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace quorrin {
 
@@ -31,10 +35,14 @@ std::string CopyFailureLines(const std::string& source, const PlacementResult& r
 // place of that file's copy-failure lines.
 std::string OutOfRoomLines(const std::string& source, const PlacementResult& result);
 
-// The line that ends a run in the log view: how the run ended (with the failures first when there were any, so that a
-// run in which every copy failed cannot pass for a success; a run stopped on a full disk or by the user with the files
-// it did not go through), then the count of every outcome. Starts and ends with a line break, as the copy-failure lines
-// do.
-std::string RunSummaryLine(const RunTally& tally);
+// The log view's lines for the folders a drop could not read (their files are missing from the list): each folder and
+// the system's reason, as the copy-failure lines give a file. Empty for none.
+std::string UnreadableFolderLines(const std::vector<UnreadableFolder>& folders);
+
+// How a run ended, in one sentence without line breaks (the window's summary line; the log view gets it on a line of
+// its own): how the run ended, with what went wrong first (folders of its list that could not be read, failed files),
+// so that a run that missed files cannot pass for a success; a run stopped on a full disk or by the user with the files
+// it did not go through; then the count of every outcome, and of the folders not read.
+std::string RunSummary(const RunTally& tally, std::size_t foldersNotRead);
 
 }  // namespace quorrin

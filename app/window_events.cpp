@@ -95,7 +95,11 @@ void WindowEvents::OnItemsDropped(const std::vector<std::string>& items)
     ShowBusyState();
     // The new list is no longer the one the last run showed its progress and summary for.
     window_.ClearRunDisplay();
-    routines_.scan(items, FileList, window_);
+    foldersNotRead_ = routines_.scan(items, FileList, window_).unreadableFolders;
+    // Above the list, where they are seen first: the files they hold are missing from it.
+    if (!foldersNotRead_.empty()) {
+        window_.AppendLogText(UnreadableFolderLines(foldersNotRead_));
+    }
     scanning_ = false;
     ShowBusyState();
 }
@@ -126,17 +130,16 @@ void WindowEvents::StartBatch()
     window_.ClearRunDisplay();
     // The new run's texts come first in the log view, above those of earlier runs.
     window_.代码编辑框1->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0UL);
-    tally_ = {};
     // The options as the controls show them now; the run works on them and on copies of the list and the save folder.
     RunOptions options = ReadRunOptions(window_, HandlingMode, MonthFolders);
     options.layout.saveFolder = SaveFolder;
     const bool started = worker_.Start(
-        [this, &window, &image, run = routines_.runBatch, files = FileList,
-         options = std::move(options)](const std::atomic<bool>& stopRequested) mutable {
-            WindowRun batch{window, std::move(files), std::move(options), image};
+        [&window, &image, run = routines_.runBatch, files = FileList, options = std::move(options),
+         foldersNotRead = foldersNotRead_](const std::atomic<bool>& stopRequested) mutable {
+            WindowRun batch{window, std::move(files), std::move(options), image, std::move(foldersNotRead)};
             batch.options.threads = DefaultThreadCount(
                 {batch.files.empty() ? std::string() : batch.files.front(), batch.options.layout.saveFolder});
-            tally_ = run(batch, stopRequested);
+            run(batch, stopRequested);
         },
         // The worker's last act; the button comes back on the UI thread, after the batch's own window calls.
         [this] {
@@ -155,9 +158,6 @@ void WindowEvents::OnBatchEnded()
     worker_.Wait();
     batchActive_ = false;
     ShowBusyState();
-    if (tally_.started) {
-        window_.ShowRunSummary(QString::fromStdString(RunSummaryLine(tally_)).trimmed());
-    }
 }
 
 void WindowEvents::StopBatchAndWait()

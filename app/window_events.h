@@ -10,8 +10,9 @@
 //   - closing the window while a batch runs asks whether to stop it; the window stays open unless the user says so;
 //   - the exit clean-up stops a running batch after the files in flight and waits for it before it releases the
 //     shared objects.
-// The items of one drop (several files and folders) are scanned together into one list. A drop and a run each clear
-// what the last run showed (its progress, "完成", its summary); a run that went through its list shows its summary.
+// The items of one drop (several files and folders) are scanned together into one list; the folders it could not read
+// are listed above it in the log view, and each run of the list tells and counts them again. A drop and a run each
+// clear what the last run showed (its progress, "完成", its summary); a run that began filing shows its summary.
 // A run's options are read from the controls when the start button is pressed (app/window_run.h); the run never waits
 // for the UI thread. UI thread only.
 
@@ -89,9 +90,9 @@ private:
     MainWindow& window_;
     EventRoutines routines_;
     RunThread worker_;
-    // What the last batch did: written by the worker, read on the UI thread once it has been waited for.
-    RunTally tally_;
     std::vector<std::string> droppedItems_;
+    // The folders the last drop could not read, for the runs of its list.
+    std::vector<UnreadableFolder> foldersNotRead_;
     bool scanning_ = false;
     bool batchActive_ = false;
     bool askingToStop_ = false;

@@ -3,6 +3,7 @@
 #include "app/run_texts.h"
 
 #include <climits>
+#include <utility>
 
 namespace quorrin {
 namespace {
@@ -43,9 +44,11 @@ RunOptions ReadRunOptions(WindowOperations& window, std::int32_t& handlingMode, 
     return options;
 }
 
-WindowRunSink::WindowRunSink(WindowOperations& window, const RunOptions& options)
+WindowRunSink::WindowRunSink(WindowOperations& window, const RunOptions& options,
+                             std::vector<UnreadableFolder> foldersNotRead)
     : window_(window),
       saveFolder_(options.layout.saveFolder),
+      foldersNotRead_(std::move(foldersNotRead)),
       logsCopyFailures_(options.handling == Handling::Copy && !options.dryRun)
 {
 }
@@ -57,8 +60,17 @@ void WindowRunSink::RunRefused(RunRefusal why, const std::error_code& error)
     window_.ShowMessage(RunRefusedMessage(why, saveFolder_, error), RunMessageTitle());
 }
 
+void WindowRunSink::TellFoldersNotRead()
+{
+    if (!foldersTold_ && !foldersNotRead_.empty()) {
+        window_.AppendLogText(UnreadableFolderLines(foldersNotRead_));
+    }
+    foldersTold_ = true;
+}
+
 void WindowRunSink::FileDone(const FileResult& file)
 {
+    TellFoldersNotRead();
     if (RunsOutOfRoom(file.placement)) {
         // One message for the run: the files in flight that found no room either add none.
         if (!outOfRoomTold_) {
@@ -80,15 +92,18 @@ void WindowRunSink::Progress(std::size_t done, std::size_t count)
 
 void WindowRunSink::RunEnded(const RunTally& tally)
 {
+    TellFoldersNotRead();
     if (!tally.stopped) {
         window_.SetStatusText(kStatusPartProgress, RunDoneText());
     }
-    window_.AppendLogText(RunSummaryLine(tally));
+    const std::string summary = RunSummary(tally, foldersNotRead_.size());
+    window_.AppendLogText("\r\n" + summary + "\r\n");
+    window_.ShowRunSummary(summary);
 }
 
 RunTally RunBatch(WindowRun& run, const std::atomic<bool>& stopRequested)
 {
-    WindowRunSink sink(run.window, run.options);
+    WindowRunSink sink(run.window, run.options, run.foldersNotRead);
     return RunFiling(run.files, run.options, run.image, sink, stopRequested);
 }
 

@@ -2,10 +2,12 @@
 // The run as the window starts and shows it. The start button reads the run's options from the controls on the UI
 // thread (ReadRunOptions, which sets HandlingMode and MonthFolders as well); the worker thread runs the batch
 // (RunBatch), and the window's sink (WindowRunSink) turns the run's events into the window's texts: the progress, the
-// message boxes, the copy-failure lines, "完成" and the summary line (app/run_texts.h). Every window call of the sink
-// is handed to the UI thread: the worker never waits for it. OrganiseFile files one file as the window's log shows it.
+// message boxes, the lines for the folders the drop could not read and for the copy failures, "完成" and the summary
+// (app/run_texts.h). Every window call of the sink is handed to the UI thread: the worker never waits for it.
+// OrganiseFile files one file as the window's log shows it.
 
 #include "imaging/gdip_image.h"
+#include "intake/folder_scan.h"
 #include "organiser/file_examination.h"
 #include "organiser/filing_run.h"
 #include "organiser/placers.h"
@@ -37,35 +39,46 @@ struct WindowRun {
     std::vector<std::string> files;  // FileList, copied when the run starts
     RunOptions options;              // the save folder (SaveFolder, copied likewise) in options.layout
     GdipImage& image;                // used by this run alone
+    // The folders the drop that made the list could not read: their files are missing from it.
+    std::vector<UnreadableFolder> foldersNotRead = {};
 };
 
 // The window's sink: the run's events as the window shows them.
 class WindowRunSink : public RunEvents {
 public:
-    WindowRunSink(WindowOperations& window, const RunOptions& options);
+    // foldersNotRead: those of the run's list (WindowRun), told with the run's own lines and counted in its summary.
+    WindowRunSink(WindowOperations& window, const RunOptions& options,
+                  std::vector<UnreadableFolder> foldersNotRead = {});
 
     // The progress bar's range: 0 to the count.
     void RunStarted(std::size_t count) override;
     // A message box (RunRefusedMessage), shown on the UI thread.
     void RunRefused(RunRefusal why, const std::error_code& error) override;
-    // A real run that copies logs each failure (CopyFailureLines); the first file that finds the disk full is told
-    // once (OutOfRoomLines), and the files in flight that find no room either add no lines.
+    // The run's first lines are the folders not read (UnreadableFolderLines). A real run that copies logs each failure
+    // (CopyFailureLines); the first file that finds the disk full is told once (OutOfRoomLines), and the files in
+    // flight that find no room either add no lines.
     void FileDone(const FileResult& file) override;
     // The progress bar's position and "i/n" in status part 5.
     void Progress(std::size_t done, std::size_t count) override;
-    // "完成" in status part 5 when the run went through its list, then the summary line in the log view.
+    // "完成" in status part 5 when the run went through its list, then the summary (RunSummary) on a line of its own
+    // in the log view and in the window's summary line.
     void RunEnded(const RunTally& tally) override;
 
 private:
+    // The folders not read, once, before the run's other lines.
+    void TellFoldersNotRead();
+
     WindowOperations& window_;
     std::string saveFolder_;
+    std::vector<UnreadableFolder> foldersNotRead_;
     bool logsCopyFailures_;
+    bool foldersTold_ = false;
     bool outOfRoomTold_ = false;
 };
 
 // The whole run, on the worker thread: RunFiling over the run's copies of the list and the save folder with its
-// options, its events shown by a WindowRunSink (so a missing list or save folder, or a save folder that cannot be
-// written, is told in a message box and nothing is filed).
+// options, its events shown by a WindowRunSink with the run's folders not read (so a missing list or save folder, or a
+// save folder that cannot be written, is told in a message box and nothing is filed).
 RunTally RunBatch(WindowRun& run, const std::atomic<bool>& stopRequested);
 
 // What OrganiseFile may be given beside the specified arguments (tests).

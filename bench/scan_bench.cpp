@@ -86,6 +86,7 @@ public:
     quorrin::NativeWindowHandle GetControlHandle(quorrin::Control) override { return nullptr; }
     void SetLogLineNumbers(int) override {}
     void ShowMessage(const std::string&, const std::string&) override {}
+    void ShowRunSummary(const std::string&) override {}
 
     std::size_t logBytes = 0;
 };

@@ -34,6 +34,7 @@ public:
     quorrin::NativeWindowHandle GetControlHandle(quorrin::Control) override { return nullptr; }
     void SetLogLineNumbers(int) override {}
     void ShowMessage(const std::string&, const std::string&) override {}
+    void ShowRunSummary(const std::string&) override {}
 
     const std::string& Text() const { return text_; }
 

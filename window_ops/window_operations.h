@@ -66,6 +66,9 @@ public:
     // A task-modal message box with one OK button and no icon, shown on the UI thread; a caller on the UI thread
     // waits until it is closed, a worker does not wait.
     virtual void ShowMessage(const std::string& text, const std::string& title) = 0;
+    // Shows how the last run ended in a line of its own, apart from the log view, where it stays in sight until the
+    // next drop or run; the empty text clears it.
+    virtual void ShowRunSummary(const std::string& summary) = 0;
 };
 
 }  // namespace quorrin

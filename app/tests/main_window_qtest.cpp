@@ -363,7 +363,7 @@ private slots:
         window_->SetProgressRange(0, 4);
         window_->SetProgressPosition(4);
         window_->SetStatusText(5, "完成");
-        window_->ShowRunSummary(QStringLiteral("整理结束。共 4 个文件"));
+        window_->ShowRunSummary("整理结束。共 4 个文件");
 
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.Text() + "/loose/a.mp4")),
@@ -417,13 +417,13 @@ private slots:
         const QString line = QStringLiteral(
             "整理结束，但有 3 个文件失败。共 1234 个文件：已整理 1000 个，编号命名 0 个，已存在 231 个，"
             "已更新 0 个，跳过已整理的 0 个，失败 3 个。");
-        window_->ShowRunSummary(line);
+        window_->ShowRunSummary(line.toStdString());
         QCOMPARE(summary->text(), line);
         QCOMPARE(window_->minimumHeight(), 424);
         QVERIFY(summary->heightForWidth(summary->width()) <= summary->height());
 
         const QString longer = line + line + line;
-        window_->ShowRunSummary(longer);
+        window_->ShowRunSummary(longer.toStdString());
         QTRY_VERIFY(window_->height() > 424);
         const int extra = window_->height() - 424;
         QCOMPARE(window_->minimumHeight(), window_->height());

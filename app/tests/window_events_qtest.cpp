@@ -20,9 +20,11 @@
 #include <QTest>
 #include <QUrl>
 
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 using quorrin::WindowRun;
@@ -45,14 +47,20 @@ private slots:
             ++scans_;
             scannedItems_ = items;
             fileList.clear();
+            // A folder named "locked" cannot be read.
+            std::vector<quorrin::UnreadableFolder> notRead;
             for (const std::string& item : items) {
+                if (item.ends_with("locked")) {
+                    notRead.push_back({item, EACCES});
+                    continue;
+                }
                 fileList.push_back(item + "/1.jpg");
                 fileList.push_back(item + "/2.jpg");
             }
             if (duringScan_) {
                 duringScan_();
             }
-            return quorrin::FolderScanResult{fileList.size(), {}};
+            return quorrin::FolderScanResult{fileList.size(), notRead};
         };
         routines.runFolderDialog = [this](QFileDialog& dialog) {
             ++dialogs_;
@@ -66,6 +74,7 @@ private slots:
                 ++batches_;
                 jobFiles_ = run.files;
                 jobSaveFolder_ = run.options.layout.saveFolder;
+                jobFoldersNotRead_ = run.foldersNotRead;
             }
             while (!stopRequested.load() && !release_.load()) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -77,6 +86,7 @@ private slots:
             tally.started = true;
             tally.total = tally.handled = tally.filed = run.files.size();
             tally.stopped = stopRequested.load();
+            quorrin::WindowRunSink(run.window, run.options, run.foldersNotRead).RunEnded(tally);
             return tally;
         };
         routines.confirmStop = [this](quorrin::MainWindow&) {
@@ -226,14 +236,15 @@ private slots:
         QTRY_VERIFY(!events_->BatchActive());
         const QString summary = window_->标签_运行摘要->text();
         QVERIFY2(summary.startsWith(QStringLiteral("整理结束。共 2 个文件")), qPrintable(summary));
-        QCOMPARE(window_->代码编辑框1->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), 0L);
+        // Written at the start, above the list the user clicked into.
+        QVERIFY(window_->代码编辑框1->text().startsWith(QStringLiteral("\r\n") + summary + QStringLiteral("\r\n")));
 
         // As a run leaves them.
         const auto showFinishedRun = [this] {
             window_->SetProgressRange(0, 2);
             window_->SetProgressPosition(2);
             window_->SetStatusText(5, "完成");
-            window_->ShowRunSummary(QStringLiteral("整理结束。"));
+            window_->ShowRunSummary("整理结束。");
         };
         const auto cleared = [this] {
             return window_->StatusPart(5)->text().isEmpty() && window_->标签_运行摘要->text().isEmpty() &&
@@ -249,6 +260,33 @@ private slots:
         QVERIFY(cleared());
         release_ = true;
         QTRY_VERIFY(!events_->BatchActive());
+    }
+
+    // The folders a drop could not read are listed above its list at once, and its runs are given them (to tell and
+    // count them) until the next drop.
+    void foldersTheDropCouldNotReadAreListedAndGoToItsRuns()
+    {
+        events_->OnItemsDropped({"/camera", "/card/locked"});
+        const std::string lines =
+            "\r\n无法读取文件夹：/card/locked\r\n原因：" + std::generic_category().message(EACCES) + "\r\n";
+        QVERIFY(window_->代码编辑框1->text().toStdString().starts_with(lines));
+        quorrin::SaveFolder = "/sorted";
+        release_ = true;
+        window_->按钮_开始整理->click();
+        QTRY_VERIFY(!events_->BatchActive());
+        {
+            std::lock_guard lock(mutex_);
+            QCOMPARE(jobFoldersNotRead_, (std::vector<quorrin::UnreadableFolder>{{"/card/locked", EACCES}}));
+        }
+        const QString summary = window_->标签_运行摘要->text();
+        QVERIFY2(summary.startsWith(QStringLiteral("整理结束，但有 1 个文件夹无法读取。共 2 个文件")),
+                 qPrintable(summary));
+
+        events_->OnItemsDropped({"/camera"});
+        window_->按钮_开始整理->click();
+        QTRY_VERIFY(!events_->BatchActive());
+        std::lock_guard lock(mutex_);
+        QVERIFY(jobFoldersNotRead_.empty());
     }
 
     // Closing the window while a run goes on asks first: kept open, the run goes on; confirmed, the window closes
@@ -363,6 +401,7 @@ private:
     std::mutex mutex_;
     std::vector<std::string> jobFiles_;
     std::string jobSaveFolder_;
+    std::vector<quorrin::UnreadableFolder> jobFoldersNotRead_;
 };
 
 QTEST_MAIN(WindowEventsTest)

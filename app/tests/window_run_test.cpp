@@ -49,7 +49,8 @@ struct Batch {
     GdipImage image;
     std::atomic<bool> stop{false};
     std::size_t threads = 1;
-    std::chrono::milliseconds progressEvery{0};  // every file's progress, unless a test paces it
+    std::chrono::milliseconds progressEvery{0};    // every file's progress, unless a test paces it
+    std::vector<UnreadableFolder> foldersNotRead;  // the drop's
 
     Batch() { fs::create_directories(save); }
 
@@ -61,7 +62,7 @@ struct Batch {
         options.layout.saveFolder = std::move(saveFolder);
         options.threads = threads;
         options.progressEvery = progressEvery;
-        WindowRun run{window, std::move(files), std::move(options), image};
+        WindowRun run{window, std::move(files), std::move(options), image, foldersNotRead};
         return RunBatch(run, stop);
     }
     void Run(WindowOperations& window, std::vector<std::string> files) { Run(window, std::move(files), save); }
@@ -100,13 +101,14 @@ TEST_P(RunBatchOnThreads, FilesEveryEntryInOrderShowingTheCountAndThenDone)
               (std::vector<std::string>{"SetProgressRange 0 3", "SetProgressPosition 1", "SetStatusText 5 1/3",
                                         "SetProgressPosition 2", "SetStatusText 5 2/3", "SetProgressPosition 3",
                                         "SetStatusText 5 3/3", "SetStatusText 5 完成"}));
-    // The last word is the run's summary, after "完成".
+    // The last words are the run's summary, after "完成": in the log view and in the window's summary line.
+    const std::string summary =
+        "整理结束。共 3 个文件：已整理 3 个，编号命名 0 个，已存在 0 个，已更新 0 个，跳过已整理的 0 个，失败 0 个。";
     const std::vector<std::string> calls = window.Calls();
-    ASSERT_GE(calls.size(), 2u);
-    EXPECT_EQ(calls[calls.size() - 2], "SetStatusText 5 完成");
-    EXPECT_EQ(calls.back(),
-              "AppendLogText \r\n整理结束。共 3 个文件：已整理 3 个，编号命名 0 个，已存在 0 个，"
-              "已更新 0 个，跳过已整理的 0 个，失败 0 个。\r\n");
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
+              (std::vector<std::string>{"SetStatusText 5 完成", "AppendLogText \r\n" + summary + "\r\n",
+                                        "ShowRunSummary " + summary}));
     EXPECT_EQ(window.ProgressPosition(), 3);
     EXPECT_EQ(batch.Filed(), (std::vector<std::string>{"2019/05/20190501_100000_Cam_A9764F51.JPG",
                                                        "2019/05/20190502_100000_Cam_EED63581.JPG",
@@ -273,6 +275,36 @@ TEST(RunBatch, GoesOnAfterAFailedCopy)
     EXPECT_EQ(window.ProgressPosition(), 3);
 }
 
+// The folders the drop could not read are the run's first lines and are counted in its summary; every name in the
+// run's lines is shown whole, a control byte written out.
+TEST(RunBatch, TellsTheFoldersNotReadFirstAndShowsEveryNameWhole)
+{
+    Batch batch;
+    RecordingWindow window;
+    const std::string folder = batch.temp.Text() +
+                               "/DCIM/lock\x1A"
+                               "ed";
+    batch.foldersNotRead = {{folder, EACCES}};
+    std::vector<std::string> files = batch.Pictures(2);
+    const std::string gone = batch.temp.Text() + "/odd\x1Aname.jpg";
+    files.insert(files.begin(), gone);
+    const std::string shownFolder = batch.temp.Text() + "/DCIM/lock\\x1Aed";
+    const std::string shownGone = batch.temp.Text() + "/odd\\x1Aname.jpg";
+
+    batch.Run(window, files);
+
+    const std::string summary =
+        "整理结束，但有 1 个文件夹无法读取，1 个文件失败。共 3 个文件：已整理 2 个，编号命名 0 个，"
+        "已存在 0 个，已更新 0 个，跳过已整理的 0 个，失败 1 个，无法读取的文件夹 1 个。";
+    const std::string log = window.LogText();
+    EXPECT_EQ(log.substr(0, log.find("\r\n复制失败提示")),
+              "\r\n无法读取文件夹：" + shownFolder + "\r\n原因：" + std::generic_category().message(EACCES) + "\r\n")
+        << log;
+    EXPECT_NE(log.find("\r\n复制失败提示：" + shownGone + " ----> "), std::string::npos) << log;
+    EXPECT_TRUE(log.ends_with("\r\n" + summary + "\r\n")) << log;
+    EXPECT_EQ(window.RunSummary(), summary);
+}
+
 // A stop ends the run after the files in flight: on one thread the current file, on several the files begun by then.
 // Either way what is filed is a beginning of the list, and the progress and the summary say how far the run got.
 TEST_P(RunBatchOnThreads, EndsAfterTheFilesInFlightWhenAStopIsRequested)
@@ -333,10 +365,11 @@ TEST(RunBatch, ASecondRunOverTheSameListReplacesOnlyItsOwnCopies)
               "已存在 2 个，已更新 0 个，跳过已整理的 0 个，失败 0 个。\r\n");
 }
 
-TEST(RunSummaryLine, SaysHowTheRunEndedAndCountsEveryOutcome)
+TEST(RunSummary, SaysHowTheRunEndedAndCountsEveryOutcome)
 {
     struct Case {
         RunTally tally;
+        std::size_t foldersNotRead;
         const char* line;
     };
     const auto tally = [](std::size_t total, std::size_t filed, std::size_t numbered, std::size_t alreadyThere,
@@ -362,34 +395,47 @@ TEST(RunSummaryLine, SaysHowTheRunEndedAndCountsEveryOutcome)
     foldersOnly.foldersOnly = 2;
     // How the run ended, then the same counts every time.
     const Case cases[] = {
-        {tally(7, 3, 1, 1, 1, 2, 0),
+        {tally(7, 3, 1, 1, 1, 2, 0), 0,
          "整理结束。"
          "共 7 个文件：已整理 2 个，编号命名 1 个，已存在 1 个，已更新 1 个，跳过已整理的 2 个，失败 0 个。"},
-        {tally(4, 2, 0, 1, 0, 0, 1),
+        {tally(4, 2, 0, 1, 0, 0, 1), 0,
          "整理结束，但有 1 个文件失败。"
          "共 4 个文件：已整理 2 个，编号命名 0 个，已存在 1 个，已更新 0 个，跳过已整理的 0 个，失败 1 个。"},
-        {tally(3, 0, 0, 0, 0, 0, 3),
+        {tally(3, 0, 0, 0, 0, 0, 3), 0,
          "整理失败，没有一个文件整理成功。"
          "共 3 个文件：已整理 0 个，编号命名 0 个，已存在 0 个，已更新 0 个，跳过已整理的 0 个，失败 3 个。"},
-        {tally(5, 0, 0, 0, 0, 2, 3),
+        {tally(5, 0, 0, 0, 0, 2, 3), 0,
          "整理失败，没有一个文件整理成功。"
          "共 5 个文件：已整理 0 个，编号命名 0 个，已存在 0 个，已更新 0 个，跳过已整理的 2 个，失败 3 个。"},
-        {tally(3, 0, 0, 1, 0, 2, 0),
+        {tally(3, 0, 0, 1, 0, 2, 0), 0,
          "整理结束，没有需要新整理的文件。"
          "共 3 个文件：已整理 0 个，编号命名 0 个，已存在 1 个，已更新 0 个，跳过已整理的 2 个，失败 0 个。"},
-        {stopped,
+        {stopped, 0,
          "整理已中止，处理了 2/5 个文件。"
          "共 5 个文件：已整理 2 个，编号命名 0 个，已存在 0 个，已更新 0 个，跳过已整理的 0 个，失败 0 个。"},
-        {outOfRoom,
+        {outOfRoom, 0,
          "整理已停止：保存目录所在的磁盘空间不足，处理了 3/9 个文件，6 个文件没有处理。"
          "共 9 个文件：已整理 2 个，编号命名 0 个，已存在 0 个，已更新 0 个，跳过已整理的 0 个，失败 1 个。"},
-        {foldersOnly,
+        {foldersOnly, 0,
          "整理结束。"
          "共 2 个文件：已整理 0 个，编号命名 0 个，已存在 0 个，已更新 0 个，跳过已整理的 0 个，失败 0 个，"
          "只建了文件夹 2 个。"},
+        // Folders of the list that could not be read come first, with the failed files, and are counted last.
+        {tally(4, 4, 0, 0, 0, 0, 0), 2,
+         "整理结束，但有 2 个文件夹无法读取。"
+         "共 4 个文件：已整理 4 个，编号命名 0 个，已存在 0 个，已更新 0 个，跳过已整理的 0 个，失败 0 个，"
+         "无法读取的文件夹 2 个。"},
+        {tally(4, 3, 0, 0, 0, 0, 1), 1,
+         "整理结束，但有 1 个文件夹无法读取，1 个文件失败。"
+         "共 4 个文件：已整理 3 个，编号命名 0 个，已存在 0 个，已更新 0 个，跳过已整理的 0 个，失败 1 个，"
+         "无法读取的文件夹 1 个。"},
+        {tally(3, 0, 0, 3, 0, 0, 0), 1,
+         "整理结束，但有 1 个文件夹无法读取。"
+         "共 3 个文件：已整理 0 个，编号命名 0 个，已存在 3 个，已更新 0 个，跳过已整理的 0 个，失败 0 个，"
+         "无法读取的文件夹 1 个。"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(RunSummaryLine(c.tally), "\r\n" + std::string(c.line) + "\r\n");
+        EXPECT_EQ(RunSummary(c.tally, c.foldersNotRead), c.line);
     }
 }
 

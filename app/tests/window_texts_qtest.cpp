@@ -11,6 +11,7 @@
 #include "app/tests/text_fit.h"
 #include "app/window_events.h"
 #include "app/window_language.h"
+#include "app/window_run.h"
 #include "tests/support/recording_window.h"
 #endif
 
@@ -28,16 +29,19 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 
 using quorrin::Control;
 using quorrin::MainWindow;
 using quorrin::WindowLanguage;
 
 Q_DECLARE_METATYPE(Control)
+Q_DECLARE_METATYPE(quorrin::RunRefusal)
 
 namespace {
 
@@ -194,22 +198,30 @@ private slots:
                                                          : QStringLiteral("把需要处理的文件夹拖放到这里来！Come on！"));
     }
 
-    // The run's two messages, as the batch hands them over.
+    // The run's messages, as the window's sink shows them when a run files nothing.
     void runMessagesSpeakTheLanguage_data()
     {
-        QTest::addColumn<QString>("text");
+        QTest::addColumn<quorrin::RunRefusal>("why");
+        QTest::addColumn<QString>("chinese");
         QTest::addColumn<QString>("english");
-        QTest::newRow("no files") << QStringLiteral("没有要处理的图片，请导入需要处理的图片！")
+        const QString reason = QString::fromStdString(std::make_error_code(std::errc::read_only_file_system).message());
+        QTest::newRow("no files") << quorrin::RunRefusal::NoFiles
+                                  << QStringLiteral("没有要处理的图片，请导入需要处理的图片！")
                                   << QStringLiteral(
                                          "There are no pictures to sort. Drop the folder that holds them onto the "
                                          "window first!");
-        QTest::newRow("no save folder") << QStringLiteral("请指定保存目录！")
+        QTest::newRow("no save folder") << quorrin::RunRefusal::NoSaveFolder << QStringLiteral("请指定保存目录！")
                                         << QStringLiteral("Please choose a save folder!");
+        QTest::newRow("save folder unusable")
+            << quorrin::RunRefusal::SaveFolderUnusable
+            << QStringLiteral("保存目录不能写入：/media/card/Sorted\r\n原因：") + reason
+            << QStringLiteral("The save folder cannot be written to: /media/card/Sorted\r\nReason: ") + reason;
     }
 
     void runMessagesSpeakTheLanguage()
     {
-        QFETCH(QString, text);
+        QFETCH(quorrin::RunRefusal, why);
+        QFETCH(QString, chinese);
         QFETCH(QString, english);
         QString title, shown, ok;
         ModalAnswer answer(
@@ -219,11 +231,57 @@ private slots:
                 ok = box.button(QMessageBox::Ok)->text();
             },
             [](QMessageBox& box) { return box.button(QMessageBox::Ok); });
-        window_->ShowMessage(text.toStdString(), "信息：");
+        quorrin::RunOptions options;
+        options.layout.saveFolder = "/media/card/Sorted";
+        quorrin::WindowRunSink(*window_, options)
+            .RunRefused(why, std::make_error_code(std::errc::read_only_file_system));
         QVERIFY(answer.Answered());
         QCOMPARE(title, English() ? QStringLiteral("Information") : QStringLiteral("信息："));
-        QCOMPARE(shown, English() ? english : text);
+        QCOMPARE(shown, English() ? english : chinese);
         QCOMPARE(ok, English() ? QStringLiteral("OK") : QStringLiteral("确定"));
+    }
+
+    // The run's log lines, "完成" and its summary, as the window's sink makes them from the run's events: a folder
+    // the drop could not read, a failed copy, the counts in their singular and plural forms.
+    void runLinesAndSummarySpeakTheLanguage()
+    {
+        quorrin::testing::RecordingWindow window;
+        quorrin::RunOptions options;
+        options.layout.saveFolder = "/sorted";
+        quorrin::WindowRunSink sink(window, options, {{"/card/locked", EACCES}});
+        quorrin::FileResult file;
+        file.position = 1;
+        file.source = "/card/a.jpg";
+        file.placement.outcome = quorrin::PlacementOutcome::Failed;
+        file.placement.target = "/sorted/2019/a.jpg";
+        file.placement.error = std::make_error_code(std::errc::no_such_file_or_directory);
+        quorrin::RunTally tally;
+        tally.started = true;
+        tally.total = tally.handled = 3;
+        tally.filed = 2;
+        tally.failed = 1;
+
+        sink.RunStarted(3);
+        sink.FileDone(file);
+        sink.RunEnded(tally);
+
+        const std::string notRead = std::error_code(EACCES, std::system_category()).message();
+        const std::string failed = file.placement.error.message();
+        const std::string summary =
+            English() ? "Sorting finished, but 1 folder could not be read and 1 file failed. 3 files: 2 filed, 0 filed "
+                        "under a numbered name, 0 already there, 0 updated, 0 skipped as sorted before, 1 failed, 1 "
+                        "folder not read."
+                      : "整理结束，但有 1 个文件夹无法读取，1 个文件失败。共 3 个文件：已整理 2 个，编号命名 0 个，"
+                        "已存在 0 个，已更新 0 个，跳过已整理的 0 个，失败 1 个，无法读取的文件夹 1 个。";
+        const std::string lines =
+            English() ? "\r\nFolder not read: /card/locked\r\nReason: " + notRead +
+                            "\r\n\r\nCopy failed: /card/a.jpg ----> /sorted/2019/a.jpg\r\nReason: " + failed + "\r\n"
+                      : "\r\n无法读取文件夹：/card/locked\r\n原因：" + notRead +
+                            "\r\n\r\n复制失败提示：/card/a.jpg ----> /sorted/2019/a.jpg\r\n原因：" + failed + "\r\n";
+        QCOMPARE(window.LogText(), lines + "\r\n" + summary + "\r\n");
+        QCOMPARE(window.RunSummary(), summary);
+        QCOMPARE(window.StatusText(quorrin::kStatusPartProgress),
+                 English() ? std::string("Done") : std::string("完成"));
     }
 
     void closingQuestionSpeaksTheLanguageAndKeepsSortingByDefault()

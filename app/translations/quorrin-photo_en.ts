@@ -97,7 +97,15 @@
     </message>
 </context>
 <context>
-    <name>RunMessages</name>
+    <name>RunTexts</name>
+    <message>
+        <source>原因：%1</source>
+        <translation>Reason: %1</translation>
+    </message>
+    <message>
+        <source>信息：</source>
+        <translation>Information</translation>
+    </message>
     <message>
         <source>没有要处理的图片，请导入需要处理的图片！</source>
         <translation>There are no pictures to sort. Drop the folder that holds them onto the window first!</translation>
@@ -107,8 +115,116 @@
         <translation>Please choose a save folder!</translation>
     </message>
     <message>
-        <source>信息：</source>
-        <translation>Information</translation>
+        <source>保存目录不能写入：%1</source>
+        <translation>The save folder cannot be written to: %1</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>未知错误</source>
+        <translation>unknown error</translation>
+    </message>
+    <message>
+        <source>没有指定保存目录</source>
+        <translation>no save folder was chosen</translation>
+    </message>
+    <message>
+        <source>照片里的拍摄日期不能用作文件夹名或文件名</source>
+        <translation>the date in the picture cannot be used in a folder or file name</translation>
+    </message>
+    <message>
+        <source>复制失败提示：%1 ----&gt; %2</source>
+        <translation>Copy failed: %1 ----&gt; %2</translation>
+    </message>
+    <message>
+        <source>保存目录所在的磁盘空间不足，整理已停止：%1 ----&gt; %2</source>
+        <translation>The save folder&apos;s disk is full, sorting stopped: %1 ----&gt; %2</translation>
+    </message>
+    <message>
+        <source>无法读取文件夹：%1</source>
+        <translation>Folder not read: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个文件夹无法读取</source>
+        <translation>
+            <numerusform>%n folder could not be read</numerusform>
+            <numerusform>%n folders could not be read</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个文件失败</source>
+        <translation>
+            <numerusform>%n file failed</numerusform>
+            <numerusform>%n files failed</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>整理已停止：保存目录所在的磁盘空间不足，处理了 %1/%n 个文件，%2 个文件没有处理</source>
+        <translation>
+            <numerusform>Sorting stopped: the save folder&apos;s disk is full after %1 of %n file, %2 not sorted</numerusform>
+            <numerusform>Sorting stopped: the save folder&apos;s disk is full after %1 of %n files, %2 not sorted</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>整理已中止，处理了 %1/%n 个文件</source>
+        <translation>
+            <numerusform>Sorting stopped after %1 of %n file</numerusform>
+            <numerusform>Sorting stopped after %1 of %n files</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>整理失败，没有一个文件整理成功</source>
+        <translation>Sorting failed: not one file was sorted</translation>
+    </message>
+    <message>
+        <source>整理结束，但有 %1，%2</source>
+        <translation>Sorting finished, but %1 and %2</translation>
+    </message>
+    <message>
+        <source>整理结束，但有 %1</source>
+        <translation>Sorting finished, but %1</translation>
+    </message>
+    <message>
+        <source>整理结束，没有需要新整理的文件</source>
+        <translation>Sorting finished, nothing new to sort</translation>
+    </message>
+    <message>
+        <source>整理结束</source>
+        <translation>Sorting finished</translation>
+    </message>
+    <message numerus="yes">
+        <source>。共 %n 个文件：已整理 %1 个，编号命名 %2 个，已存在 %3 个，已更新 %4 个，跳过已整理的 %5 个，失败 %6 个</source>
+        <translation>
+            <numerusform>. %n file: %1 filed, %2 filed under a numbered name, %3 already there, %4 updated, %5 skipped as sorted before, %6 failed</numerusform>
+            <numerusform>. %n files: %1 filed, %2 filed under a numbered name, %3 already there, %4 updated, %5 skipped as sorted before, %6 failed</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>，只建了文件夹 %n 个</source>
+        <translation>
+            <numerusform>, only the folder made for %n</numerusform>
+            <numerusform>, only the folders made for %n</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>，已整理但原文件未能删除 %n 个（%1）</source>
+        <translation>
+            <numerusform>, %n filed but its original not removed (%1)</numerusform>
+            <numerusform>, %n filed but their originals not removed (%1)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>，无法读取的文件夹 %n 个</source>
+        <translation>
+            <numerusform>, %n folder not read</numerusform>
+            <numerusform>, %n folders not read</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>。</source>
+        <translation>.</translation>
     </message>
 </context>
 <context>

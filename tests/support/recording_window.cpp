@@ -79,6 +79,13 @@ void RecordingWindow::ShowMessage(const std::string& text, const std::string& ti
     }
 }
 
+void RecordingWindow::ShowRunSummary(const std::string& summary)
+{
+    std::lock_guard lock(mutex_);
+    calls_.push_back("ShowRunSummary " + summary);
+    summary_ = summary;
+}
+
 void RecordingWindow::SetChecked(Control control, bool checked)
 {
     std::lock_guard lock(mutex_);
@@ -114,6 +121,12 @@ std::vector<std::string> RecordingWindow::Messages() const
 {
     std::lock_guard lock(mutex_);
     return messages_;
+}
+
+std::string RecordingWindow::RunSummary() const
+{
+    std::lock_guard lock(mutex_);
+    return summary_;
 }
 
 int RecordingWindow::ProgressMinimum() const

@@ -26,17 +26,20 @@ public:
     NativeWindowHandle GetControlHandle(Control control) override;
     void SetLogLineNumbers(int width) override;
     void ShowMessage(const std::string& text, const std::string& title) override;
+    void ShowRunSummary(const std::string& summary) override;
 
     void SetChecked(Control control, bool checked);
     // Runs inside ShowMessage, before it returns (for example to act while a worker waits).
     void OnMessage(std::function<void(const std::string& text)> hook);
 
-    // Every call as one line, in order: "SetStatusText 5 1/3", "AppendLogText <text>", "ShowMessage <title> <text>".
+    // Every call as one line, in order: "SetStatusText 5 1/3", "AppendLogText <text>", "ShowMessage <title> <text>",
+    // "ShowRunSummary <text>".
     std::vector<std::string> Calls() const;
     // The log view's text, kept with the caret rule of the real window (AppendLogText inserts at the caret).
     std::string LogText() const;
     std::string StatusText(int part) const;
     std::vector<std::string> Messages() const;
+    std::string RunSummary() const;
     int ProgressMinimum() const;
     int ProgressMaximum() const;
     int ProgressPosition() const;
@@ -47,6 +50,7 @@ private:
     std::map<Control, bool> checked_;
     std::map<int, std::string> status_;
     std::vector<std::string> messages_;
+    std::string summary_;
     std::function<void(const std::string&)> messageHook_;
     std::string log_;
     std::size_t caret_ = 0;
