@@ -7,12 +7,14 @@
 #include "tests/support/mounted_volume.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged_user.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -303,6 +305,35 @@ TEST(RunBatch, TellsTheFoldersNotReadFirstAndShowsEveryNameWhole)
     EXPECT_NE(log.find("\r\n复制失败提示：" + shownGone + " ----> "), std::string::npos) << log;
     EXPECT_TRUE(log.ends_with("\r\n" + summary + "\r\n")) << log;
     EXPECT_EQ(window.RunSummary(), summary);
+}
+
+// A folder of the drop that cannot be read, as the real scan finds it (as a user without special rights, for whom
+// the missing right counts): the run of the drop's list names it first and counts it, beside the files it filed.
+TEST(RunBatch, NamesAndCountsADroppedFolderThatCannotBeRead)
+{
+    testing::RunAsUnprivilegedUser([] {
+        Batch batch;
+        const std::vector<std::string> pictures = batch.Pictures(2);
+        const fs::path locked = batch.temp.Path() / "DCIM" / "locked";
+        fs::create_directories(locked);
+        std::ofstream(locked / "IMG_9.JPG") << "x";
+        fs::permissions(locked, fs::perms::none);
+        RecordingWindow window;
+        std::vector<std::string> list;
+
+        const FolderScanResult scan = ScanDroppedItems({batch.temp.Text() + "/DCIM"}, list, window);
+        fs::permissions(locked, fs::perms::owner_all);
+        batch.foldersNotRead = scan.unreadableFolders;
+        batch.Run(window, list);
+
+        EXPECT_EQ(list, pictures);
+        EXPECT_EQ(batch.Filed().size(), 2u);
+        EXPECT_TRUE(window.LogText().starts_with("\r\n无法读取文件夹：" + locked.string() + "\r\n原因：" +
+                                                 std::generic_category().message(EACCES) + "\r\n"))
+            << window.LogText();
+        EXPECT_TRUE(window.RunSummary().starts_with("整理结束，但有 1 个文件夹无法读取。共 2 个文件："))
+            << window.RunSummary();
+    });
 }
 
 // A stop ends the run after the files in flight: on one thread the current file, on several the files begun by then.
