@@ -81,6 +81,12 @@ std::string CopyFailureLines(const std::string& source, const PlacementResult& r
     } else {
         reason = Text(QT_TRANSLATE_NOOP("RunTexts", "照片里的拍摄日期不能用作文件夹名或文件名"));
     }
+    if (result.target.empty()) {
+        // It could not be read at all: no target was chosen.
+        return "\r\n" +
+               Filled(Text(QT_TRANSLATE_NOOP("RunTexts", "复制失败提示：%1 不能读取")), {VisibleText(source)}) +
+               "\r\n" + ReasonLine(reason);
+    }
     return "\r\n" +
            Filled(Text(QT_TRANSLATE_NOOP("RunTexts", "复制失败提示：%1 ----> %2")),
                   {VisibleText(source), VisibleText(result.target)}) +

@@ -2,6 +2,9 @@
 
 #include "imaging/library/video_reading.h"
 #include "organiser/file_time_text.h"
+#include "platform/file_system.h"
+
+#include <cerrno>
 
 namespace quorrin {
 namespace {
@@ -25,19 +28,26 @@ void ExamineFile(const std::string& path, GdipImage& image, const FileTimeReader
                  bool videoDates)
 {
     examined.facts = {};
+    examined.unfileable.clear();
     // One open of the source serves its picture, its times and its placement.
-    const bool opened = OpenSource(path, examined.source);
-    if (opened) {
-        image.LoadOpenFile(path, examined.source.file, examined.source.status);
-    } else {
-        image.LoadFile(path);
+    if (!OpenSource(path, examined.source)) {
+        // Filed by its file times it would land undated, or moved unread: it is this file's failure instead.
+        examined.unfileable = {errno, std::generic_category()};
+        return;
     }
+    if (examined.source.status.kind != FileStatus::Kind::Regular) {
+        examined.unfileable = examined.source.status.kind == FileStatus::Kind::Directory
+                                  ? std::error_code(EISDIR, std::generic_category())
+                                  : MakeErrorCode(FileProblem::NoContentOfItsOwn);
+        examined.source.file = FileDescriptor();
+        return;
+    }
+    image.LoadOpenFile(path, examined.source.file, examined.source.status);
     FileFacts& facts = examined.facts;
     facts.dateTaken = PropertyText(image, kTagDateTimeOriginal);
     if (videoDates && !image.IsLoaded()) {
         VideoRecording video;
-        if (opened ? ReadOpenVideoRecording(examined.source.file, examined.source.status, video)
-                   : ReadVideoRecording(path, video)) {
+        if (ReadOpenVideoRecording(examined.source.file, examined.source.status, video)) {
             facts.videoDate = std::move(video.date);
             facts.videoModel = std::move(video.model);
         }
@@ -46,10 +56,8 @@ void ExamineFile(const std::string& path, GdipImage& image, const FileTimeReader
     if (NeedsFileTimes(facts.dateTaken, facts.videoDate)) {
         if (readFileTimes != nullptr) {
             (*readFileTimes)(path, facts.creationText, facts.lastWriteText);
-        } else if (opened && examined.source.status.kind != FileStatus::Kind::Directory) {
-            FileTimeTexts(TimesOf(examined.source.status), facts.creationText, facts.lastWriteText);
         } else {
-            ReadFileTimeTexts(path, facts.creationText, facts.lastWriteText);
+            FileTimeTexts(TimesOf(examined.source.status), facts.creationText, facts.lastWriteText);
         }
     }
     facts.model = PropertyText(image, kTagModel);

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <system_error>
 
 namespace quorrin {
 
@@ -24,6 +25,10 @@ using FileTimeReader =
 struct ExaminedFile {
     OpenedSource source;  // the file, open for its placement; not open when it could not be opened
     FileFacts facts;
+    // Why the file cannot be filed at all: it could not be opened (no permission, no descriptor left, a link that
+    // points nowhere), or it holds no content of its own (a folder, a pipe, a device, a socket). Such a file is never
+    // filed under its file times: it fails, named, with this reason. Empty for a file that can be filed.
+    std::error_code unfileable;
 
     // The open source for PlaceFile; null when the file could not be opened (the placement then goes by its path).
     const OpenedSource* Opened() const { return source.file.IsOpen() ? &source : nullptr; }
@@ -33,8 +38,8 @@ struct ExaminedFile {
 // by another thread meanwhile) and reads the date and model. With videoDates, a file that holds no picture is read as a
 // video (ReadOpenVideoRecording, a video of any of kVideoKinds) for the date and model it recorded; without it, nothing
 // but pictures is read. The file times only where neither gives a date, through readFileTimes when given (for tests),
-// else from the open file's status. A file that cannot be opened or holds no picture gives empty texts: no file is
-// refused here.
+// else from the open file's status. A file that holds no picture gives empty texts; one that cannot be opened, or is
+// no regular file once links are followed, is not read at all: `unfileable` says why.
 void ExamineFile(const std::string& path, GdipImage& image, const FileTimeReader* readFileTimes, ExaminedFile& examined,
                  bool videoDates = false);
 

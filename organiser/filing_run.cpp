@@ -4,6 +4,7 @@
 #include "organiser/parallel_filing.h"
 #include "organiser/progress_pacer.h"
 #include "platform/file_system.h"
+#include "platform/open_file_limit.h"
 
 #include <climits>
 #include <memory>
@@ -87,6 +88,10 @@ FileResult FileOneFile(const std::string& source, const RunOptions& options, Gdi
     file.source = source;
     ExaminedFile examined;
     ExamineFile(source, image, readFileTimes, examined, options.videoDates);
+    if (examined.unfileable) {
+        file.placement = {PlacementOutcome::Failed, {}, examined.unfileable};
+        return file;
+    }
     const FilingTarget target = ChooseTarget(source, examined.facts, options.layout);
     file.dateSource = target.dateSource;
     if (target.refusal != Refusal::None) {
@@ -137,6 +142,7 @@ RunTally RunOver(const List& files, const RunOptions& options, GdipImage& image,
     job.videoDates = options.videoDates;
     job.placer = options.dryRun ? static_cast<Placer*>(&dryRunPlacer) : &diskPlacer;
     job.threads = options.threads;
+    job.openFiles = RaiseOpenFileLimit();
     job.image = &image;
     job.makeSkipTest = [&saveFolder] {
         return [finder = std::make_shared<FiledOutputFinder>(saveFolder)](const std::string& path) {

@@ -23,6 +23,11 @@ using SkipTest = std::function<bool(const std::string& path)>;
 
 constexpr std::size_t kAheadPerThread = 16;
 constexpr std::size_t kAheadAtLeast = 64;
+// The descriptors the process keeps apart from a run's files (standard streams, a report, the libraries' own, a
+// window's), and those one thread may hold at once beside the sources held ahead: a target compared, the target's
+// folder, the copy and its read back.
+constexpr std::size_t kOpenFilesKept = 64;
+constexpr std::size_t kOpenFilesPerThread = 4;
 
 // The placement keys a run has met, in little memory (a Bloom filter): a key met before is always told so, a new one
 // is taken for met only now and then (which costs a look at a name, never a wrong result).
@@ -75,7 +80,15 @@ void Decide(const ParallelFilingJob& job, GdipImage& image, const SkipTest& skip
         file.placement = {PlacementOutcome::Skipped, file.source, {}};
         return;
     }
-    ExamineFile(file.source, image, nullptr, work.examined, job.videoDates);
+    if (job.examine) {
+        job.examine(file.source, image, work.examined);
+    } else {
+        ExamineFile(file.source, image, nullptr, work.examined, job.videoDates);
+    }
+    if (work.examined.unfileable) {
+        file.placement = {PlacementOutcome::Failed, {}, work.examined.unfileable};
+        return;
+    }
     work.target = ChooseTarget(file.source, work.examined.facts, job.layout);
     file.dateSource = work.target.dateSource;
     if (work.target.refusal != Refusal::None) {
@@ -132,7 +145,10 @@ std::size_t FileOneByOne(const ParallelFilingJob& job, const std::atomic<bool>& 
 class ParallelFiling {
 public:
     ParallelFiling(const ParallelFilingJob& job, const std::atomic<bool>& stopRequested)
-        : job_(job), stopRequested_(stopRequested), slots_(FilesAhead(job.threads)), keysMet_(job.count)
+        : job_(job),
+          stopRequested_(stopRequested),
+          slots_(FilesAhead(ThreadsWithin(job.threads, job.openFiles), job.openFiles)),
+          keysMet_(job.count)
     {
     }
 
@@ -140,7 +156,7 @@ public:
     {
         std::vector<std::unique_ptr<GdipImage>> images;
         std::vector<std::thread> threads;
-        for (std::size_t k = 1; k < job_.threads; ++k) {
+        for (std::size_t k = 1; k < ThreadsWithin(job_.threads, job_.openFiles); ++k) {
             try {
                 images.push_back(std::make_unique<GdipImage>());
                 threads.emplace_back([this, image = images.back().get()] { Work(*image); });
@@ -336,7 +352,26 @@ private:
 
 }  // namespace
 
-std::size_t FilesAhead(std::size_t threads) { return std::max(kAheadAtLeast, threads * kAheadPerThread); }
+std::size_t ThreadsWithin(std::size_t threads, std::size_t openFiles)
+{
+    threads = std::max<std::size_t>(threads, 1);
+    if (openFiles == 0) {
+        return threads;
+    }
+    const std::size_t room = openFiles > kOpenFilesKept ? openFiles - kOpenFilesKept : 0;
+    // Each thread needs its own files and one source held ahead at least.
+    return std::clamp<std::size_t>(room / (kOpenFilesPerThread + 1), 1, threads);
+}
+
+std::size_t FilesAhead(std::size_t threads, std::size_t openFiles)
+{
+    const std::size_t ahead = std::max(kAheadAtLeast, threads * kAheadPerThread);
+    if (openFiles == 0) {
+        return ahead;
+    }
+    const std::size_t held = kOpenFilesKept + threads * kOpenFilesPerThread;
+    return std::clamp<std::size_t>(openFiles > held ? openFiles - held : 0, 1, ahead);
+}
 
 std::size_t FileEveryEntry(const ParallelFilingJob& job, const std::atomic<bool>& stopRequested)
 {

@@ -9,6 +9,7 @@
 // thread at a time.
 
 #include "imaging/gdip_image.h"
+#include "organiser/file_examination.h"
 #include "organiser/filing_decision.h"
 #include "organiser/placers.h"
 #include "organiser/run_events.h"
@@ -29,9 +30,14 @@ struct ParallelFilingJob {
     Handling handling = Handling::Copy;
     // Date videos by their own records (ExamineFile's videoDates).
     bool videoDates = false;
+    // Examines one file in place of ExamineFile (for tests, which file paths that name no file); empty for ExamineFile.
+    std::function<void(const std::string& path, GdipImage& image, ExaminedFile& examined)> examine;
     Placer* placer = nullptr;
     // The threads that file, the calling one among them; 1 files on the calling thread alone.
     std::size_t threads = 1;
+    // How many files the process may hold open (RaiseOpenFileLimit); the threads and the files held open ahead stay
+    // within it (ThreadsWithin, FilesAhead). 0 for no bound.
+    std::size_t openFiles = 0;
     // Serves the calling thread's examinations; every other thread has an image of its own.
     GdipImage* image = nullptr;
     // True for a file that is not filed at all (Skipped, target = the file itself). Asked in list order on each thread
@@ -46,8 +52,13 @@ struct ParallelFilingJob {
 
 // How many files the examinations on `threads` threads may run ahead of the results handed out: every file from the
 // first not handed out on is taken only while it is fewer than this many places ahead. Enough to keep every thread
-// busy past a large file, little enough that the files held open and the results held back stay few.
-std::size_t FilesAhead(std::size_t threads);
+// busy past a large file, little enough that the files held open and the results held back stay few. With
+// `openFiles`, the process's bound on open files, no more than fit beside what the threads hold (at least 1).
+std::size_t FilesAhead(std::size_t threads, std::size_t openFiles = 0);
+
+// How many of `threads` threads may file at once within `openFiles` open files (0: no bound), at least 1: a file
+// that could not be opened for want of a descriptor would be a failure.
+std::size_t ThreadsWithin(std::size_t threads, std::size_t openFiles);
 
 // Files every entry of the list and returns how many were handed to `filed`: all of them, or, once stopRequested was
 // seen or a result handed out ran out of room (RunsOutOfRoom), the files in flight by then (a beginning of the list: no

@@ -16,6 +16,8 @@ public:
                 return "the copy read back from its disk differs from the original";
             case FileProblem::TargetReplaced:
                 return "another program replaced the copy before it was read back";
+            case FileProblem::NoContentOfItsOwn:
+                return "not a file with content of its own (a pipe, a device or a socket)";
         }
         return "unknown file problem";
     }

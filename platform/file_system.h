@@ -118,8 +118,9 @@ bool CopyOpenFileKeepingTimes(const FileDescriptor& source, const FileStatus& st
 
 // Reasons the file-system calls give beyond the system's own error numbers.
 enum class FileProblem {
-    CopyDiffers = 1,  // the copy, read back from its disk, is not the original byte for byte
-    TargetReplaced,   // another program put something else at the copy's name before it was read back
+    CopyDiffers = 1,    // the copy, read back from its disk, is not the original byte for byte
+    TargetReplaced,     // another program put something else at the copy's name before it was read back
+    NoContentOfItsOwn,  // a pipe, a device or a socket: nothing to file
 };
 const std::error_category& FileProblemCategory();
 std::error_code MakeErrorCode(FileProblem problem);

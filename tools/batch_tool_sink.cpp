@@ -23,6 +23,10 @@ std::string FailureLine(const std::string& source, const PlacementResult& result
         return "quorrin-photo-batch: will not file '" + Shown(source) + "' as '" + Shown(result.target) +
                "': its date or name would lead out of the year or month folder";
     }
+    if (result.target.empty()) {
+        // It could not be read at all: no target was chosen.
+        return "quorrin-photo-batch: cannot read '" + Shown(source) + "': " + Reason(result.error);
+    }
     return std::string("quorrin-photo-batch: ") + (dryRun ? "would fail to " : "cannot ") +
            (move ? "move '" : "copy '") + Shown(source) + "' to '" + Shown(result.target) +
            "': " + Reason(result.error);
@@ -57,7 +61,9 @@ void BatchToolSink::RunRefused(RunRefusal why, const std::error_code& error)
 void BatchToolSink::FileDone(const FileResult& file)
 {
     const PlacementResult& result = file.placement;
-    if (settings_.dryRun) {
+    if (settings_.dryRun && result.target.empty()) {
+        std::fprintf(out_, "%s (%s)\n", Shown(file.source).c_str(), OutcomeWord(result.outcome, true));
+    } else if (settings_.dryRun) {
         std::fprintf(out_, "%s -> %s (%s)\n", Shown(file.source).c_str(), Shown(result.target).c_str(),
                      OutcomeWord(result.outcome, true));
     }

@@ -266,9 +266,10 @@ TEST(RunBatch, GoesOnAfterAFailedCopy)
 
     EXPECT_EQ(batch.Filed(), (std::vector<std::string>{"2019/05/20190501_100000_Cam_A9764F51.JPG",
                                                        "2019/05/20190503_100000_Cam_D3B61C31.JPG"}));
-    // The missing file's line, the system's reason under it, and a summary that leads with the failure.
+    // The missing file's line (it could not be read, so it has no target), the system's reason under it, and a
+    // summary that leads with the failure.
     const std::string log = window.LogText();
-    const auto line = log.find("\r\n复制失败提示：" + files[1] + " ----> ");
+    const auto line = log.find("\r\n复制失败提示：" + files[1] + " 不能读取\r\n");
     ASSERT_NE(line, std::string::npos) << log;
     const auto reason = log.find("\r\n原因：" + std::generic_category().message(ENOENT) + "\r\n", line);
     EXPECT_EQ(reason, log.find("\r\n", line + 2)) << log;
@@ -302,7 +303,7 @@ TEST(RunBatch, TellsTheFoldersNotReadFirstAndShowsEveryNameWhole)
     EXPECT_EQ(log.substr(0, log.find("\r\n复制失败提示")),
               "\r\n无法读取文件夹：" + shownFolder + "\r\n原因：" + std::generic_category().message(EACCES) + "\r\n")
         << log;
-    EXPECT_NE(log.find("\r\n复制失败提示：" + shownGone + " ----> "), std::string::npos) << log;
+    EXPECT_NE(log.find("\r\n复制失败提示：" + shownGone + " 不能读取\r\n"), std::string::npos) << log;
     EXPECT_TRUE(log.ends_with("\r\n" + summary + "\r\n")) << log;
     EXPECT_EQ(window.RunSummary(), summary);
 }

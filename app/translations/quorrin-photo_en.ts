@@ -139,6 +139,10 @@
         <translation>Copy failed: %1 ----&gt; %2</translation>
     </message>
     <message>
+        <source>复制失败提示：%1 不能读取</source>
+        <translation>Copy failed: %1 cannot be read</translation>
+    </message>
+    <message>
         <source>保存目录所在的磁盘空间不足，整理已停止：%1 ----&gt; %2</source>
         <translation>The save folder&apos;s disk is full, sorting stopped: %1 ----&gt; %2</translation>
     </message>

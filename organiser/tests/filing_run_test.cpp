@@ -213,6 +213,10 @@ TEST_P(RunFilingOverEitherList, CountsEveryOutcomeAndHandsOutEachFilesResult)
         EXPECT_EQ(file.source, files[file.position - 1]);
         seen.emplace_back(file.position, file.placement.outcome);
         dateSources.push_back(file.dateSource);
+        if (file.position == 4) {
+            EXPECT_EQ(file.placement.target, "");
+            EXPECT_EQ(file.placement.error, std::errc::no_such_file_or_directory);
+        }
     };
     const RunTally tally = run.File(files, events);
 
@@ -232,9 +236,10 @@ TEST_P(RunFilingOverEitherList, CountsEveryOutcomeAndHandsOutEachFilesResult)
                                                                             {4, PlacementOutcome::Failed},
                                                                             {5, PlacementOutcome::Skipped}};
     EXPECT_EQ(seen, expected);
-    // The missing file is dated by its (unreadable) file times; the copy is skipped by its name, unexamined.
+    // The missing file fails unread, with no target and no date (never filed by file times it has not got); the copy
+    // is skipped by its name, unexamined.
     const std::vector<DateSource> expectedSources = {DateSource::Exif, DateSource::Exif, DateSource::Exif,
-                                                     DateSource::FileTimes, DateSource::None};
+                                                     DateSource::None, DateSource::None};
     EXPECT_EQ(dateSources, expectedSources);
     EXPECT_FALSE(events.ended.stopped);
     EXPECT_EQ(events.lines.end()[-2], "progress 5/5");

@@ -92,6 +92,15 @@ struct EngineRun {
     std::set<std::string> placed;
 };
 
+// The examination of a path that names no file, as of a file without a picture or times: nothing found, and filed
+// undated (the engine's order is what these tests look at, not the dates).
+void ExamineNothing(const std::string&, GdipImage&, ExaminedFile& examined)
+{
+    examined.source.file = FileDescriptor();
+    examined.facts = {};
+    examined.unfileable.clear();
+}
+
 EngineRun FileList(const std::vector<std::string>& paths, std::size_t threads, std::size_t stopAfter = SIZE_MAX)
 {
     RecordingPlacer placer;
@@ -107,6 +116,7 @@ EngineRun FileList(const std::vector<std::string>& paths, std::size_t threads, s
     job.placer = &placer;
     job.threads = threads;
     job.image = &image;
+    job.examine = ExamineNothing;
     // Asked as each file's examination begins: a pause that differs from file to file makes the examinations end
     // out of order too.
     job.makeSkipTest = [] {
@@ -247,6 +257,7 @@ public:
         job_.placer = &placer;
         job_.threads = threads;
         job_.image = &image_;
+        job_.examine = ExamineNothing;
         job_.filed = [this](const FileResult& file) {
             const std::lock_guard lock(mutex_);
             handed_.push_back(file.source);

@@ -5,6 +5,8 @@
 
 #include "tools/tests/batch_tool_runs.h"
 
+#include "tests/support/program_run.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -20,17 +22,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The sources named in the tool's failure lines ("quorrin-photo-batch: cannot copy 'SOURCE' to 'TARGET': why").
+// The sources named in the tool's failure lines ("quorrin-photo-batch: cannot copy 'SOURCE' to 'TARGET': why", and
+// "quorrin-photo-batch: cannot read 'SOURCE': why" for a file that could not be opened at all).
 std::set<std::string> NamedFailures(const std::string& err)
 {
-    static const std::string kLead = "quorrin-photo-batch: cannot copy '";
+    static const std::string kCopy = "quorrin-photo-batch: cannot copy '";
+    static const std::string kRead = "quorrin-photo-batch: cannot read '";
     std::set<std::string> named;
     std::istringstream lines(err);
     for (std::string line; std::getline(lines, line);) {
-        const auto lead = line.find(kLead);
-        const auto to = line.find("' to '");
-        if (lead != std::string::npos && to != std::string::npos) {
-            named.insert(line.substr(lead + kLead.size(), to - lead - kLead.size()));
+        const bool copy = line.find(kCopy) != std::string::npos;
+        const std::string& lead = copy ? kCopy : kRead;
+        const auto at = line.find(lead);
+        const auto to = line.find(copy ? "' to '" : "': ");
+        if (at != std::string::npos && to != std::string::npos) {
+            named.insert(line.substr(at + lead.size(), to - at - lead.size()));
         }
     }
     return named;
@@ -174,6 +180,24 @@ TEST(PhotoBatchFaults, SaveFolderThatTurnsReadOnlyInTheMiddleNamesEveryFileNotFi
     EXPECT_NE(run.Out().find("failed " + std::to_string(named.size())), std::string::npos) << run.Out();
     ExpectFiledOrNamed(save, sources, named);
     ExpectSourcesUntouched(sources);
+}
+
+// Many jobs under a small, fixed bound on open files (a hard limit the tool cannot raise): the run keeps the files it
+// holds open ahead within it, so that no source fails to open, and none is filed by its file times for that.
+TEST(PhotoBatchFaults, ManyJobsUnderASmallOpenFileLimitFileEveryFile)
+{
+    TempDir dir;
+    const SourceFiles sources(dir, "camera", 300, 23, 40);
+    const std::string save = dir.Text() + "/sorted";
+    const ProgramOutcome outcome = RunProgram("/bin/sh",
+                                              {"-c", "ulimit -n 128 && exec \"$0\" \"$@\"", QUORRIN_PHOTO_BATCH_PROGRAM,
+                                               "--jobs", "64", sources.folder, save},
+                                              dir);
+    EXPECT_EQ(outcome.status, 0) << outcome.err.substr(0, 2000);
+    EXPECT_NE(outcome.out.find("Filed 300, failed 0"), std::string::npos) << outcome.out;
+    const SaveFolderState state(save, sources);
+    EXPECT_TRUE(state.problems.empty());
+    EXPECT_EQ(std::count(state.copies.begin(), state.copies.end(), 1), 300);
 }
 
 // An interrupt ends the run after the files in flight: with one job the current file, with several the ones begun by

@@ -233,6 +233,77 @@ void WithTheToolAsUnprivilegedUser(const std::function<void(const std::string& t
     quorrin::testing::RunAsUnprivilegedUser([&] { body(tool.Path()); });
 }
 
+// What cannot be read is named with its reason and never filed undated: a pipe, a link to a device, a link that
+// leads nowhere. A link to a file is filed by that file's content; a move removes the link and leaves the file. A dry
+// run says the same of each.
+TEST(PhotoBatchTool, NamesWhatCannotBeReadAndFilesALinkByItsContent)
+{
+    for (const bool move : {false, true}) {
+        SCOPED_TRACE(move ? "move" : "copy");
+        SourceTree tree;
+        const std::string pointed = tree.dir.WriteFile("elsewhere/IMG_0009.JPG", "pointed bytes");
+        SetLastWrite(pointed, 2018, 7, 1, 9, 0, 0);
+        fs::create_symlink(pointed, tree.source + "/DCIM/IMG_0009.JPG");
+        fs::create_symlink(tree.dir.Text() + "/missing.JPG", tree.source + "/DCIM/gone.JPG");
+        fs::create_symlink("/dev/zero", tree.source + "/DCIM/zero.JPG");
+        ASSERT_EQ(mkfifo((tree.source + "/DCIM/pipe.JPG").c_str(), 0600), 0);
+        std::vector<std::string> arguments = {tree.source, tree.save};
+        if (move) {
+            arguments.insert(arguments.begin(), "--move");
+        }
+        std::vector<std::string> dryArguments = arguments;
+        dryArguments.insert(dryArguments.begin(), "--dry-run");
+
+        for (const bool dry : {true, false}) {
+            const Outcome outcome = RunTool(tree.dir, dry ? dryArguments : arguments);
+            EXPECT_EQ(outcome.status, 1) << outcome.err;
+            for (const char* name : {"gone.JPG", "zero.JPG", "pipe.JPG"}) {
+                EXPECT_NE(outcome.err.find("cannot read '" + tree.source + "/DCIM/" + name + "': "), std::string::npos)
+                    << name << "\n"
+                    << outcome.err;
+            }
+            EXPECT_NE(outcome.err.find("No such file or directory"), std::string::npos) << outcome.err;
+            EXPECT_NE(outcome.err.find("not a file with content of its own"), std::string::npos) << outcome.err;
+            EXPECT_NE(outcome.out.find(dry ? "Would file 3, would fail 3" : "Filed 3, failed 3"), std::string::npos)
+                << outcome.out;
+        }
+        // Nothing in the save folder's root, no link among the filed files.
+        std::vector<std::string> filed;
+        for (const auto& entry : fs::recursive_directory_iterator(tree.save)) {
+            if (!entry.is_directory()) {
+                EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(entry.path()))) << entry.path();
+                filed.push_back(fs::relative(entry.path(), tree.save).string());
+            }
+        }
+        std::sort(filed.begin(), filed.end());
+        EXPECT_EQ(filed, (std::vector<std::string>{"2018/07/20180701_090000_F048FF91.JPG",
+                                                   "2019/05/20190504_130211_C038B450.JPG",
+                                                   "2020/02/20200228_184005_B90AFBD.mp4"}));
+        EXPECT_EQ(ReadFile(tree.save + "/2018/07/20180701_090000_F048FF91.JPG"), "pointed bytes");
+        EXPECT_EQ(ReadFile(pointed), "pointed bytes");
+        EXPECT_EQ(fs::exists(fs::symlink_status(tree.source + "/DCIM/IMG_0009.JPG")), !move);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(tree.source + "/DCIM/gone.JPG")));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(tree.source + "/DCIM/pipe.JPG")));
+    }
+}
+
+// A file the user may not read is that file's failure, named with the reason: never filed by its file times, never
+// moved unread.
+TEST(PhotoBatchTool, NamesAFileItMayNotReadAndLeavesItWhereItIs)
+{
+    WithTheToolAsUnprivilegedUser([](const std::string& tool) {
+        SourceTree tree;
+        ASSERT_EQ(chmod(tree.picture.c_str(), 0), 0);
+        const Outcome outcome = quorrin::testing::RunProgram(tool, {"--move", tree.source, tree.save}, tree.dir);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, "quorrin-photo-batch: cannot read '" + tree.picture + "': Permission denied\n");
+        EXPECT_NE(outcome.out.find("Filed 1, failed 1"), std::string::npos) << outcome.out;
+        EXPECT_TRUE(fs::exists(tree.picture));
+        EXPECT_EQ(ReadFile(tree.save + "/2020/02/20200228_184005_B90AFBD.mp4"), "video bytes");
+        EXPECT_EQ(std::distance(fs::directory_iterator(tree.save), fs::directory_iterator()), 1) << "only 2020";
+    });
+}
+
 TEST(PhotoBatchTool, NamesEveryFolderItCouldNotReadAndExitsWithFailure)
 {
     WithTheToolAsUnprivilegedUser([](const std::string& tool) {
