@@ -149,6 +149,10 @@ std::string RunSummary(const RunTally& tally, std::size_t foldersNotRead)
     if (tally.foldersOnly > 0) {
         summary += CountedText(QT_TRANSLATE_N_NOOP("RunTexts", "，只建了文件夹 %n 个"), tally.foldersOnly);
     }
+    if (tally.originalsRemoved > 0) {
+        summary +=
+            CountedText(QT_TRANSLATE_N_NOOP("RunTexts", "，已存在而删除了原文件的 %n 个"), tally.originalsRemoved);
+    }
     if (tally.originalsKept > 0) {
         summary += Filled(
             CountedText(QT_TRANSLATE_N_NOOP("RunTexts", "，已整理但原文件未能删除 %n 个（%1）"), tally.originalsKept),

@@ -28,6 +28,10 @@ void RunTally::Add(const FileResult& file)
         case PlacementOutcome::AlreadyThere:
             ++alreadyThere;
             break;
+        case PlacementOutcome::AlreadyThereOriginalRemoved:
+            ++alreadyThere;
+            ++originalsRemoved;
+            break;
         case PlacementOutcome::Skipped:
             ++skipped;
             break;

@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <memory>
 
 namespace quorrin {
 
@@ -61,38 +59,6 @@ bool RunsOutOfRoom(const PlacementResult& result)
 namespace {
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
-
-enum class Sameness { Same, Different, Unknown };
-
-// Byte by byte, after the sizes (which the caller has compared) agree: `size` bytes, and then the end of both.
-// Each read asks for one byte more than the size leaves, so that the read that meets the end confirms it. The
-// source is read at its offsets (its read position belongs to whoever opened it); `other` from its start.
-Sameness CompareContent(const FileDescriptor& source, const FileDescriptor& other, std::int64_t size)
-{
-    constexpr std::uint64_t kChunk = std::uint64_t{1} << 18;
-    std::uint64_t left = static_cast<std::uint64_t>(std::max<std::int64_t>(size, 0));
-    const auto chunk = static_cast<std::size_t>(std::min(kChunk, left + 1));
-    const auto buffers = std::make_unique_for_overwrite<char[]>(2 * chunk);
-    char* a = buffers.get();
-    char* b = a + chunk;
-    std::uint64_t offset = 0;
-    for (;;) {
-        const auto ask = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, left + 1));
-        const std::int64_t readA = ReadUpToAt(source, offset, a, ask);
-        const std::int64_t readB = ReadUpTo(other, b, ask);
-        if (readA < 0 || readB < 0) {
-            return Sameness::Unknown;
-        }
-        if (readA != readB || std::memcmp(a, b, static_cast<std::size_t>(readA)) != 0) {
-            return Sameness::Different;
-        }
-        if (static_cast<std::size_t>(readA) < ask) {
-            return Sameness::Same;  // both ended here
-        }
-        offset += static_cast<std::uint64_t>(readA);
-        left -= std::min(left, static_cast<std::uint64_t>(readA));
-    }
-}
 
 enum class TargetState {
     Free,          // nothing there, or nothing that can be told: the placement itself finds out
@@ -173,14 +139,14 @@ Examination ExamineTarget(PlacementSource& placementSource, const std::string& h
         result.error = LastError();
         return result;
     }
-    switch (CompareContent(source->file, other, source->status.size)) {
-        case Sameness::Same:
+    switch (CompareFileContents(source->file, other, source->status.size)) {
+        case ContentMatch::Same:
             result.state = TargetState::SameContent;
             break;
-        case Sameness::Different:
+        case ContentMatch::Differs:
             result.state = TargetState::OtherContent;
             break;
-        case Sameness::Unknown:
+        case ContentMatch::Unreadable:
             result.state = TargetState::Unreadable;
             result.error = LastError();
             break;
@@ -245,7 +211,8 @@ bool OpenSource(const std::string& path, OpenedSource& source)
 
 PlacementResult PlaceFile(const std::string& source, const std::string& folder, const std::string& stem,
                           const std::string& extension, Placing placing, DryRunTargets* dryRun,
-                          const OpenedSource* opened, bool lookFirst, KeptAttributesByDisk* kept)
+                          const OpenedSource* opened, bool lookFirst, KeptAttributesByDisk* kept,
+                          const std::string& newFoldersFrom)
 {
     // A dry run always looks at the names it gave; at the disk only where the folder stands (lookFirst).
     bool look = lookFirst;
@@ -268,18 +235,18 @@ PlacementResult PlaceFile(const std::string& source, const std::string& folder, 
         const bool givenBefore = dryRun != nullptr && dryRun->HolderOf(result.target, holder);
         const Examination examination =
             givenBefore || look ? ExamineTarget(placementSource, givenBefore ? holder : result.target) : Examination{};
-        int originalKeptBecause = 0;
+        MoveDetails move;
+        move.newFoldersFrom = newFoldersFrom;
         switch (examination.state) {
             case TargetState::Free:
                 if (dryRun != nullptr) {
                     dryRun->Give(result.target, source);
                     result.outcome = placed;
-                } else if (copying ? copy(result.target)
-                                   : MoveFileNoReplace(source, result.target, &originalKeptBecause)) {
+                } else if (copying ? copy(result.target) : MoveFileNoReplace(source, result.target, move)) {
                     result.outcome = placed;
-                    if (originalKeptBecause != 0) {
+                    if (move.originalKeptBecause != 0) {
                         result.outcome = PlacementOutcome::FiledOriginalKept;
-                        result.error = {originalKeptBecause, std::generic_category()};
+                        result.error = {move.originalKeptBecause, std::generic_category()};
                     }
                 } else if (errno == EEXIST && !look) {
                     // The name is held after all: from here on as if it had been looked at.
@@ -292,7 +259,7 @@ PlacementResult PlaceFile(const std::string& source, const std::string& folder, 
                     continue;
                 } else {
                     result.outcome = PlacementOutcome::Failed;
-                    result.error = LastError();
+                    result.error = !copying && move.failure ? move.failure : LastError();
                 }
                 return result;
             case TargetState::Unreadable:
@@ -303,12 +270,23 @@ PlacementResult PlaceFile(const std::string& source, const std::string& folder, 
                 result.outcome = PlacementOutcome::AlreadyThere;
                 return result;
             case TargetState::SameContent: {
-                // Filing the same file again: nothing is copied; a move leaves the source where it is.
-                result.outcome = PlacementOutcome::AlreadyThere;
                 const FileStatus& sourceStatus = placementSource.IfOpen()->status;
+                if (!copying) {
+                    // Moving the same file again (a run stopped between its copy and its removal of the source, or a
+                    // card filed twice): the copy that is there does, once it is on its disk, and the source goes.
+                    result.outcome = PlacementOutcome::AlreadyThereOriginalRemoved;
+                    if (dryRun == nullptr &&
+                        !RemoveOriginalHeldAt(source, sourceStatus, result.target, newFoldersFrom)) {
+                        result.outcome = PlacementOutcome::FiledOriginalKept;
+                        result.error = LastError();
+                    }
+                    return result;
+                }
+                // Filing the same file again: nothing is copied.
+                result.outcome = PlacementOutcome::AlreadyThere;
                 // Where times and bits differ as they are, what the file system keeps decides.
                 KeptAttributes keeps{};
-                const bool differ = copying && !CarriesTimesAndBitsOf(examination.holder, sourceStatus, keeps);
+                const bool differ = !CarriesTimesAndBitsOf(examination.holder, sourceStatus, keeps);
                 if (differ && dryRun != nullptr) {
                     keeps = KeptAttributesSeenOn(examination.holder);
                 } else if (differ && kept != nullptr) {

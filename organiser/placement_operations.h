@@ -33,16 +33,18 @@ std::error_code PrepareSaveFolder(const std::string& saveFolder);
 
 // What happened to one file of a run.
 enum class PlacementOutcome {
-    Placed,             // copied or moved under its own name
-    PlacedNumbered,     // copied or moved under a numbered name: another file holds its own name
-    Renewed,            // a copy found its content already at the target and gave it the source's time and bits
-    AlreadyThere,       // its content (or the file itself) was already at the target and was left as it was; a move
-                        // leaves the source where it is
+    Placed,          // copied or moved under its own name
+    PlacedNumbered,  // copied or moved under a numbered name: another file holds its own name
+    Renewed,         // a copy found its content already at the target and gave it the source's time and bits
+    AlreadyThere,    // its content (or the file itself) was already at the target and was left as it was
+    AlreadyThereOriginalRemoved,  // a move found its content already at the target (another file) and removed the
+                                  // source, once that copy stood on its disk
     Skipped,            // one of the organiser's own copies, already in the save folder: it is left where it is
     FiledOriginalKept,  // moved as a copy: the copy is whole at the target, but the original could not be removed
                         // (a write-protected card) and stays; `error` says why
     Refused,            // nothing done: no save folder, or the name pieces would lead out of the target folder
-    Failed,             // the copy or move failed; nothing is left of it at the target
+    Failed,             // the copy or move failed; nothing is left of it at the target. A file that could not be
+                        // read at all has no target
     FolderOnly,         // neither copying nor moving was asked for: only the target folder was made
 };
 
@@ -95,7 +97,8 @@ bool OpenSource(const std::string& path, OpenedSource& source);
 // Puts source into folder (which ends in a separator) as stem + "." + extension (no "." when the extension is
 // empty), or as stem + "_2", "_3", ... when another content holds that name. A target that holds the source's
 // content already is never copied over: a copy puts on the source's last-write time and permission bits where
-// they differ (Renewed) or leaves it (AlreadyThere); a move leaves the source (AlreadyThere). A name that is
+// they differ (Renewed) or leaves it (AlreadyThere); a move removes the source once that copy stands on its disk
+// (AlreadyThereOriginalRemoved: a re-run after an interrupted move empties the card). A name that is
 // taken costs no copy: the target is looked at first, and the copy itself still refuses a name that another
 // program makes meanwhile.
 //
@@ -108,7 +111,10 @@ bool OpenSource(const std::string& path, OpenedSource& source);
 // `kept` tells what the target's file system keeps of times and bits when the content is already there; without it
 // (and without dryRun, which judges by KeptAttributesSeenOn) they are compared as they are.
 //
-// A move whose original cannot be removed after its copy is made (FiledOriginalKept) keeps both.
+// A move whose original cannot be removed after its copy is made, or when its content was found at the target
+// (FiledOriginalKept), keeps both. `newFoldersFrom` is the highest level of `folder` that the caller made for it (empty
+// where the folder stood): a move that copies flushes the new levels in their parents before its source goes
+// (MoveDetails).
 //
 // `lookFirst` false tries the first name without looking at it: for a folder where the caller knows none of the names
 // to be held (a folder it made, none of whose names it gave). Where the name is held after all, the copy or move
@@ -117,6 +123,6 @@ bool OpenSource(const std::string& path, OpenedSource& source);
 PlacementResult PlaceFile(const std::string& source, const std::string& folder, const std::string& stem,
                           const std::string& extension, Placing placing, DryRunTargets* dryRun = nullptr,
                           const OpenedSource* opened = nullptr, bool lookFirst = true,
-                          KeptAttributesByDisk* kept = nullptr);
+                          KeptAttributesByDisk* kept = nullptr, const std::string& newFoldersFrom = {});
 
 }  // namespace quorrin

@@ -21,6 +21,7 @@ bool LeavesAFile(PlacementOutcome outcome)
         case PlacementOutcome::PlacedNumbered:
         case PlacementOutcome::Renewed:
         case PlacementOutcome::AlreadyThere:
+        case PlacementOutcome::AlreadyThereOriginalRemoved:
         case PlacementOutcome::FiledOriginalKept:
             return true;
         case PlacementOutcome::Skipped:
@@ -37,6 +38,16 @@ constexpr int kMostFolderCalls = 256;
 
 }  // namespace
 
+std::string DiskPlacer::HighestMade(const std::vector<std::string>& levels) const
+{
+    for (const std::string& level : levels) {
+        if (record_.Of(level) == FolderRecord::Level::Made) {
+            return level;
+        }
+    }
+    return {};
+}
+
 DiskPlacer::Folder DiskPlacer::MakeFolder(const std::string& folder, bool forget)
 {
     using Level = FolderRecord::Level;
@@ -50,7 +61,7 @@ DiskPlacer::Folder DiskPlacer::MakeFolder(const std::string& folder, bool forget
             }
             metFolders_.erase(folder);
         } else if (metFolders_.contains(folder)) {
-            return {{}, !levels.empty() && record_.Of(levels.back()) == Level::Made};
+            return {{}, !levels.empty() && record_.Of(levels.back()) == Level::Made, HighestMade(levels)};
         }
         next = record_.FirstToMake(levels);
     }
@@ -91,6 +102,7 @@ DiskPlacer::Folder DiskPlacer::MakeFolder(const std::string& folder, bool forget
     {
         const std::lock_guard lock(mutex_);
         result.made = !levels.empty() && record_.Of(levels.back()) == Level::Made;
+        result.newFrom = HighestMade(levels);
         firstMet = metFolders_.insert(folder).second;
     }
     if (!result.made && firstMet) {
@@ -109,8 +121,8 @@ PlacementResult DiskPlacer::Place(const std::string& source, const OpenedSource*
     }
     const Placing placing = PlacingFor(handling);
     const bool lookFirst = !(folder.made && keyNewToPlacer);
-    PlacementResult result =
-        PlaceFile(source, target.folder, target.stem, target.extension, placing, nullptr, opened, lookFirst, &kept_);
+    PlacementResult result = PlaceFile(source, target.folder, target.stem, target.extension, placing, nullptr, opened,
+                                       lookFirst, &kept_, folder.newFrom);
     const bool noFolder =
         result.outcome == PlacementOutcome::Failed && result.error == std::errc::no_such_file_or_directory;
     if (noFolder && folder.error) {
@@ -119,8 +131,8 @@ PlacementResult DiskPlacer::Place(const std::string& source, const OpenedSource*
     } else if (noFolder && !IsExistingDirectory(target.folder)) {
         // The folder went away during the run.
         const Folder madeAgain = MakeFolder(target.folder, true);
-        result =
-            PlaceFile(source, target.folder, target.stem, target.extension, placing, nullptr, opened, true, &kept_);
+        result = PlaceFile(source, target.folder, target.stem, target.extension, placing, nullptr, opened, true, &kept_,
+                           madeAgain.newFrom);
         if (madeAgain.error && result.outcome == PlacementOutcome::Failed &&
             result.error == std::errc::no_such_file_or_directory) {
             result.error = madeAgain.error;

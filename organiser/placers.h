@@ -60,7 +60,10 @@ private:
     struct Folder {
         std::error_code error;  // why it could not be made
         bool made = false;      // by this placer: it was not there when first looked at
+        std::string newFrom;    // the highest of its levels that this placer made; empty when it made none
     };
+    // The first of `levels` (from the top) that this placer made; empty when none. Under mutex_.
+    std::string HighestMade(const std::vector<std::string>& levels) const;
     // Makes the folder where it is not known to be there; `forget` first forgets what was known of its levels.
     Folder MakeFolder(const std::string& folder, bool forget);
 

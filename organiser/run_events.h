@@ -33,14 +33,15 @@ struct FileResult {
 
 // What a run did, file by file counted by outcome.
 struct RunTally {
-    std::size_t total = 0;          // the entries of the list
-    std::size_t handled = 0;        // the entries the run went through (what the progress shows)
-    std::size_t filed = 0;          // Placed and PlacedNumbered
-    std::size_t filedNumbered = 0;  // of those, PlacedNumbered: filed as name_2.ext, name_3.ext, ...
-    std::size_t renewed = 0;        // Renewed
-    std::size_t alreadyThere = 0;   // AlreadyThere
-    std::size_t skipped = 0;        // Skipped: the organiser's own copies, already in the save folder
-    std::size_t originalsKept = 0;  // FiledOriginalKept: moves that filed a copy but could not remove the original
+    std::size_t total = 0;             // the entries of the list
+    std::size_t handled = 0;           // the entries the run went through (what the progress shows)
+    std::size_t filed = 0;             // Placed and PlacedNumbered
+    std::size_t filedNumbered = 0;     // of those, PlacedNumbered: filed as name_2.ext, name_3.ext, ...
+    std::size_t renewed = 0;           // Renewed
+    std::size_t alreadyThere = 0;      // AlreadyThere and AlreadyThereOriginalRemoved
+    std::size_t originalsRemoved = 0;  // of those, AlreadyThereOriginalRemoved: moves whose content was there already
+    std::size_t skipped = 0;           // Skipped: the organiser's own copies, already in the save folder
+    std::size_t originalsKept = 0;     // FiledOriginalKept: moves that filed a copy but could not remove the original
     std::error_code originalsKeptBecause;  // why the first of those stayed
     std::size_t failed = 0;                // Failed and Refused, copies and moves alike
     std::size_t foldersOnly = 0;           // FolderOnly

@@ -22,6 +22,9 @@ const char* OutcomeWord(PlacementOutcome outcome, bool planned)
         case PlacementOutcome::AlreadyThere:
             words = {"already there", "is already there"};
             break;
+        case PlacementOutcome::AlreadyThereOriginalRemoved:
+            words = {"already there, original removed", "is already there, original would be removed"};
+            break;
         case PlacementOutcome::Skipped:
             words = {"skipped", "would be skipped"};
             break;

@@ -65,13 +65,16 @@ constexpr const char* kUsage =
     "                      filed)) and the summary; make, copy, move and change nothing, but still write the\n"
     "                      report asked for with --report\n"
     "  --move              move the files instead of copying them; a file is removed from SOURCE only once it is\n"
-    "                      whole at its target, and a file whose content is already there stays where it is;\n"
-    "                      where the originals cannot be removed (a write-protected card), each file is filed\n"
-    "                      as a copy and its original kept (filed, original kept; exit status 1)\n"
+    "                      whole at its target (on another file system: once its copy reads back as the\n"
+    "                      original), and one whose content is already there once that copy is on its disk\n"
+    "                      (already there, original removed); where the originals cannot be removed (a\n"
+    "                      write-protected card), each file is filed as a copy and its original kept (filed,\n"
+    "                      original kept; exit status 1)\n"
     "  --report FILE       write a CSV report: source, target, outcome (filed, renewed, already there,\n"
-    "                      skipped, failed; in a dry run would be filed, would be renewed, is already there,\n"
-    "                      would be skipped, would fail) and date source (exif, video, file times; empty for a\n"
-    "                      skipped file) of every file, row by row as the run goes\n"
+    "                      already there, original removed, skipped, failed; in a dry run would be filed,\n"
+    "                      would be renewed, is already there, would be skipped, would fail) and date source\n"
+    "                      (exif, video, file times; empty for a skipped file) of every file, row by row as\n"
+    "                      the run goes\n"
     "  --no-month-folders  file into year folders only\n"
     "  --jobs N            file on N threads at once (1 to 64); what is filed, and every line and report row, is\n"
     "                      the same for any N. Default: the processor's threads, at most 8, 16 when SOURCE or\n"
@@ -225,6 +228,9 @@ std::string Summary(const quorrin::RunTally& tally, const Arguments& arguments, 
             text +=
                 "Would file under a numbered name: " + count(tally.filedNumbered) + " (another file holds the name)\n";
         }
+        if (tally.originalsRemoved > 0) {
+            text += "Already there, original would be removed: " + count(tally.originalsRemoved) + "\n";
+        }
         return text;
     }
     text = "Filed " + count(tally.filed) + ", failed " + count(tally.failed) + ", in " + time + " s\n";
@@ -232,6 +238,9 @@ std::string Summary(const quorrin::RunTally& tally, const Arguments& arguments, 
             count(tally.skipped) + skipReason + "\n";
     if (tally.filedNumbered > 0) {
         text += "Filed under a numbered name: " + count(tally.filedNumbered) + " (another file held the name)\n";
+    }
+    if (tally.originalsRemoved > 0) {
+        text += "Already there, original removed: " + count(tally.originalsRemoved) + "\n";
     }
     if (tally.originalsKept > 0) {
         text += "Filed, original kept: " + count(tally.originalsKept) +

@@ -248,7 +248,7 @@ TEST(OrganiseFile, KeepsEveryOneOfDifferentFilesThatMeetOnOneNameAndRenewsThemOn
     EXPECT_EQ(filing.window.LogText(), "");
 }
 
-TEST(OrganiseFile, MovesADifferentFileToTheNextFreeNameAndLeavesAnAlreadyFiledOneWhereItIs)
+TEST(OrganiseFile, MovesADifferentFileToTheNextFreeNameAndRemovesTheOriginalOfAnAlreadyFiledOne)
 {
     Filing filing;
     const std::string first = filing.Picture("a/IMG_0001.JPG", kExample, 10);
@@ -257,9 +257,9 @@ TEST(OrganiseFile, MovesADifferentFileToTheNextFreeNameAndLeavesAnAlreadyFiledOn
     const std::string secondContent = ReadFile(second);
     const std::string target = filing.Organise(first, kHandlingCopy);
 
-    // The same file again: the filed copy already holds it, so the move leaves it where it is.
+    // The same file again: the filed copy already holds it, so the move has nothing to copy and the original goes.
     EXPECT_EQ(filing.Organise(first, kHandlingMove), target);
-    EXPECT_TRUE(ReadFile(first) == firstContent) << "the source changed";
+    EXPECT_FALSE(fs::exists(first));
 
     const std::string secondTarget = filing.Organise(second, kHandlingMove);
     EXPECT_EQ(secondTarget, filing.save + "/2019/05/20190504_130211_Alpha 7 Mk2_C038B450_2.JPG");

@@ -213,6 +213,13 @@
         </translation>
     </message>
     <message numerus="yes">
+        <source>，已存在而删除了原文件的 %n 个</source>
+        <translation>
+            <numerusform>, already there and its original removed: %n</numerusform>
+            <numerusform>, already there and their originals removed: %n</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>，已整理但原文件未能删除 %n 个（%1）</source>
         <translation>
             <numerusform>, %n filed but its original not removed (%1)</numerusform>

@@ -415,6 +415,8 @@ const char* OutcomeName(PlacementOutcome outcome)
             return "Renewed";
         case PlacementOutcome::AlreadyThere:
             return "AlreadyThere";
+        case PlacementOutcome::AlreadyThereOriginalRemoved:
+            return "AlreadyThereOriginalRemoved";
         case PlacementOutcome::Skipped:
             return "Skipped";
         case PlacementOutcome::Refused:
@@ -528,13 +530,14 @@ TEST(PlaceFile, TellsWhatHappenedForEveryStateOfTheTarget)
          PlacementOutcome::Renewed,
          "x.jpg",
          true},
+        // A re-run after a move stopped between its copy and the removal of its source: the card is emptied.
         {"the same content, moved",
          Placing::Move,
          {{"x.jpg", "content"}},
          false,
-         PlacementOutcome::AlreadyThere,
+         PlacementOutcome::AlreadyThereOriginalRemoved,
          "x.jpg",
-         true},
+         false},
         {"the same content under the numbered name",
          Placing::Copy,
          {{"x.jpg", "other"}, {"x_2.jpg", "content"}},
@@ -571,7 +574,8 @@ TEST(PlaceFile, TellsWhatHappenedForEveryStateOfTheTarget)
             EXPECT_FALSE(result.error);
             EXPECT_EQ(ReadFile(result.target), "content");
             EXPECT_EQ(fs::exists(source), c.sourceStays);
-            if (c.outcome == PlacementOutcome::AlreadyThere || c.outcome == PlacementOutcome::Renewed) {
+            if (c.outcome == PlacementOutcome::AlreadyThere || c.outcome == PlacementOutcome::Renewed ||
+                c.outcome == PlacementOutcome::AlreadyThereOriginalRemoved) {
                 EXPECT_EQ(Stat(result.target).st_ino, inodeBefore) << "copied again";
                 if (c.placing == Placing::Copy) {
                     ExpectSameLastWriteTime(result.target, source);

@@ -556,7 +556,8 @@ TEST(PhotoBatchTool, RenewsACopyWhoseLastWriteTimeDiffersInNanosecondsOnly)
     EXPECT_EQ(filed.st_mtim.tv_nsec, source.st_mtim.tv_nsec);
 }
 
-TEST(PhotoBatchTool, MovesFilesButLeavesOneWhoseContentIsAlreadyFiled)
+// A second run after a move that stopped between a copy and the removal of its original empties the card.
+TEST(PhotoBatchTool, MovesFilesAndRemovesTheOriginalOfOneWhoseContentIsAlreadyFiled)
 {
     SourceTree tree;
     const std::string twin = tree.dir.WriteFile("camera/other/VID_0007.mp4", "other video bytes");
@@ -568,9 +569,10 @@ TEST(PhotoBatchTool, MovesFilesButLeavesOneWhoseContentIsAlreadyFiled)
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_NE(outcome.out.find("Filed 2, failed 0"), std::string::npos) << outcome.out;
     EXPECT_NE(outcome.out.find("already there 1"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("Already there, original removed: 1"), std::string::npos) << outcome.out;
     EXPECT_FALSE(fs::exists(tree.video));
     EXPECT_FALSE(fs::exists(twin));
-    EXPECT_EQ(ReadFile(tree.picture), "picture bytes");
+    EXPECT_FALSE(fs::exists(tree.picture));
     EXPECT_EQ(ReadFile(tree.save + "/2020/02/20200228_184005_B90AFBD.mp4"), "video bytes");
     EXPECT_EQ(ReadFile(tree.save + "/2020/02/20200228_184005_B90AFBD_2.mp4"), "other video bytes");
     EXPECT_EQ(ReadFile(tree.save + "/2019/05/20190504_130211_C038B450.JPG"), "picture bytes");
