@@ -83,8 +83,8 @@ void BatchToolSink::FileDone(const FileResult& file)
     } else if (result.outcome == PlacementOutcome::Failed || result.outcome == PlacementOutcome::Refused) {
         Note(FailureLine(file.source, result, settings_.move, settings_.dryRun));
     }
-    if (report_.IsOpen() &&
-        !report_.Write(Shown(file.source), Shown(result.target), result.outcome, file.dateSource, settings_.dryRun)) {
+    if (report_.IsOpen() && !report_.Write(Shown(file.source), Shown(result.target), result.outcome, file.dateSource,
+                                           settings_.dryRun, settings_.move ? "move" : "copy")) {
         ReportFailed();
         report_.Close();
     }

@@ -81,14 +81,14 @@ bool FileReport::Open(const std::string& path)
 {
     Close();
     file_ = OpenStreamForWriting(path);
-    return file_ != nullptr && WriteLine("source,target,outcome,date source");
+    return file_ != nullptr && WriteLine("source,target,outcome,date source,handling");
 }
 
 bool FileReport::Write(const std::string& source, const std::string& target, PlacementOutcome outcome,
-                       DateSource dateSource, bool planned)
+                       DateSource dateSource, bool planned, const char* handling)
 {
     return WriteLine(CsvField(source) + "," + CsvField(target) + "," + CsvField(OutcomeWord(outcome, planned)) + "," +
-                     DateSourceWord(dateSource, outcome));
+                     DateSourceWord(dateSource, outcome) + "," + handling);
 }
 
 bool FileReport::WriteLine(const std::string& line)

@@ -1,6 +1,7 @@
 #pragma once
 // The batch tool's report: one CSV row per file (RFC 4180: fields with a comma, a quote or a line break are
-// quoted, quotes doubled, rows end in CR LF), under the header "source,target,outcome,date source". Each row reaches
+// quoted, quotes doubled, rows end in CR LF), under the header "source,target,outcome,date source,handling" (copy or
+// move: what undoing the run needs; reports of earlier versions end before it). Each row reaches
 // the file as soon as it is written, so that an interrupted run still leaves the rows of the files it handled. Paths
 // are written with their bytes as they are.
 
@@ -39,7 +40,7 @@ public:
     // One file's row, its paths as given; false with errno set when it could not be written. `planned`: the row of a
     // dry run (see OutcomeWord).
     bool Write(const std::string& source, const std::string& target, PlacementOutcome outcome, DateSource dateSource,
-               bool planned = false);
+               bool planned = false, const char* handling = "");
     // False with errno set when the last rows could not be written.
     bool Close();
 

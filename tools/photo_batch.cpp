@@ -31,6 +31,7 @@
 #include "tools/batch_tool_sink.h"
 #include "tools/counted.h"
 #include "tools/file_report.h"
+#include "tools/report_undo.h"
 
 #include <atomic>
 #include <cerrno>
@@ -52,6 +53,7 @@ constexpr int kExitUsage = 2;
 constexpr const char* kUsage =
     "usage: quorrin-photo-batch [--dry-run] [--move] [--report FILE] [--no-month-folders] [--jobs N]\n"
     "                           [--video-dates] SOURCE SAVE\n"
+    "       quorrin-photo-batch --undo REPORT [--dry-run] [--report FILE]\n"
     "       quorrin-photo-batch --help | --version\n"
     "\n"
     "Copies every file beneath the folder SOURCE into the folder SAVE, as SAVE/yyyy/MM/ (or SAVE/yyyy/ with\n"
@@ -87,6 +89,12 @@ constexpr const char* kUsage =
     "                      time there); a video without a usable one (none, zero, before 1970-01-02, more than\n"
     "                      a day after now) goes by its file times, as every video does without this option.\n"
     "                      Videos read: @VIDEO_KINDS@\n"
+    "  --undo REPORT       reverse the run that wrote REPORT (with --report): its copies are removed while they\n"
+    "                      still hold their sources' content, its moved files go back to their source paths\n"
+    "                      where nothing has taken them, originals it removed come back as copies, and the\n"
+    "                      year and month folders it leaves empty go; a file that cannot be put back so is kept\n"
+    "                      and named (exit status 1). With --dry-run only says what it would do; with --report\n"
+    "                      writes a row for each row undone\n"
     "  --help              show this text\n"
     "  --version           show the version\n"
     "\n"
@@ -108,6 +116,7 @@ struct Arguments {
     bool dryRun = false;
     std::size_t jobs = 0;  // 0: DefaultThreadCount
     bool videoDates = false;
+    std::string undo;  // the report of the run to undo
 };
 
 constexpr std::size_t kMostJobs = 64;
@@ -289,6 +298,18 @@ int main(int argc, char** argv)
             if (arguments.report.empty()) {
                 return UsageError("--report needs a FILE");
             }
+        } else if (argument == "--undo" || argument.rfind("--undo=", 0) == 0) {
+            if (argument == "--undo") {
+                if (i + 1 >= count) {
+                    return UsageError("--undo needs a REPORT");
+                }
+                arguments.undo = given[++i];
+            } else {
+                arguments.undo = argument.substr(std::strlen("--undo="));
+            }
+            if (arguments.undo.empty()) {
+                return UsageError("--undo needs a REPORT");
+            }
         } else if (argument == "--jobs" || argument.rfind("--jobs=", 0) == 0) {
             std::string number;
             if (argument == "--jobs") {
@@ -311,6 +332,15 @@ int main(int argc, char** argv)
         } else {
             return UsageError("unknown option " + argument);
         }
+    }
+    if (!arguments.undo.empty()) {
+        // Undoing a run takes its report alone: where its files came from and went is in it.
+        if (!folders.empty() || arguments.move || !arguments.monthFolders || arguments.videoDates ||
+            arguments.jobs != 0) {
+            return UsageError("--undo takes only --dry-run and --report besides its REPORT");
+        }
+        return quorrin::UndoReport(
+            {.report = arguments.undo, .ownReport = arguments.report, .dryRun = arguments.dryRun}, stdout, stderr);
     }
     if (folders.size() != 2) {
         return UsageError(folders.size() < 2 ? "SOURCE and SAVE are both needed" : "too many arguments");

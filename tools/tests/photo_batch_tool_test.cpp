@@ -156,7 +156,7 @@ TEST(PhotoBatchTool, FilesAVideoByTheDateItRecordedOnlyWithVideoDates)
             }
             const Outcome outcome = RunTool(dir, arguments);
             EXPECT_EQ(outcome.status, 0) << outcome.err;
-            std::string expectedReport = "source,target,outcome,date source\r\n";
+            std::string expectedReport = "source,target,outcome,date source,handling\r\n";
             std::vector<std::string> expectedFiles;
             for (const auto& c : cases) {
                 const bool picture = *c.checksum == '\0';
@@ -165,7 +165,7 @@ TEST(PhotoBatchTool, FilesAVideoByTheDateItRecordedOnlyWithVideoDates)
                 const std::string target = videoDates || picture ? recorded : byFileTimes + c.checksum + extension;
                 const std::string source = videoDates || picture ? c.dateSource : "file times";
                 expectedFiles.push_back(target);
-                expectedReport += camera + c.file + "," + save + "/" + target + ",filed," + source + "\r\n";
+                expectedReport += camera + c.file + "," + save + "/" + target + ",filed," + source + ",copy\r\n";
                 EXPECT_EQ(ReadFile(save + "/" + target), ReadFile(camera + c.file)) << c.file;
             }
             std::sort(expectedFiles.begin(), expectedFiles.end());
@@ -472,11 +472,11 @@ TEST(PhotoBatchTool, ADryRunMakesNothingAndPlansTheTargetsThatTheRealRunThenMake
     EXPECT_NE(dry.out.find("Would file 3, would fail 0"), std::string::npos) << dry.out;
     EXPECT_NE(dry.out.find("Would file under a numbered name: 2"), std::string::npos) << dry.out;
     EXPECT_EQ(dry.out.find("Filed"), std::string::npos) << dry.out;
-    EXPECT_EQ(ReadFile(report), "source,target,outcome,date source\r\n" + tree.picture + "," + tree.save +
-                                    "/2019/05/20190504_130211_C038B450_2.JPG,would be filed,file times\r\n" +
-                                    tree.video + "," + tree.save +
-                                    "/2020/02/20200228_184005_B90AFBD.mp4,would be filed,file times\r\n" + twin + "," +
-                                    tree.save + "/2020/02/20200228_184005_B90AFBD_2.mp4,would be filed,file times\r\n");
+    EXPECT_EQ(ReadFile(report),
+              "source,target,outcome,date source,handling\r\n" + tree.picture + "," + tree.save +
+                  "/2019/05/20190504_130211_C038B450_2.JPG,would be filed,file times,copy\r\n" + tree.video + "," +
+                  tree.save + "/2020/02/20200228_184005_B90AFBD.mp4,would be filed,file times,copy\r\n" + twin + "," +
+                  tree.save + "/2020/02/20200228_184005_B90AFBD_2.mp4,would be filed,file times,copy\r\n");
 
     const Outcome real = RunTool(tree.dir, {tree.source, tree.save});
     EXPECT_EQ(real.status, 0) << real.err;
@@ -533,9 +533,9 @@ TEST(PhotoBatchTool, ARunOverItsOwnOutputCopiesNothingAndPutsBackChangedTimesAnd
     EXPECT_EQ(pictureAfter.st_mtim.tv_sec, StatOf(tree.picture).st_mtim.tv_sec);
     EXPECT_EQ(ReadFile(filedPicture), "picture bytes");
     EXPECT_EQ(ReadFile(filedVideo), "video bytes");
-    EXPECT_EQ(ReadFile(report), "source,target,outcome,date source\r\n" + tree.picture + "," + filedPicture +
-                                    ",renewed,file times\r\n" + tree.video + "," + filedVideo +
-                                    ",already there,file times\r\n");
+    EXPECT_EQ(ReadFile(report), "source,target,outcome,date source,handling\r\n" + tree.picture + "," + filedPicture +
+                                    ",renewed,file times,copy\r\n" + tree.video + "," + filedVideo +
+                                    ",already there,file times,copy\r\n");
 }
 
 TEST(PhotoBatchTool, RenewsACopyWhoseLastWriteTimeDiffersInNanosecondsOnly)
@@ -595,13 +595,18 @@ TEST(PhotoBatchTool, ReportsEveryFileWithRfc4180Quoting)
     const std::string camera = dir.Text() + "/camera/";
     const std::string sorted = dir.Text() + "/sorted/2020/20200228_184005_";
     // In the scan's byte order; each target's checksum is of the name.
-    EXPECT_EQ(text.rfind("source,target,outcome,date source\r\n", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("source,target,outcome,date source,handling\r\n", 0), 0u) << text;
     EXPECT_NE(text.find("\r\n\"" + camera + "a,b.mp4\"," + sorted), std::string::npos) << text;
     EXPECT_NE(text.find("\"" + camera + "say \"\"hi\"\".mp4\","), std::string::npos) << text;
     EXPECT_NE(text.find("\"" + camera + "two\nlines.mp4\","), std::string::npos) << text;
     EXPECT_NE(text.find("\r\n" + camera + "plain.mp4," + sorted), std::string::npos) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 5) << text;
-    EXPECT_EQ(std::count(text.begin(), text.end(), ','), 3 + 3 * 4 + 1) << text;  // a,b holds one more
+    EXPECT_EQ(std::count(text.begin(), text.end(), ','), 4 + 4 * 4 + 1) << text;  // a,b holds one more
+    // Read back, the report names the same files: undoing the run removes every copy, and the folders made for them.
+    const Outcome undone = RunTool(dir, {"--undo", report});
+    EXPECT_EQ(undone.status, 0) << undone.err;
+    EXPECT_EQ(quorrin::testing::FilesBelow(dir.Path() / "sorted"), std::vector<std::string>{"report.csv"});
+    EXPECT_FALSE(fs::exists(dir.Path() / "sorted/2020"));
 }
 
 // Where the dropped folder and the save folder hold each other, only the tool's own copies in the save folder are
