@@ -1,6 +1,7 @@
 #include "organiser/exif_date_rule.h"
 
-#include "organiser/filing_decision.h"
+#include "organiser/text_edits.h"
+#include "text/code_page.h"
 
 namespace quorrin {
 namespace {
@@ -68,6 +69,23 @@ std::int64_t DayCount(const DateTimeFields& f)
     return days + f.day - 1;
 }
 
+// Removes every single-byte character below 0x20 and 0x7F (whole characters only, so no byte of a
+// multi-byte character is touched).
+std::string WithoutControlCharacters(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t length = CodePage::CharLength(text, pos);
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        if (length != 1 || (byte >= 0x20 && byte != 0x7F)) {
+            result.append(text.substr(pos, length));
+        }
+        pos += length;
+    }
+    return result;
+}
+
 }  // namespace
 
 std::string UsableExifDate(std::string_view dateTaken)
@@ -87,7 +105,26 @@ std::string UsableExifDate(std::string_view dateTaken)
     return date;
 }
 
-std::string EarlierExifDateText(std::string_view dateTaken) { return ExifDateText(dateTaken); }
+std::string EarlierExifDateText(std::string_view dateTaken)
+{
+    std::string text = WithoutControlCharacters(dateTaken);
+    // Only the first two colons, wherever they are: later ones belong to the time.
+    int replaced = 0;
+    for (char& c : text) {
+        if (replaced == 2) {
+            break;
+        }
+        if (c == ':') {
+            c = '-';
+            ++replaced;
+        }
+    }
+    text = Trim(text);
+    if (text.find("0000-00-00") != std::string::npos) {
+        text.clear();
+    }
+    return text;
+}
 
 std::optional<std::int64_t> DateTimeSeconds(std::string_view dateTime)
 {

@@ -61,9 +61,17 @@ bool IsFiledName(std::string_view name, std::string_view year, std::string_view 
         return false;
     }
     const std::string_view rest = name.substr(kDatePart);
-    // The extension is what follows the last "."; without one the model may still hold a ".".
-    const auto dot = rest.rfind('.');
-    return EndsInChecksum(rest) || (dot != std::string_view::npos && EndsInChecksum(rest.substr(0, dot)));
+    // The extension follows a "." after the checksum: a shot's member's holds dots of its own ("CR2.xmp"), and the
+    // model may hold a "." too.
+    if (EndsInChecksum(rest)) {
+        return true;
+    }
+    for (auto dot = rest.find('.'); dot != std::string_view::npos; dot = rest.find('.', dot + 1)) {
+        if (EndsInChecksum(rest.substr(0, dot))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // "checksum" or "checksum_n".
@@ -218,6 +226,11 @@ std::string FiledExtension(std::string_view fileName)
     return WithoutTrailingDotsAndSpaces(NameFitText(ExtensionOf(fileName)));
 }
 
+std::string FiledShotExtension(std::string_view extensions)
+{
+    return WithoutTrailingDotsAndSpaces(NameFitText(extensions));
+}
+
 std::string FiledStem(std::string_view datePart, std::string_view model, std::string_view checksum,
                       std::string_view extension)
 {
@@ -323,6 +336,7 @@ bool IsFiledOutput(std::string_view path, std::string_view saveFolder)
 std::string PlacementGroupKey(const FilingTarget& target)
 {
     std::string_view stem = target.stem;
+    stem = stem.substr(0, stem.find('.'));
     for (;;) {
         const auto digits = stem.find_last_not_of("0123456789");
         if (digits == std::string_view::npos || digits + 1 == stem.size() || stem[digits] != '_') {
@@ -331,12 +345,9 @@ std::string PlacementGroupKey(const FilingTarget& target)
         stem = stem.substr(0, digits);
     }
     std::string key;
-    key.reserve(target.folder.size() + stem.size() + 1 + target.extension.size());
+    key.reserve(target.folder.size() + stem.size());
     AppendFolded(target.folder, key);
     AppendFolded(stem, key);
-    // Neither the stem nor the extension holds a separator: this one keeps them apart.
-    key += '/';
-    AppendFolded(target.extension, key);
     return key;
 }
 

@@ -154,7 +154,9 @@ RunTally RunOver(const List& files, const RunOptions& options, GdipImage& image,
         };
     };
     // A copy filed under a date of another shape is known by its own picture's date and model.
-    job.skipAsFiled = IsFiledAs;
+    job.skipAsFiled = [&options](const std::string& path, const FileFacts& facts, const FilingTarget& target) {
+        return IsFiledCopy(path, facts, target, options.layout);
+    };
     job.filed = [&](const FileResult& file) {
         tally.Add(file);
         events.FileDone(file);

@@ -23,7 +23,7 @@ namespace quorrin {
 // disk full ends the run likewise (RunsOutOfRoom). Every run that began filing ends with RunEnded and its tally, which
 // the run returns as well. A real run that copies or moves leaves no empty folder of its own making behind.
 //
-// The organiser's own copies in the save folder (FiledOutputFinder, and IsFiledAs once a file is examined) are not
+// The organiser's own copies in the save folder (FiledOutputFinder, and IsFiledCopy once a file is examined) are not
 // filed again: they count in the progress, stay where they are and are Skipped. Every other file is filed, also one
 // that lies in the save folder (a folder of new pictures kept inside the library, or the library itself dropped).
 //

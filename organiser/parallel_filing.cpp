@@ -96,7 +96,7 @@ void Decide(const ParallelFilingJob& job, GdipImage& image, const SkipTest& skip
         work.examined.source.file = FileDescriptor();
         return;
     }
-    if (job.skipAsFiled && job.skipAsFiled(file.source, work.target)) {
+    if (job.skipAsFiled && job.skipAsFiled(file.source, work.examined.facts, work.target)) {
         file.placement = {PlacementOutcome::Skipped, file.source, {}};
         work.examined.source.file = FileDescriptor();
         return;

@@ -43,9 +43,9 @@ struct ParallelFilingJob {
     // True for a file that is not filed at all (Skipped, target = the file itself). Asked in list order on each thread
     // for the files that thread examines; every thread has its own (made by this call), so it may keep state.
     std::function<std::function<bool(const std::string& path)>()> makeSkipTest;
-    // True for a file that is not filed after all once its target is known (Skipped likewise). Called on any thread,
-    // several at once.
-    std::function<bool(const std::string& path, const FilingTarget& target)> skipAsFiled;
+    // True for a file that is not filed after all once its facts and target are known (Skipped likewise). Called on
+    // any thread, several at once.
+    std::function<bool(const std::string& path, const FileFacts& facts, const FilingTarget& target)> skipAsFiled;
     // Called for every file the run went through, in list order, on one thread at a time (any of the filing threads).
     std::function<void(const FileResult& file)> filed;
 };

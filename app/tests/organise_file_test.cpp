@@ -71,7 +71,6 @@ struct Filing {
 
 const ExifFields kExample{"2019:05:04 13:02:11", "Alpha <7>, Mk#2"};
 // The reason given when the picture's date would lead out of the year or month folder.
-constexpr const char* kDateUnusable = "照片里的拍摄日期不能用作文件夹名或文件名";
 const std::string kExampleName = "20190504_130211_Alpha 7 Mk2_C038B450.JPG";
 
 TEST(OrganiseFile, CopiesAPictureUnderItsExifDateAndModelIntoItsMonthFolder)
@@ -134,58 +133,27 @@ TEST(OrganiseFile, FilesUnderDoubledSeparatorsWhenNoDateIsKnown)
     EXPECT_EQ(filing.Filed(), std::vector<std::string>{"_AF10EDC0.mp4"});
 }
 
-TEST(OrganiseFile, LogsTheTargetADateWrittenWithSlashesGives)
+// A date that is no date (written with slashes, or of pieces that would lead out of the year folder) goes by the
+// file times, as a picture without a date does.
+TEST(OrganiseFile, FilesAPictureWhoseDateIsNoneByItsFileTimes)
 {
-    Filing filing;
-    const std::string source = filing.Picture("IMG_0001.JPG", {"2019/05/04 13:02:11", "Alpha"});
+    const char* dates[] = {
+        "2019/05/04 13:02:11",  "../../../../tmp/x",  "..", ".", "2019:..:01 00:00:00", "2019:05:04/../../x",
+        "20\\9:05:04 13:02:11", "    :  :     :  :  "};
+    for (const char* date : dates) {
+        for (const std::int32_t monthFolders : {0, 1}) {
+            SCOPED_TRACE(std::string(date) + " month folders " + std::to_string(monthFolders));
+            Filing filing;
+            const std::string source = filing.Picture("IMG_0001.JPG", {date, "Alpha"});
+            filing.Organise(source, kHandlingCopy, monthFolders,
+                            Times({{"2018-11-05 07:08:09", "2018-11-06 10:00:00"}}));
 
-    filing.Organise(source, kHandlingCopy, 1);
-
-    EXPECT_EQ(
-        filing.window.LogText(),
-        filing.CopyFailureLine(source, filing.save + "/2019/02/2019/05/04_130211_Alpha_C038B450.JPG", kDateUnusable));
-    EXPECT_TRUE(fs::is_empty(filing.save));
-}
-
-TEST(OrganiseFile, NeverLetsTheExifDateSteerTheFileOutOfItsFolder)
-{
-    struct Case {
-        const char* date;
-        std::int32_t monthFolders;
-        const char* filed;  // empty: refused
-    };
-    const Case cases[] = {
-        {"../../../../tmp/x", 1, ""},
-        {"../../../../tmp/x", 0, ""},
-        {"..", 0, ""},                                                          // year ".."
-        {".", 1, ""},                                                           // year "."
-        {"2019:..:01 00:00:00", 1, ""},                                         // month ".."
-        {"2019:..:01 00:00:00", 0, "2019/2019..01_000000_Alpha_C038B450.JPG"},  // no month folder: a plain name
-        {"2019/05/04 13:02:11", 1, ""},                                         // the date part holds "/"
-        {"2019:05:04/../../x", 0, ""},
-        {"20\\9:05:04 13:02:11", 1, ""},  // the year holds "\"
-        {"2019:0\\:04 13:02:11", 1, ""},  // the month holds "\"
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.date) + " month folders " + std::to_string(c.monthFolders));
-        Filing filing;
-        const std::string source = filing.Picture("IMG_0001.JPG", {c.date, "Alpha"});
-        const std::string target = filing.Organise(source, kHandlingCopy, c.monthFolders);
-
-        const std::string filed = c.filed;
-        if (filed.empty()) {
-            EXPECT_TRUE(fs::is_empty(filing.save)) << "no folder and no file may be made";
-            EXPECT_EQ(filing.window.LogText(), filing.CopyFailureLine(source, target, kDateUnusable));
-        } else {
-            EXPECT_EQ(filing.Filed(), std::vector<std::string>{filed});
+            EXPECT_EQ(filing.Filed(),
+                      std::vector<std::string>{monthFolders == 1 ? "2018/11/20181105_070809_Alpha_C038B450.JPG"
+                                                                 : "2018/20181105_070809_Alpha_C038B450.JPG"});
+            EXPECT_EQ(filing.window.LogText(), "");
+            EXPECT_FALSE(fs::exists(filing.temp.Path() / "tmp"));
         }
-        std::vector<std::string> top;
-        for (const auto& entry : fs::directory_iterator(filing.temp.Path())) {
-            top.push_back(entry.path().filename().string());
-        }
-        std::sort(top.begin(), top.end());
-        EXPECT_EQ(top, (std::vector<std::string>{"DCIM", "Sorted"}));
-        EXPECT_FALSE(fs::exists(filing.temp.Path() / "tmp"));
     }
 }
 
@@ -329,17 +297,11 @@ TEST(OrganiseFile, HandsOutWhatHappenedBesideTheTargetPath)
     const std::string notAFolder = std::generic_category().message(ENOTDIR);
     const std::vector<Case> cases = {
         {"filed", "Sorted", kExample, kHandlingCopy, PlacementOutcome::Placed, nullptr},
-        {"the date leads out of the year folder",
+        {"a date that is none: by the file times",
          "Sorted",
          {"../../x:05:04 13:02:11", "Cam"},
          kHandlingCopy,
-         PlacementOutcome::Refused,
-         kDateUnusable},
-        {"the same, moving",
-         "Sorted",
-         {"../../x:05:04 13:02:11", "Cam"},
-         kHandlingMove,
-         PlacementOutcome::Refused,
+         PlacementOutcome::Placed,
          nullptr},
         {"no save folder", "", kExample, kHandlingCopy, PlacementOutcome::Refused, "没有指定保存目录"},
         {"neither copying nor moving", "Sorted", kExample, 0, PlacementOutcome::FolderOnly, nullptr},

@@ -136,13 +136,16 @@ TEST(IsFiledOutput, TellsTheOrganisersOwnCopiesInTheSaveFolderFromEveryOtherFile
 }
 
 // A file in the save folder is told by the target its own facts give it: the same folder, the same stem but for the
-// checksum (the copy's is of its source's name), numbered or not, the same extension.
-TEST(IsFiledAs, KnowsACopyByTheTargetItsOwnDateAndModelGive)
+// checksum (the copy's is of its source's name), numbered or not, the same extension. Copies that earlier versions
+// filed under a blank date ("-  -/", its blank month piece left out; or as it was, "-  -/  /") are known too.
+TEST(IsFiledCopy, KnowsACopyByTheTargetItsOwnDateAndModelGive)
 {
-    const auto own = [](const std::string& path, const char* date, const char* model) {
-        return ChooseTarget(path, {date, model, "", ""}, {"/p/Sorted", true});
+    const FilingLayout layout{"/p/Sorted", true};
+    const auto filedCopy = [&](const std::string& path, const char* date, const char* model) {
+        const FileFacts facts{date, model, "", ""};
+        return IsFiledCopy(path, facts, ChooseTarget(path, facts, layout), layout);
     };
-    const char* blank = "    :  :     :  :  ";  // files into "-  -/" (its blank month piece is left out)
+    const char* blank = "    :  :     :  :  ";
     struct Case {
         const char* what;
         std::string path;
@@ -152,6 +155,7 @@ TEST(IsFiledAs, KnowsACopyByTheTargetItsOwnDateAndModelGive)
     const Case cases[] = {
         {"filed under a blank date", "/p/Sorted/-  -/__________Cam_C038B450.JPG", blank, true},
         {"numbered", "/p/Sorted/-  -/__________Cam_C038B450_2.JPG", blank, true},
+        {"as the blank date was", "/p/Sorted/-  -/  /__________Cam_C038B450.JPG", blank, true},
         {"a well-formed date too", "/p/Sorted/2019/05/20190504_130211_Cam_C038B450.JPG", "2019:05:04 13:02:11", true},
         {"any checksum", "/p/Sorted/2019/05/20190504_130211_Cam_E2D5C5A9.JPG", "2019:05:04 13:02:11", true},
         {"another date than its own", "/p/Sorted/2019/05/20190504_130211_Cam_C038B450.JPG", "2019:05:04 13:02:12",
@@ -162,14 +166,15 @@ TEST(IsFiledAs, KnowsACopyByTheTargetItsOwnDateAndModelGive)
         {"no checksum", "/p/Sorted/-  -/__________Cam_holiday.JPG", blank, false},
         {"no numbered name", "/p/Sorted/-  -/__________Cam_C038B450_1.JPG", blank, false},
         {"the user's own file there", "/p/Sorted/-  -/IMG_0001.JPG", blank, false},
+        {"a blank date is no other date", "/p/Sorted/2019/05/20190504_130211_Cam_C038B450.JPG", blank, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(IsFiledAs(c.path, own(c.path, c.date, "Cam")), c.filedAs) << c.what;
+        EXPECT_EQ(filedCopy(c.path, c.date, "Cam"), c.filedAs) << c.what;
     }
     // Another model, or none.
     const std::string path = "/p/Sorted/2019/05/20190504_130211_Cam_C038B450.JPG";
-    EXPECT_FALSE(IsFiledAs(path, own(path, "2019:05:04 13:02:11", "Other")));
-    EXPECT_FALSE(IsFiledAs(path, own(path, "2019:05:04 13:02:11", "")));
+    EXPECT_FALSE(filedCopy(path, "2019:05:04 13:02:11", "Other"));
+    EXPECT_FALSE(filedCopy(path, "2019:05:04 13:02:11", ""));
     // A refused target is no one's.
     EXPECT_FALSE(IsFiledAs(path, ChooseTarget(path, {"2019:05:04 13:02:11", "Cam", "", ""}, {"", true})));
 }
@@ -251,6 +256,16 @@ TEST(PlacementGroupKey, IsOneForEveryTwoTargetsWhoseNamesMayMeet)
         {"an accent on a letter that is left out", Target("/s/2019/05/", "20190504_130211_es\xCC\x81_AB", "JPG"),
          Target("/s/2019/05/", "20190504_130211_e\xC5\x9B_AB", "JPG")},
     };
+    // The members of a shot share a stem and differ in their extensions: they are placed one after the other.
+    const Case oneShot[] = {
+        {"other extensions", Target("/s/2019/05/", "20190504_130211_Cam_AB", "JPG"),
+         Target("/s/2019/05/", "20190504_130211_Cam_AB", "CR2.xmp")},
+        {"an extension or none", Target("/s/2019/05/", "20190504_130211_Cam_AB", "JPG"),
+         Target("/s/2019/05/", "20190504_130211_Cam_AB.JPG", "")},
+    };
+    for (const Case& c : oneShot) {
+        EXPECT_EQ(PlacementGroupKey(c.a), PlacementGroupKey(c.b)) << c.what;
+    }
     for (const Case& c : sameOnACaseBlindFileSystem) {
         EXPECT_EQ(PlacementGroupKey(c.a), PlacementGroupKey(c.b)) << c.what;
     }
@@ -259,10 +274,6 @@ TEST(PlacementGroupKey, IsOneForEveryTwoTargetsWhoseNamesMayMeet)
          Target("/s/2019/05/", "20190504_130211_Cam_AC", "JPG")},
         {"other folders", Target("/s/2019/05/", "20190504_130211_Cam_AB", "JPG"),
          Target("/s/2019/06/", "20190504_130211_Cam_AB", "JPG")},
-        {"other extensions", Target("/s/2019/05/", "20190504_130211_Cam_AB", "JPG"),
-         Target("/s/2019/05/", "20190504_130211_Cam_AB", "MP4")},
-        {"an extension or none", Target("/s/2019/05/", "20190504_130211_Cam_AB", "JPG"),
-         Target("/s/2019/05/", "20190504_130211_Cam_AB.JPG", "")},
         {"other seconds", Target("/s/2019/05/", "20190504_130211_Cam_AB", "JPG"),
          Target("/s/2019/05/", "20190504_130212_Cam_AB", "JPG")},
     };

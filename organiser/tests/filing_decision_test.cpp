@@ -1,6 +1,7 @@
 // The naming rules, as texts: no test here reads or writes a file.
 #include "organiser/filing_decision.h"
 
+#include "organiser/filed_name.h"
 #include "text/code_page.h"
 
 #include <gtest/gtest.h>
@@ -47,25 +48,32 @@ TEST(ChooseTarget, NamesEachFileAsTheDateModelChecksumAndOptionRulesMakeIt)
          "2018/11/20181105_070809_Cam_C038B450.JPG"},
         {"the picture's date wins over the file times", "/DCIM/IMG_0001.JPG",
          Facts("2019:05:04 13:02:11", "Cam", created, written), 1, "2019/05/20190504_130211_Cam_C038B450.JPG"},
-        {"line feeds", "/DCIM/IMG_0001.JPG", Facts("2019:05:04 13:02\n\n\n", "Cam"), 1,
-         "2019/05/20190504_1302_Cam_C038B450.JPG"},
-        {"a control character inside the time", "/DCIM/IMG_0001.JPG", Facts("2019:05:04 13\x06:02:11", "Cam"), 1,
+        {"blanks and control characters around the date are trimmed", "/DCIM/IMG_0001.JPG",
+         Facts("\t 2019:05:04 13:02:11 \r\x7F", "Cam"), 1, "2019/05/20190504_130211_Cam_C038B450.JPG"},
+        {"dashes in the date, as some programs write it", "/DCIM/IMG_0001.JPG", Facts("2019-05-04 13:02:11", "Cam"), 1,
          "2019/05/20190504_130211_Cam_C038B450.JPG"},
-        {"tab, carriage return and DEL", "/DCIM/IMG_0001.JPG", Facts("\t2019:05:04 13:02:11\r\x7F", "Cam"), 1,
-         "2019/05/20190504_130211_Cam_C038B450.JPG"},
-        {"blanks around the date are trimmed", "/DCIM/IMG_0001.JPG", Facts("  2019:05:04 13:02:11  ", "Cam"), 1,
-         "2019/05/20190504_130211_Cam_C038B450.JPG"},
-        {"only the first two colons become -", "/DCIM/IMG_0001.JPG", Facts("2019:0000:00:00", "Cam"), 1,
-         "2019/0000/201900000000_Cam_C038B450.JPG"},
-        {"a blank date of spaces and colons is used as it is", "/DCIM/IMG_0001.JPG",
-         Facts("    :  :     :  :  ", "Cam", created, written), 1, "-  -//__________Cam_C038B450.JPG"},
-        {"a date with a character of several bytes keeps it", "/DCIM/IMG_0001.JPG",
+        // A date that is none, or is damaged, goes by the file times, and so does one that would lead elsewhere.
+        {"a blank date of spaces and colons", "/DCIM/IMG_0001.JPG",
+         Facts("    :  :     :  :  ", "Cam", created, written), 1, "2018/11/20181105_070809_Cam_C038B450.JPG"},
+        {"a blank date with no file times either", "/DCIM/IMG_0001.JPG", Facts("    :  :     :  :  ", "Cam"), 1,
+         "//_Cam_C038B450.JPG"},
+        {"a byte above 0x7F in the month", "/DCIM/IMG_0001.JPG",
+         Facts("2005:0\x9e:17 10:24:13", "Cam", created, written), 1, "2018/11/20181105_070809_Cam_C038B450.JPG"},
+        {"a character of several bytes between date and time", "/DCIM/IMG_0001.JPG",
          Facts("2019:05:04\xE3\x80\x80"
                "13:02:11",
-               "Cam"),
-         1,
-         "2019/05/20190504\xE3\x80\x80"
-         "130211_Cam_C038B450.JPG"},
+               "Cam", created, written),
+         1, "2018/11/20181105_070809_Cam_C038B450.JPG"},
+        {"a control character inside the time", "/DCIM/IMG_0001.JPG",
+         Facts("2004:06:21 2\x06:37:53", "Cam", created, written), 1, "2018/11/20181105_070809_Cam_C038B450.JPG"},
+        {"no real month, day, hour or minute", "/DCIM/IMG_0001.JPG",
+         Facts("2019:13:40 25:61:00", "Cam", created, written), 1, "2018/11/20181105_070809_Cam_C038B450.JPG"},
+        {"a date written with slashes", "/DCIM/IMG_0001.JPG", Facts("2019/05/04 13:02:11", "Alpha", created, written),
+         1, "2018/11/20181105_070809_Alpha_C038B450.JPG"},
+        {"a year that climbs", "/DCIM/IMG_0001.JPG", Facts("../../../../tmp/x", "Alpha", created, written), 0,
+         "2018/20181105_070809_Alpha_C038B450.JPG"},
+        {"a name that holds a slash", "/DCIM/IMG_0001.JPG", Facts("2019:05:04/../../x", "Alpha", created, written), 1,
+         "2018/11/20181105_070809_Alpha_C038B450.JPG"},
         {"month folders only for the option 1", "/DCIM/IMG_0001.JPG", Facts("2019:05:04 13:02:11", "Cam"), 2,
          "2019/20190504_130211_Cam_C038B450.JPG"},
         {"no month folders for -1", "/DCIM/IMG_0001.JPG", Facts("2019:05:04 13:02:11", "Cam"), -1,
@@ -84,8 +92,8 @@ TEST(ChooseTarget, NamesEachFileAsTheDateModelChecksumAndOptionRulesMakeIt)
          "2019/05/20190504_130211_Camera_C038B450.JPG"},
         {"characters FAT, exFAT or NTFS refuse leave the model", "/DCIM/IMG_0001.JPG",
          Facts("2019:05:04 13:02:11", "A:B*C?D\"E|F"), 1, "2019/05/20190504_130211_ABCDEF_C038B450.JPG"},
-        {"and the date", "/DCIM/IMG_0001.JPG", Facts("2019:05:04 13:02:11?*|", "Cam"), 1,
-         "2019/05/20190504_130211_Cam_C038B450.JPG"},
+        {"a date with more after it", "/DCIM/IMG_0001.JPG", Facts("2019:05:04 13:02:11?*|", "Cam", created, written), 1,
+         "2018/11/20181105_070809_Cam_C038B450.JPG"},
         {"characters that spoof a listing leave the model", "/DCIM/IMG_0001.JPG",
          Facts("2019:05:04 13:02:11", "Cam\xE2\x80\xAEgpj.exe\xE2\x80\x8B\xC2\x85\xEF\xBB\xBF\xC2\xAD"), 1,
          "2019/05/20190504_130211_Camgpj.exe_C038B450.JPG"},
@@ -94,27 +102,13 @@ TEST(ChooseTarget, NamesEachFileAsTheDateModelChecksumAndOptionRulesMakeIt)
          "2019/05/20190504_130211_Cam\xC3\xA9_C038B450.JPG"},
         {"the extension loses unfit characters and trailing dots and spaces", "/DCIM/IMG_0001.j:pg .",
          Facts("2019:05:04 13:02:11", "Cam"), 1, "2019/05/20190504_130211_Cam_864E7A4A.jpg"},
-        {"folders lose trailing dots and spaces", "/DCIM/IMG_0001.JPG", Facts("201.:0 :04 13:02:11", "Cam"), 1,
-         "201/0/201.0_04_130211_Cam_C038B450.JPG"},
         {"a trailing dot adds no empty extension", "/DCIM/IMG_0001.JPG.",
          Facts("2019:05:04 13:02:11", "Alpha <7>, Mk#2"), 1, "2019/05/20190504_130211_Alpha 7 Mk2_657F8B02.JPG"},
         {"the extension comes from the file name alone", "/DCIM/my.pics/IMG_0003",
          Facts("", "", "2020-03-01 09:15:00", "2020-02-28 18:40:05"), 1, "2020/02/20200228_184005_6AE43A0C"},
-        {"a month that is no folder piece, without month folders", "/DCIM/IMG_0001.JPG",
-         Facts("2019:..:01 00:00:00", "Alpha"), 0, "2019/2019..01_000000_Alpha_C038B450.JPG"},
-        // Refused: the picture's date would lead out of the year or month folder.
-        {"a date written with slashes", "/DCIM/IMG_0001.JPG", Facts("2019/05/04 13:02:11", "Alpha"), 1,
-         "2019/02/2019/05/04_130211_Alpha_C038B450.JPG", Refusal::UnusableDate},
-        {"a year that climbs", "/DCIM/IMG_0001.JPG", Facts("../../../../tmp/x", "Alpha"), 0,
-         ".././../../../../tmp/x_Alpha_C038B450.JPG", Refusal::UnusableDate},
-        {"a year ..", "/DCIM/IMG_0001.JPG", Facts("..", "Alpha"), 0, "../.._Alpha_C038B450.JPG", Refusal::UnusableDate},
-        {"a year .", "/DCIM/IMG_0001.JPG", Facts(".", "Alpha"), 1, ".//._Alpha_C038B450.JPG", Refusal::UnusableDate},
-        {"a month ..", "/DCIM/IMG_0001.JPG", Facts("2019:..:01 00:00:00", "Alpha"), 1,
-         "2019/../2019..01_000000_Alpha_C038B450.JPG", Refusal::UnusableDate},
-        {"a year that holds a backslash", "/DCIM/IMG_0001.JPG", Facts("20\\9:05:04 13:02:11", "Alpha"), 1,
-         "20\\9/05/20\\90504_130211_Alpha_C038B450.JPG", Refusal::UnusableDate},
-        {"a name that holds a slash", "/DCIM/IMG_0001.JPG", Facts("2019:05:04/../../x", "Alpha"), 0,
-         "2019/20190504/../../x_Alpha_C038B450.JPG", Refusal::UnusableDate},
+        // Refused: a name that would hold a separator.
+        {"an extension that holds a backslash", "/DCIM/IMG_0001.j\\pg", Facts("2019:05:04 13:02:11", "Cam"), 1,
+         "2019/05/20190504_130211_Cam_53508458.j\\pg", Refusal::UnusableDate},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -127,14 +121,17 @@ TEST(ChooseTarget, NamesEachFileAsTheDateModelChecksumAndOptionRulesMakeIt)
 }
 
 // Under a double-byte code page a "/" after a byte of 0x80 or above is still a separator: no GBK, Big5 or EUC-KR
-// character ends in it.
-TEST(ChooseTarget, RefusesASeparatorAfterAHighByteUnderADoubleByteCodePage)
+// character ends in it. A date that holds one is no date: the file goes by its file times.
+TEST(ChooseTarget, TakesNoDateWithASeparatorAfterAHighByteUnderADoubleByteCodePage)
 {
     const ScopedCodePage gbk(CodePageKind::DoubleByte);
     for (const char* date : {"\x81/07:05:04 13:02:11", "2021:07\x81/\x81:04 13:02:11", "2021:07:04 13\x81/:02"}) {
         SCOPED_TRACE(date);
-        EXPECT_EQ(ChooseTarget("/DCIM/IMG_0001.JPG", Facts(date, "Cam"), {"/save", true}).refusal,
-                  Refusal::UnusableDate);
+        const FilingTarget target = ChooseTarget(
+            "/DCIM/IMG_0001.JPG", Facts(date, "Cam", "2018-11-05 07:08:09", "2018-11-06 10:00:00"), {"/save", true});
+        EXPECT_EQ(target.Path(), "/save/2018/11/20181105_070809_Cam_C038B450.JPG");
+        EXPECT_EQ(target.refusal, Refusal::None);
+        EXPECT_EQ(target.dateSource, DateSource::FileTimes);
     }
     // A model with one loses it: the byte before it forms no character.
     EXPECT_EQ(ChooseTarget("/DCIM/IMG_0001.JPG", Facts("2021:07:04 13:02:11", "\x81/.."), {"/save", true}).Path(),
@@ -182,10 +179,11 @@ TEST(ChooseTarget, AsksForTheFileTimesOnlyWhereNeitherThePictureNorTheVideoGives
     EXPECT_TRUE(NeedsFileTimes("0000:00:00 00:00:00"));
     EXPECT_TRUE(NeedsFileTimes(" \x01 "));
     EXPECT_FALSE(NeedsFileTimes("2019:05:04 13:02:11"));
-    EXPECT_FALSE(NeedsFileTimes("    :  :     :  :  "));
+    EXPECT_TRUE(NeedsFileTimes("    :  :     :  :  "));
     EXPECT_TRUE(NeedsFileTimes("", ""));
     EXPECT_FALSE(NeedsFileTimes("", "2021-07-14 11:30:05"));
     EXPECT_FALSE(NeedsFileTimes("0000:00:00 00:00:00", "2021-07-14 11:30:05"));
+    EXPECT_TRUE(NeedsFileTimes("", "2021:07:14 11:30:05 garbled"));
 }
 
 // Where a run files videos by their own records, a video's date and model are taken as a picture's EXIF date and model
@@ -229,6 +227,69 @@ TEST(ChooseTarget, TakesAVideosOwnDateAndModelAsAPicturesAndSaysWhereTheDateCame
         EXPECT_EQ(target.Path(), "/save/" + c.path);
         EXPECT_EQ(target.refusal, Refusal::None);
         EXPECT_EQ(target.dateSource, c.source);
+    }
+}
+
+}  // namespace
+}  // namespace quorrin
+
+namespace quorrin {
+namespace {
+
+// A shot is filed as one: every member into one folder under one stem, each with its own extensions.
+TEST(ChooseShotTargets, FilesAShotUnderItsBestMembersDateAndModelWithTheChecksumOfItsSharedName)
+{
+    const auto picture = [](std::string date, std::string model) {
+        return Facts(std::move(date), std::move(model), "2024-03-01 10:00:00", "2024-03-02 10:00:00");
+    };
+    const FileFacts sidecar = Facts("", "", "2025-01-05 08:00:00", "2025-01-05 08:00:00");
+    struct Case {
+        const char* what;
+        std::vector<std::string> paths;
+        std::vector<FileFacts> facts;
+        std::vector<std::string> targets;  // relative to /save; none where the files are no shot
+        DateSource source = DateSource::Exif;
+    };
+    const std::vector<Case> cases = {
+        {"a RAW, its JPEG and their sidecars",
+         {"/c/IMG_0002.CR2", "/c/IMG_0002.CR2.xmp", "/c/IMG_0002.JPG"},
+         {picture("2008:05:30 15:56:01", "Canon EOS 40D"), sidecar, picture("2008:05:30 15:56:01", "Canon EOS 40D")},
+         {"2008/05/20080530_155601_Canon EOS 40D_1DE30A9A.CR2",
+          "2008/05/20080530_155601_Canon EOS 40D_1DE30A9A.CR2.xmp",
+          "2008/05/20080530_155601_Canon EOS 40D_1DE30A9A.JPG"}},
+        {"the earliest EXIF date within the spread, case of each extension kept",
+         {"/c/DSC_0001.jpg", "/c/DSC_0001.NEF"},
+         {picture("2019:05:04 13:02:12", "D90"), picture("2019:05:04 13:02:11", "NIKON D90")},
+         {"2019/05/20190504_130211_NIKON D90_B39FEB74.jpg", "2019/05/20190504_130211_NIKON D90_B39FEB74.NEF"}},
+        {"two cameras' files, shot apart: no shot",
+         {"/c/IMG_0001.JPG", "/c/IMG_0001.RW2"},
+         {picture("2019:05:04 13:02:11", "A"), picture("2019:05:04 13:02:15", "B")},
+         {}},
+        {"no picture's date: the earliest file times",
+         {"/c/MVI_0007.AVI", "/c/MVI_0007.WAV"},
+         {Facts("", "", "2021-07-09 10:00:00", "2021-07-09 10:00:00"),
+          Facts("", "", "2021-07-08 10:00:00", "2021-07-09 10:00:00")},
+         {"2021/07/20210708_100000_B61059AB.AVI", "2021/07/20210708_100000_B61059AB.WAV"},
+         DateSource::FileTimes},
+        {"a clip dated by its thumbnail's picture",
+         {"/c/MVI_0007.AVI", "/c/MVI_0007.THM"},
+         {Facts("", "", "2021-07-09 10:00:00", "2021-07-09 10:00:00"), picture("2009:01:02 03:04:05", "Canon")},
+         {"2009/01/20090102_030405_Canon_B61059AB.AVI", "2009/01/20090102_030405_Canon_B61059AB.THM"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<const FileFacts*> facts;
+        for (const FileFacts& f : c.facts) {
+            facts.push_back(&f);
+        }
+        const std::vector<FilingTarget> targets = ChooseShotTargets(c.paths, facts, {"/save", true});
+        ASSERT_EQ(targets.size(), c.targets.size());
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            EXPECT_EQ(targets[i].Path(), "/save/" + c.targets[i]);
+            EXPECT_EQ(targets[i].dateSource, c.source);
+            EXPECT_EQ(targets[i].refusal, Refusal::None);
+            EXPECT_EQ(PlacementGroupKey(targets[i]), PlacementGroupKey(targets[0]));
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -321,24 +322,27 @@ TEST(RunFiling, SkipsOnlyItsOwnCopiesInASaveFolderInsideTheDroppedFolderHoweverB
     }
 }
 
-// A copy filed under a date of another shape (a blank EXIF date of spaces and colons) is known by its own picture's
-// date and model: a run over a folder that holds the save folder leaves it, and adds nothing.
-TEST_P(RunFilingOverEitherList, SkipsItsOwnCopyFiledUnderABlankDate)
+// A picture whose EXIF date is blank (spaces and colons) is filed by its file times. The copy that earlier versions
+// filed under the blank date ("-  -/") is still known as the organiser's own by its picture's date and model: a run
+// over a folder that holds the save folder leaves it where it is.
+TEST_P(RunFilingOverEitherList, FilesABlankDateByFileTimesAndSkipsTheCopyEarlierVersionsFiledUnderIt)
 {
     const std::string save = run.temp.Text() + "/DCIM/Sorted";
     const std::string picture =
         testing::WriteExifPicture(run.temp, "DCIM/IMG_0001.JPG", {"    :  :     :  :  ", "Cam"}, 40);
-    const RunTally first = run.File({picture}, save);
-    EXPECT_EQ(first.filed, 1u);
+    const std::string earlier = save + "/-  -/__________Cam_C038B450.JPG";
+    fs::create_directories(save + "/-  -");
+    fs::copy_file(picture, earlier);
+
+    const RunTally tally = run.File({picture, earlier}, save);
+
+    EXPECT_EQ(tally.filed, 1u);
+    EXPECT_EQ(tally.skipped, 1u);
     const std::vector<std::string> filed = testing::FilesBelow(save);
-    EXPECT_EQ(filed, std::vector<std::string>{"-  -/__________Cam_C038B450.JPG"});
-
-    const RunTally second = run.File({picture, save + "/" + filed[0]}, save);
-
-    EXPECT_EQ(second.skipped, 1u);
-    EXPECT_EQ(second.alreadyThere, 1u);
-    EXPECT_EQ(second.filed, 0u);
-    EXPECT_EQ(testing::FilesBelow(save), filed);
+    ASSERT_EQ(filed.size(), 2u);
+    EXPECT_EQ(filed[0], "-  -/__________Cam_C038B450.JPG");
+    EXPECT_TRUE(filed[1].ends_with("_Cam_C038B450.JPG")) << filed[1];
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(filed[1][0]))) << filed[1];
 }
 
 TEST(RunFiling, MakesATargetFolderAgainThatWentAwayDuringTheRun)

@@ -344,9 +344,9 @@ TEST(PhotoBatchTool, CountsInWordsThatFitTheNumber)
 TEST(PhotoBatchTool, CountsARefusedFileAsFailedAndExitsWithFailure)
 {
     SourceTree tree;
-    // A date whose "/" would lead out of the year folder.
+    // A name whose extension holds a "\\", which would lead into a folder on the systems that take it for one.
     const std::string slashed = quorrin::testing::WriteJpeg(
-        tree.dir, "camera/IMG_0009.JPG", {{"Exif.Photo.DateTimeOriginal", std::string("2019/05/04 13:02:11\0", 20)}});
+        tree.dir, "camera/IMG_0009.j\\pg", {{"Exif.Photo.DateTimeOriginal", std::string("2019:05:04 13:02:11\0", 20)}});
     const Outcome outcome = RunTool(tree.dir, {tree.source, tree.save});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_NE(outcome.err.find("will not file '" + slashed + "'"), std::string::npos) << outcome.err;
