@@ -153,6 +153,9 @@ std::string RunSummary(const RunTally& tally, std::size_t foldersNotRead)
         summary +=
             CountedText(QT_TRANSLATE_N_NOOP("RunTexts", "，已存在而删除了原文件的 %n 个"), tally.originalsRemoved);
     }
+    if (tally.systemFiles > 0) {
+        summary += CountedText(QT_TRANSLATE_N_NOOP("RunTexts", "，系统文件未整理 %n 个"), tally.systemFiles);
+    }
     if (tally.originalsKept > 0) {
         summary += Filled(
             CountedText(QT_TRANSLATE_N_NOOP("RunTexts", "，已整理但原文件未能删除 %n 个（%1）"), tally.originalsKept),

@@ -100,6 +100,7 @@ void WindowEvents::OnItemsDropped(const std::vector<std::string>& items)
     if (!foldersNotRead_.empty()) {
         window_.AppendLogText(UnreadableFolderLines(foldersNotRead_));
     }
+    scannedItems_ = items;
     scanning_ = false;
     ShowBusyState();
 }
@@ -133,6 +134,7 @@ void WindowEvents::StartBatch()
     // The options as the controls show them now; the run works on them and on copies of the list and the save folder.
     RunOptions options = ReadRunOptions(window_, HandlingMode, MonthFolders);
     options.layout.saveFolder = SaveFolder;
+    options.scannedFrom = scannedItems_;
     const bool started = worker_.Start(
         [&window, &image, run = routines_.runBatch, files = FileList, options = std::move(options),
          foldersNotRead = foldersNotRead_](const std::atomic<bool>& stopRequested) mutable {

@@ -93,6 +93,8 @@ private:
     std::vector<std::string> droppedItems_;
     // The folders the last drop could not read, for the runs of its list.
     std::vector<UnreadableFolder> foldersNotRead_;
+    // The items FileList was scanned from: below them, the files only a system keeps are listed but not filed.
+    std::vector<std::string> scannedItems_;
     bool scanning_ = false;
     bool batchActive_ = false;
     bool askingToStop_ = false;

@@ -3,6 +3,7 @@
 #include "organiser/filed_name.h"
 #include "organiser/parallel_filing.h"
 #include "organiser/progress_pacer.h"
+#include "organiser/system_files.h"
 #include "platform/file_system.h"
 #include "platform/open_file_limit.h"
 
@@ -34,6 +35,9 @@ void RunTally::Add(const FileResult& file)
             break;
         case PlacementOutcome::Skipped:
             ++skipped;
+            break;
+        case PlacementOutcome::SystemFile:
+            ++systemFiles;
             break;
         case PlacementOutcome::Refused:
         case PlacementOutcome::Failed:
@@ -108,6 +112,22 @@ FileResult FileOneFile(const std::string& source, const RunOptions& options, Gdi
 
 namespace {
 
+// The folder of `roots` that `path` lies beneath (or the file itself); "" where none is.
+std::string_view ScannedRootOf(std::string_view path, const std::vector<std::string>& roots)
+{
+    for (const std::string& root : roots) {
+        std::string_view folder = root;
+        while (folder.size() > 1 && folder.back() == '/') {
+            folder.remove_suffix(1);
+        }
+        if (path == folder ||
+            (path.starts_with(folder) && (folder.ends_with('/') || path.substr(folder.size()).starts_with('/')))) {
+            return root;
+        }
+    }
+    return {};
+}
+
 template <class List>
 RunTally RunOver(const List& files, const RunOptions& options, GdipImage& image, RunEvents& events,
                  const std::atomic<bool>& stopRequested)
@@ -153,6 +173,11 @@ RunTally RunOver(const List& files, const RunOptions& options, GdipImage& image,
             return finder->Holds(path);
         };
     };
+    if (!options.allFiles) {
+        job.isSystemFile = [&roots = options.scannedFrom](const std::string& path) {
+            return IsSystemFile(path, ScannedRootOf(path, roots));
+        };
+    }
     // A copy filed under a date of another shape is known by its own picture's date and model.
     job.skipAsFiled = [&options](const std::string& path, const FileFacts& facts, const FilingTarget& target) {
         return IsFiledCopy(path, facts, target, options.layout);

@@ -76,6 +76,10 @@ void Decide(const ParallelFilingJob& job, GdipImage& image, const SkipTest& skip
     FileResult& file = work.file;
     work.toBePlaced = false;
     file.dateSource = DateSource::None;
+    if (job.isSystemFile && job.isSystemFile(file.source)) {
+        file.placement = {PlacementOutcome::SystemFile, file.source, {}};
+        return;
+    }
     if (skip && skip(file.source)) {
         file.placement = {PlacementOutcome::Skipped, file.source, {}};
         return;

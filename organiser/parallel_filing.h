@@ -40,6 +40,9 @@ struct ParallelFilingJob {
     std::size_t openFiles = 0;
     // Serves the calling thread's examinations; every other thread has an image of its own.
     GdipImage* image = nullptr;
+    // True for a file that only a system keeps (SystemFile, not examined, target = the file itself). Called on any
+    // thread, several at once; none where every file is filed.
+    std::function<bool(const std::string& path)> isSystemFile;
     // True for a file that is not filed at all (Skipped, target = the file itself). Asked in list order on each thread
     // for the files that thread examines; every thread has its own (made by this call), so it may keep state.
     std::function<std::function<bool(const std::string& path)>()> makeSkipTest;

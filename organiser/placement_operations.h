@@ -40,6 +40,7 @@ enum class PlacementOutcome {
     AlreadyThereOriginalRemoved,  // a move found its content already at the target (another file) and removed the
                                   // source, once that copy stood on its disk
     Skipped,            // one of the organiser's own copies, already in the save folder: it is left where it is
+    SystemFile,         // a file that only a system keeps on a disk (IsSystemFile): listed, not filed
     FiledOriginalKept,  // moved as a copy: the copy is whole at the target, but the original could not be removed
                         // (a write-protected card) and stays; `error` says why
     Refused,            // nothing done: no save folder, or the name pieces would lead out of the target folder

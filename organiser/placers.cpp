@@ -25,6 +25,7 @@ bool LeavesAFile(PlacementOutcome outcome)
         case PlacementOutcome::FiledOriginalKept:
             return true;
         case PlacementOutcome::Skipped:
+        case PlacementOutcome::SystemFile:
         case PlacementOutcome::Refused:
         case PlacementOutcome::Failed:
         case PlacementOutcome::FolderOnly:

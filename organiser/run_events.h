@@ -41,6 +41,7 @@ struct RunTally {
     std::size_t alreadyThere = 0;      // AlreadyThere and AlreadyThereOriginalRemoved
     std::size_t originalsRemoved = 0;  // of those, AlreadyThereOriginalRemoved: moves whose content was there already
     std::size_t skipped = 0;           // Skipped: the organiser's own copies, already in the save folder
+    std::size_t systemFiles = 0;       // SystemFile: files only a system keeps, listed but not filed
     std::size_t originalsKept = 0;     // FiledOriginalKept: moves that filed a copy but could not remove the original
     std::error_code originalsKeptBecause;  // why the first of those stayed
     std::size_t failed = 0;                // Failed and Refused, copies and moves alike

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace quorrin {
 
@@ -26,6 +28,10 @@ struct RunOptions {
     // The threads that file (FileEveryEntry): the run's own and threads - 1 more. The outcome is the same for any
     // number.
     std::size_t threads = 1;
+    // The folders (or files) the list was collected from: a file that only a system keeps (IsSystemFile) below the one
+    // it lies in, or by its name alone where it lies in none, is listed but not filed (SystemFile), unless allFiles.
+    std::vector<std::string> scannedFrom;
+    bool allFiles = false;
     // The progress is reported at most this often, and for the last file always (ProgressPacer); 0 reports each file.
     std::chrono::milliseconds progressEvery{50};
 };

@@ -21,7 +21,7 @@ std::string FailureLine(const std::string& source, const PlacementResult& result
 {
     if (result.outcome == PlacementOutcome::Refused) {
         return "quorrin-photo-batch: will not file '" + Shown(source) + "' as '" + Shown(result.target) +
-               "': its date or name would lead out of the year or month folder";
+               "': its name would lead out of the year or month folder";
     }
     if (result.target.empty()) {
         // It could not be read at all: no target was chosen.

@@ -28,6 +28,9 @@ const char* OutcomeWord(PlacementOutcome outcome, bool planned)
         case PlacementOutcome::Skipped:
             words = {"skipped", "would be skipped"};
             break;
+        case PlacementOutcome::SystemFile:
+            words = {"system file, not filed", "system file, would not be filed"};
+            break;
         case PlacementOutcome::Refused:
         case PlacementOutcome::Failed:
             break;
@@ -43,7 +46,7 @@ const char* OutcomeWord(PlacementOutcome outcome, bool planned)
 
 const char* DateSourceWord(DateSource source, PlacementOutcome outcome)
 {
-    if (outcome == PlacementOutcome::Skipped) {
+    if (outcome == PlacementOutcome::Skipped || outcome == PlacementOutcome::SystemFile) {
         return "";
     }
     switch (source) {

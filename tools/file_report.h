@@ -14,14 +14,15 @@
 
 namespace quorrin {
 
-// The outcome as the report names it: "filed", "renewed", "already there", "skipped", "failed", "filed, original kept"
-// (a move whose original could not be removed; "folder only" for a run that neither copies nor moves). `planned`: what
-// a dry run found would happen, as its lines and its report name it: "would be filed", "would be renewed", "is already
-// there", "would be skipped", "would fail" ("would get its folder only").
+// The outcome as the report names it: "filed", "renewed", "already there", "skipped", "system file, not filed",
+// "failed", "filed, original kept" (a move whose original could not be removed; "folder only" for a run that neither
+// copies nor moves). `planned`: what a dry run found would happen, as its lines and its report name it: "would be
+// filed", "would be renewed", "is already there", "would be skipped", "system file, would not be filed", "would fail"
+// ("would get its folder only").
 const char* OutcomeWord(PlacementOutcome outcome, bool planned = false);
 
-// Where a file's date came from, as the report names it: "exif", "video", "file times"; "" for a skipped file (filed
-// under no date) and for None.
+// Where a file's date came from, as the report names it: "exif", "video", "file times"; "" for a skipped file and a
+// system file (filed under no date) and for None.
 const char* DateSourceWord(DateSource source, PlacementOutcome outcome);
 
 // One field of a CSV row, quoted where RFC 4180 needs it.

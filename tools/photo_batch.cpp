@@ -2,7 +2,8 @@
 //
 // Files every file beneath SOURCE into year/month folders under SAVE, exactly as the window does after a drop of
 // SOURCE, a choice of SAVE and a press of the start button. For scripts, benchmarks and large libraries: needs no
-// display. Options: --dry-run, --move, --report FILE, --no-month-folders, --jobs N, --video-dates, --help, --version.
+// display. Options: --dry-run, --move, --report FILE, --no-month-folders, --jobs N, --video-dates, --all-files, --help,
+// --version.
 // The run is the window's (RunFiling), given the options from the arguments; its events become the tool's lines and
 // report rows in the tool's own sink (tools/batch_tool_sink.h).
 //
@@ -52,7 +53,7 @@ constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
     "usage: quorrin-photo-batch [--dry-run] [--move] [--report FILE] [--no-month-folders] [--jobs N]\n"
-    "                           [--video-dates] SOURCE SAVE\n"
+    "                           [--video-dates] [--all-files] SOURCE SAVE\n"
     "       quorrin-photo-batch --undo REPORT [--dry-run] [--report FILE]\n"
     "       quorrin-photo-batch --help | --version\n"
     "\n"
@@ -61,7 +62,10 @@ constexpr const char* kUsage =
     "model or else the file's times. SAVE is made when missing. Without --move the files under SOURCE are never\n"
     "changed. A file whose content is already at its target is not copied again; two different files that meet\n"
     "on one name are both kept, the later as name_2.ext, name_3.ext, ... SOURCE may hold SAVE or lie in it: the\n"
-    "copies this tool filed into SAVE before are skipped, every other file is filed.\n"
+    "copies this tool filed into SAVE before are skipped, every other file is filed. Files that only a system\n"
+    "keeps (macOS' ._* companions and .DS_Store, Thumbs.db, desktop.ini, and whatever lies in .Trashes,\n"
+    ".Spotlight-V100, .fseventsd, $RECYCLE.BIN or System Volume Information below SOURCE) are listed but not\n"
+    "filed.\n"
     "\n"
     "  --dry-run           print every file's target and what would happen to it (SOURCE -> TARGET (would be\n"
     "                      filed)) and the summary; make, copy, move and change nothing, but still write the\n"
@@ -73,10 +77,11 @@ constexpr const char* kUsage =
     "                      write-protected card), each file is filed as a copy and its original kept (filed,\n"
     "                      original kept; exit status 1)\n"
     "  --report FILE       write a CSV report: source, target, outcome (filed, renewed, already there,\n"
-    "                      already there, original removed, skipped, failed; in a dry run would be filed,\n"
-    "                      would be renewed, is already there, would be skipped, would fail) and date source\n"
-    "                      (exif, video, file times; empty for a skipped file) of every file, row by row as\n"
-    "                      the run goes\n"
+    "                      already there, original removed, skipped, system file, not filed, failed; in a dry\n"
+    "                      run would be filed, would be renewed, is already there, would be skipped, system\n"
+    "                      file, would not be filed, would fail) and date source (exif, video, file times;\n"
+    "                      empty for a skipped file and a system file) of every file, row by row as the run\n"
+    "                      goes\n"
     "  --no-month-folders  file into year folders only\n"
     "  --jobs N            file on N threads at once (1 to 64); what is filed, and every line and report row, is\n"
     "                      the same for any N. Default: the processor's threads, at most 8, 16 when SOURCE or\n"
@@ -95,6 +100,7 @@ constexpr const char* kUsage =
     "                      year and month folders it leaves empty go; a file that cannot be put back so is kept\n"
     "                      and named (exit status 1). With --dry-run only says what it would do; with --report\n"
     "                      writes a row for each row undone\n"
+    "  --all-files         file the files that only a system keeps too\n"
     "  --help              show this text\n"
     "  --version           show the version\n"
     "\n"
@@ -117,6 +123,7 @@ struct Arguments {
     std::size_t jobs = 0;  // 0: DefaultThreadCount
     bool videoDates = false;
     std::string undo;  // the report of the run to undo
+    bool allFiles = false;
 };
 
 constexpr std::size_t kMostJobs = 64;
@@ -226,6 +233,7 @@ std::string Summary(const quorrin::RunTally& tally, const Arguments& arguments, 
     char time[32];
     std::snprintf(time, sizeof time, "%.1f", seconds);
     const std::string skipReason = " (copies filed into " + Shown(arguments.save) + " by an earlier run)";
+    const std::string systemReason = " (--all-files files them)\n";
     std::string text;
     if (arguments.dryRun) {
         text = "Dry run: nothing was made, copied, moved or changed";
@@ -240,6 +248,9 @@ std::string Summary(const quorrin::RunTally& tally, const Arguments& arguments, 
         if (tally.originalsRemoved > 0) {
             text += "Already there, original would be removed: " + count(tally.originalsRemoved) + "\n";
         }
+        if (tally.systemFiles > 0) {
+            text += "System files, would not be filed: " + count(tally.systemFiles) + systemReason;
+        }
         return text;
     }
     text = "Filed " + count(tally.filed) + ", failed " + count(tally.failed) + ", in " + time + " s\n";
@@ -250,6 +261,9 @@ std::string Summary(const quorrin::RunTally& tally, const Arguments& arguments, 
     }
     if (tally.originalsRemoved > 0) {
         text += "Already there, original removed: " + count(tally.originalsRemoved) + "\n";
+    }
+    if (tally.systemFiles > 0) {
+        text += "System files, not filed: " + count(tally.systemFiles) + systemReason;
     }
     if (tally.originalsKept > 0) {
         text += "Filed, original kept: " + count(tally.originalsKept) +
@@ -286,6 +300,8 @@ int main(int argc, char** argv)
             arguments.dryRun = true;
         } else if (argument == "--video-dates") {
             arguments.videoDates = true;
+        } else if (argument == "--all-files") {
+            arguments.allFiles = true;
         } else if (argument == "--report" || argument.rfind("--report=", 0) == 0) {
             if (argument == "--report") {
                 if (i + 1 >= count) {
@@ -404,6 +420,8 @@ int main(int argc, char** argv)
     options.handling = arguments.move ? quorrin::Handling::Move : quorrin::Handling::Copy;
     options.dryRun = arguments.dryRun;
     options.videoDates = arguments.videoDates;
+    options.scannedFrom = {arguments.source};
+    options.allFiles = arguments.allFiles;
     options.threads =
         arguments.jobs != 0 ? arguments.jobs : quorrin::DefaultThreadCount({arguments.source, arguments.save});
     quorrin::GdipImage image;

@@ -425,6 +425,8 @@ TEST(RunSummary, SaysHowTheRunEndedAndCountsEveryOutcome)
     outOfRoom.stopped = outOfRoom.outOfRoom = true;
     RunTally foldersOnly = tally(2, 0, 0, 0, 0, 0, 0);
     foldersOnly.foldersOnly = 2;
+    RunTally systemFiles = tally(3, 1, 0, 0, 0, 0, 0);
+    systemFiles.systemFiles = 2;
     // How the run ended, then the same counts every time.
     const Case cases[] = {
         {tally(7, 3, 1, 1, 1, 2, 0), 0,
@@ -465,6 +467,10 @@ TEST(RunSummary, SaysHowTheRunEndedAndCountsEveryOutcome)
          "整理结束，但有 1 个文件夹无法读取。"
          "共 3 个文件：已整理 0 个，编号命名 0 个，已存在 3 个，已更新 0 个，跳过已整理的 0 个，失败 0 个，"
          "无法读取的文件夹 1 个。"},
+        {systemFiles, 0,
+         "整理结束。"
+         "共 3 个文件：已整理 1 个，编号命名 0 个，已存在 0 个，已更新 0 个，跳过已整理的 0 个，失败 0 个，"
+         "系统文件未整理 2 个。"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RunSummary(c.tally, c.foldersNotRead), c.line);

@@ -220,6 +220,13 @@
         </translation>
     </message>
     <message numerus="yes">
+        <source>，系统文件未整理 %n 个</source>
+        <translation>
+            <numerusform>, %n system file not filed</numerusform>
+            <numerusform>, %n system files not filed</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>，已整理但原文件未能删除 %n 个（%1）</source>
         <translation>
             <numerusform>, %n filed but its original not removed (%1)</numerusform>

@@ -345,6 +345,43 @@ TEST_P(RunFilingOverEitherList, FilesABlankDateByFileTimesAndSkipsTheCopyEarlier
     EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(filed[1][0]))) << filed[1];
 }
 
+// What only a system keeps on a disk below the scanned folder is listed but not filed, unless every file is asked for;
+// the scanned folder itself may be such a folder (taken out of a trash on purpose).
+TEST_P(RunFilingOverEitherList, ListsTheFilesOnlyASystemKeepsButFilesThemOnlyWhenAskedTo)
+{
+    const auto write = [&](const char* name) { return run.temp.WriteFile(name, name); };
+    const std::vector<std::string> files = {
+        write("card/$RECYCLE.BIN/S-1-5/IMG_9.JPG"),
+        write("card/.Trashes/501/IMG_8.JPG"),
+        write("card/DCIM/._IMG_0001.JPG"),
+        write("card/DCIM/.DS_Store"),
+        write("card/DCIM/IMG_0001.JPG"),
+        write("card/DCIM/Thumbs.db"),
+    };
+    for (const bool allFiles : {false, true}) {
+        SCOPED_TRACE(allFiles);
+        const std::string save = run.temp.Text() + (allFiles ? "/All" : "/Sorted");
+        run.options.scannedFrom = {run.temp.Text() + "/card/"};
+        run.options.allFiles = allFiles;
+        RecordingEvents events;
+        const RunTally tally = run.File(files, save, events);
+
+        EXPECT_EQ(tally.systemFiles, allFiles ? 0u : 5u);
+        EXPECT_EQ(tally.filed, allFiles ? 6u : 1u);
+        EXPECT_EQ(testing::FilesBelow(save).size(), tally.filed);
+        ASSERT_EQ(events.files.size(), files.size());
+        for (const FileResult& file : events.files) {
+            const bool system = !file.source.ends_with("DCIM/IMG_0001.JPG") && !allFiles;
+            EXPECT_EQ(file.placement.outcome == PlacementOutcome::SystemFile, system) << file.source;
+            EXPECT_EQ(file.dateSource == DateSource::None, system) << file.source;
+        }
+    }
+    // A trash dropped by itself is the user's choice.
+    run.options.scannedFrom = {run.temp.Text() + "/card/.Trashes"};
+    run.options.allFiles = false;
+    EXPECT_EQ(run.File({files[1]}, run.temp.Text() + "/Trash").filed, 1u);
+}
+
 TEST(RunFiling, MakesATargetFolderAgainThatWentAwayDuringTheRun)
 {
     Filing run;

@@ -419,6 +419,8 @@ const char* OutcomeName(PlacementOutcome outcome)
             return "AlreadyThereOriginalRemoved";
         case PlacementOutcome::Skipped:
             return "Skipped";
+        case PlacementOutcome::SystemFile:
+            return "SystemFile";
         case PlacementOutcome::Refused:
             return "Refused";
         case PlacementOutcome::Failed:

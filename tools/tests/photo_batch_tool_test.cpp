@@ -66,6 +66,35 @@ TEST(PhotoBatchTool, FilesEveryFileOfTheTreeIntoMonthFoldersAndLeavesTheSourceAl
     EXPECT_EQ(ReadFile(tree.picture), "picture bytes");
 }
 
+// The files a system keeps on a card are listed but not filed, and said so; --all-files files them.
+TEST(PhotoBatchTool, ListsSystemFilesButFilesThemOnlyWithAllFiles)
+{
+    SourceTree tree;
+    tree.dir.WriteFile("camera/DCIM/._IMG_0001.JPG", "meta");
+    tree.dir.WriteFile("camera/.Trashes/.keep", "");
+    for (const bool allFiles : {false, true}) {
+        SCOPED_TRACE(allFiles);
+        const std::string save = tree.save + (allFiles ? "-all" : "");
+        const std::string report = tree.dir.Text() + (allFiles ? "/all.csv" : "/report.csv");
+        std::vector<std::string> arguments = {"--report", report, tree.source, save};
+        if (allFiles) {
+            arguments.insert(arguments.begin(), "--all-files");
+        }
+        const Outcome outcome = RunTool(tree.dir, arguments);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_NE(outcome.out.find("Found 4 files"), std::string::npos) << outcome.out;
+        EXPECT_EQ(quorrin::testing::FilesBelow(save).size(), allFiles ? 4u : 2u);
+        EXPECT_EQ(outcome.out.find("System files, not filed: 2 (--all-files files them)\n") != std::string::npos,
+                  !allFiles)
+            << outcome.out;
+        EXPECT_EQ(
+            ReadFile(report).find(tree.source + "/DCIM/._IMG_0001.JPG," + tree.source +
+                                  "/DCIM/._IMG_0001.JPG,\"system file, not filed\",,copy\r\n") != std::string::npos,
+            !allFiles)
+            << ReadFile(report);
+    }
+}
+
 // With --video-dates a video is filed by the date and model it recorded, as a picture by its EXIF date and model; a
 // video without a usable date, and every video without the option, by its file times. The report says where each
 // file's date came from. In Berlin (summer time) and in Shanghai (none): only UTC times move with the zone.
