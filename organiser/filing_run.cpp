@@ -3,6 +3,7 @@
 #include "organiser/filed_name.h"
 #include "organiser/parallel_filing.h"
 #include "organiser/progress_pacer.h"
+#include "organiser/shot_grouping.h"
 #include "organiser/system_files.h"
 #include "platform/file_system.h"
 #include "platform/open_file_limit.h"
@@ -182,12 +183,19 @@ RunTally RunOver(const List& files, const RunOptions& options, GdipImage& image,
     job.skipAsFiled = [&options](const std::string& path, const FileFacts& facts, const FilingTarget& target) {
         return IsFiledCopy(path, facts, target, options.layout);
     };
+    if (options.keepTogether) {
+        job.shots = FindShotCandidates(job.count, [&](std::size_t index, std::string& path) {
+            path = PathAt(files, index, path);
+            return !job.isSystemFile || !job.isSystemFile(path);
+        });
+    }
     job.filed = [&](const FileResult& file) {
         tally.Add(file);
         events.FileDone(file);
-        const int position = static_cast<int>(file.position);
-        if (pacer.Due(position, ProgressPacer::Clock::now())) {
-            events.Progress(file.position, job.count);
+        // The files done so far: a shot's members may come before files that precede them in the list.
+        const int done = static_cast<int>(tally.handled);
+        if (pacer.Due(done, ProgressPacer::Clock::now())) {
+            events.Progress(tally.handled, job.count);
         }
     };
     FileEveryEntry(job, stopRequested);

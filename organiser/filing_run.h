@@ -18,10 +18,12 @@ namespace quorrin {
 // The whole run over `files`. A run is refused, with RunRefused and nothing filed, when the list is empty, when there
 // is no save folder, or when a real run's save folder cannot be made or written to (PrepareSaveFolder); else it files
 // every entry with the outcome of filing them one by one in list order, on options.threads threads (FileEveryEntry).
-// Each file's FileDone, and the progress, come in list order. Once stopRequested is set no further file is begun: the
-// run ends after the files in flight, with the progress of the last one. The first file that finds the save folder's
-// disk full ends the run likewise (RunsOutOfRoom). Every run that began filing ends with RunEnded and its tally, which
-// the run returns as well. A real run that copies or moves leaves no empty folder of its own making behind.
+// Each file's FileDone, and the progress, come in list order (but that with keepTogether a shot's members come
+// together, at the place of the first: FileEveryEntry's filing order). Once stopRequested is set no further file is
+// begun: the run ends after the files in flight, with the progress of the last one. The first file that finds the save
+// folder's disk full ends the run likewise (RunsOutOfRoom). Every run that began filing ends with RunEnded and its
+// tally, which the run returns as well. A real run that copies or moves leaves no empty folder of its own making
+// behind.
 //
 // The organiser's own copies in the save folder (FiledOutputFinder, and IsFiledCopy once a file is examined) are not
 // filed again: they count in the progress, stay where they are and are Skipped. Every other file is filed, also one

@@ -28,6 +28,9 @@ struct FilingTarget {
     std::string extension;  // without its "."; empty when the name has none
     Refusal refusal = Refusal::None;
     DateSource dateSource = DateSource::None;  // where the date of the stem comes from
+    // The number of the first name the placement tries: 1 (the stem itself) but for the members of a shot, which take
+    // the first number under which no other content holds any of their names.
+    long number = 1;
 
     // folder + stem, and "." + extension where there is one: the path a refused file was meant for, too.
     std::string Path() const;

@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -70,30 +71,88 @@ struct FileWork {
     bool toBePlaced = false;
 };
 
-// Examines the file and chooses its target. A file that is not to be placed has its result afterwards.
-void Decide(const ParallelFilingJob& job, GdipImage& image, const SkipTest& skip, FileWork& work)
+// The files that are filed as one: a file by itself, or the members of a candidate shot, in list order.
+struct UnitWork {
+    std::vector<FileWork> files;
+    bool shot = false;              // the members to be placed are one shot: they take one number together
+    bool keyNew = false;            // a shot's: no earlier file of the list had its key
+    std::vector<std::string> keys;  // the keys of its files to be placed, each once
+    std::size_t blockers = 0;       // its keys that earlier units hold or wait for (several threads only)
+};
+
+// Shots of more members than this are taken for files that merely share a name: each is filed by itself. (A RAW, its
+// JPEG and HEIC, their sidecars, edits, sound and thumbnail make fewer.)
+constexpr std::size_t kMostShotMembers = 12;
+
+// The list in the order it is filed: unit by unit, each file of the list in exactly one unit. Without shots each file
+// is a unit of its own, in list order; a shot is a unit at the place of its first member.
+class FilingUnits {
+public:
+    explicit FilingUnits(const ParallelFilingJob& job) : files_(job.count)
+    {
+        if (job.shots.empty()) {
+            return;
+        }
+        std::unordered_map<std::size_t, std::size_t> shotOf;  // a member's index, its shot
+        for (std::size_t s = 0; s < job.shots.size(); ++s) {
+            const auto& members = job.shots[s];
+            if (members.size() >= 2 && members.size() <= kMostShotMembers) {
+                for (const std::size_t member : members) {
+                    shotOf.emplace(member, s);
+                }
+            }
+        }
+        order_.reserve(files_);
+        starts_.reserve(files_ + 1);
+        for (std::size_t index = 0; index < files_; ++index) {
+            const auto shot = shotOf.find(index);
+            if (shot == shotOf.end()) {
+                starts_.push_back(order_.size());
+                order_.push_back(index);
+            } else if (job.shots[shot->second].front() == index) {
+                starts_.push_back(order_.size());
+                order_.insert(order_.end(), job.shots[shot->second].begin(), job.shots[shot->second].end());
+            }
+        }
+        starts_.push_back(order_.size());
+    }
+
+    std::size_t Count() const { return starts_.empty() ? files_ : starts_.size() - 1; }
+    std::size_t SizeOf(std::size_t unit) const { return starts_.empty() ? 1 : starts_[unit + 1] - starts_[unit]; }
+    std::size_t Member(std::size_t unit, std::size_t k) const
+    {
+        return starts_.empty() ? unit : order_[starts_[unit] + k];
+    }
+
+private:
+    std::size_t files_;
+    std::vector<std::size_t> order_;   // the list's indexes in filing order; empty: the list's own order
+    std::vector<std::size_t> starts_;  // where each unit begins in order_, and its end
+};
+
+// How many units may be held ahead (FilesAhead): where shots are filed, as many fewer as a shot may hold more files
+// open, so that the files held open stay within the bound.
+std::size_t UnitsAhead(const ParallelFilingJob& job)
+{
+    const std::size_t files = FilesAhead(ThreadsWithin(job.threads, job.openFiles), job.openFiles);
+    return job.shots.empty() || job.openFiles == 0 ? files : std::max<std::size_t>(files / kMostShotMembers, 1);
+}
+
+// Takes up the unit's files: their positions and paths.
+void LoadUnit(const ParallelFilingJob& job, const FilingUnits& units, std::size_t unit, UnitWork& work)
+{
+    work.files.resize(units.SizeOf(unit));
+    for (std::size_t k = 0; k < work.files.size(); ++k) {
+        const std::size_t index = units.Member(unit, k);
+        work.files[k].file.position = index + 1;
+        job.pathAt(index, work.files[k].file.source);
+    }
+}
+
+// Settles an examined file with its target: refused, skipped as one of the organiser's own copies, or to be placed.
+void Settle(const ParallelFilingJob& job, FileWork& work)
 {
     FileResult& file = work.file;
-    work.toBePlaced = false;
-    file.dateSource = DateSource::None;
-    if (job.isSystemFile && job.isSystemFile(file.source)) {
-        file.placement = {PlacementOutcome::SystemFile, file.source, {}};
-        return;
-    }
-    if (skip && skip(file.source)) {
-        file.placement = {PlacementOutcome::Skipped, file.source, {}};
-        return;
-    }
-    if (job.examine) {
-        job.examine(file.source, image, work.examined);
-    } else {
-        ExamineFile(file.source, image, nullptr, work.examined, job.videoDates);
-    }
-    if (work.examined.unfileable) {
-        file.placement = {PlacementOutcome::Failed, {}, work.examined.unfileable};
-        return;
-    }
-    work.target = ChooseTarget(file.source, work.examined.facts, job.layout);
     file.dateSource = work.target.dateSource;
     if (work.target.refusal != Refusal::None) {
         file.placement = {PlacementOutcome::Refused, work.target.Path(), {}};
@@ -109,6 +168,65 @@ void Decide(const ParallelFilingJob& job, GdipImage& image, const SkipTest& skip
     work.toBePlaced = true;
 }
 
+// Examines the file where it is to be filed at all; false for a file that is not (its result is there then).
+bool Examine(const ParallelFilingJob& job, GdipImage& image, const SkipTest& skip, FileWork& work)
+{
+    FileResult& file = work.file;
+    work.toBePlaced = false;
+    file.dateSource = DateSource::None;
+    if (job.isSystemFile && job.isSystemFile(file.source)) {
+        file.placement = {PlacementOutcome::SystemFile, file.source, {}};
+        return false;
+    }
+    if (skip && skip(file.source)) {
+        file.placement = {PlacementOutcome::Skipped, file.source, {}};
+        return false;
+    }
+    if (job.examine) {
+        job.examine(file.source, image, work.examined);
+    } else {
+        ExamineFile(file.source, image, nullptr, work.examined, job.videoDates);
+    }
+    if (work.examined.unfileable) {
+        file.placement = {PlacementOutcome::Failed, {}, work.examined.unfileable};
+        return false;
+    }
+    return true;
+}
+
+// Examines the unit's files and chooses their targets: a shot's together (ChooseShotTargets), where its members are
+// one, else each file's by itself (ChooseTarget). A file that is not to be placed has its result afterwards.
+void Decide(const ParallelFilingJob& job, GdipImage& image, const SkipTest& skip, UnitWork& unit)
+{
+    std::vector<FileWork*> examined;
+    for (FileWork& work : unit.files) {
+        if (Examine(job, image, skip, work)) {
+            examined.push_back(&work);
+        }
+    }
+    std::vector<FilingTarget> shotTargets;
+    if (examined.size() >= 2) {
+        std::vector<std::string> paths;
+        std::vector<const FileFacts*> facts;
+        for (const FileWork* work : examined) {
+            paths.push_back(work->file.source);
+            facts.push_back(&work->examined.facts);
+        }
+        shotTargets = ChooseShotTargets(paths, facts, job.layout);
+    }
+    unit.shot = !shotTargets.empty();
+    unit.keys.clear();
+    for (std::size_t k = 0; k < examined.size(); ++k) {
+        FileWork& work = *examined[k];
+        work.target =
+            unit.shot ? std::move(shotTargets[k]) : ChooseTarget(work.file.source, work.examined.facts, job.layout);
+        Settle(job, work);
+        if (work.toBePlaced && std::find(unit.keys.begin(), unit.keys.end(), work.key) == unit.keys.end()) {
+            unit.keys.push_back(work.key);
+        }
+    }
+}
+
 void Place(const ParallelFilingJob& job, FileWork& work)
 {
     work.file.placement =
@@ -116,43 +234,87 @@ void Place(const ParallelFilingJob& job, FileWork& work)
     work.examined.source.file = FileDescriptor();  // closed now, not when its slot is taken again
 }
 
+// Places the unit's files in list order. A shot's members take one number: the first under which no other content
+// holds the name of any of them, so that they keep one stem (name_2.CR2 beside name_2.JPG).
+void PlaceUnit(const ParallelFilingJob& job, UnitWork& unit)
+{
+    long number = 1;
+    if (unit.shot && job.handling != Handling::FolderOnly) {
+        const auto taken = [&](long n) {
+            return std::any_of(unit.files.begin(), unit.files.end(), [&](FileWork& work) {
+                return work.toBePlaced && job.placer->HoldsOtherContent(work.file.source, work.examined.Opened(),
+                                                                        work.target, n, unit.keyNew);
+            });
+        };
+        while (taken(number)) {
+            ++number;
+        }
+    }
+    for (FileWork& work : unit.files) {
+        if (work.toBePlaced) {
+            if (unit.shot) {
+                work.target.number = number;
+                work.keyNew = unit.keyNew;
+            }
+            Place(job, work);
+        }
+    }
+}
+
+// Whether a key of each of the unit's files to be placed is new: the first of a shot's members stands for them all.
+void MeetKeys(KeysMet& keysMet, UnitWork& unit)
+{
+    bool first = true;
+    for (FileWork& work : unit.files) {
+        if (work.toBePlaced) {
+            work.keyNew = !keysMet.Meet(work.key);
+            if (first) {
+                unit.keyNew = work.keyNew;
+                first = false;
+            }
+        }
+    }
+}
+
 std::size_t FileOneByOne(const ParallelFilingJob& job, const std::atomic<bool>& stopRequested)
 {
     const SkipTest skip = job.makeSkipTest ? job.makeSkipTest() : SkipTest();
+    const FilingUnits units(job);
     KeysMet keysMet(job.count);
-    FileWork work;
-    for (std::size_t index = 0; index < job.count; ++index) {
+    UnitWork unit;
+    std::size_t handedOut = 0;
+    for (std::size_t u = 0; u < units.Count(); ++u) {
         if (stopRequested.load()) {
-            return index;
+            return handedOut;
         }
-        work.file.position = index + 1;
-        job.pathAt(index, work.file.source);
-        Decide(job, *job.image, skip, work);
-        if (work.toBePlaced) {
-            work.keyNew = !keysMet.Meet(work.key);
-            Place(job, work);
+        LoadUnit(job, units, u, unit);
+        Decide(job, *job.image, skip, unit);
+        MeetKeys(keysMet, unit);
+        PlaceUnit(job, unit);
+        bool outOfRoom = false;
+        for (const FileWork& work : unit.files) {
+            job.filed(work.file);
+            outOfRoom = outOfRoom || RunsOutOfRoom(work.file.placement);
         }
-        job.filed(work.file);
-        if (RunsOutOfRoom(work.file.placement)) {
-            return index + 1;
+        handedOut += unit.files.size();
+        if (outOfRoom) {
+            return handedOut;
         }
     }
-    return job.count;
+    return handedOut;
 }
 
-// The run on several threads. Every file passes, in list order of its index:
-//   claimed  - a thread has taken it and examines it (Deciding), then it waits with its target (Decided);
-//   its turn - once every earlier file is Decided, it joins its group (Queued): at once ready to be placed when no
-//              earlier file of its group waits, else behind them;
-//   placed   - (Done) by the thread that took it from the ready ones, or that placed the file before it in its group;
-//   handed out, in list order, by whichever thread finds the next result there and no other thread handing out.
+// The run on several threads. Every unit passes, in filing order:
+//   claimed  - a thread has taken it and examines its files (Deciding), then it waits with their targets (Decided);
+//   its turn - once every earlier unit is Decided, it joins the group of each of its keys (Queued): ready to be placed
+//              once no earlier unit holds or waits for any of them, else behind those;
+//   placed   - (Done) by the thread that took it from the ready ones, or that placed the last unit it waited for;
+//   handed out, file by file, in filing order, by whichever thread finds the next result there and no other thread
+//   handing out.
 class ParallelFiling {
 public:
     ParallelFiling(const ParallelFilingJob& job, const std::atomic<bool>& stopRequested)
-        : job_(job),
-          stopRequested_(stopRequested),
-          slots_(FilesAhead(ThreadsWithin(job.threads, job.openFiles), job.openFiles)),
-          keysMet_(job.count)
+        : job_(job), stopRequested_(stopRequested), units_(job), slots_(UnitsAhead(job)), keysMet_(job.count)
     {
     }
 
@@ -172,23 +334,23 @@ public:
         for (std::thread& thread : threads) {
             thread.join();
         }
-        return delivered_;
+        return deliveredFiles_;
     }
 
 private:
     enum class State : std::uint8_t { Free, Deciding, Decided, Queued, Done };
     struct Slot {
-        FileWork work;
+        UnitWork work;
         State state = State::Free;
     };
 
-    Slot& SlotOf(std::size_t index) { return slots_[index % slots_.size()]; }
+    Slot& SlotOf(std::size_t unit) { return slots_[unit % slots_.size()]; }
 
-    // Every file to be handed out is handed out: the whole list, or once stopping the files begun by then.
-    bool Finished() const { return delivered_ == (stopping_ ? end_ : job_.count); }
+    // Every unit to be handed out is handed out: the whole list, or once stopping the units begun by then.
+    bool Finished() const { return delivered_ == (stopping_ ? end_ : units_.Count()); }
 
-    // No file is taken any more, and of the ones taken only those up to the last whose placement has begun are
-    // placed and handed out (so that the files handed out are still a beginning of the list).
+    // No unit is taken any more, and of the ones taken only those up to the last whose placement has begun are
+    // placed and handed out (so that the files handed out are still a beginning of the filing order).
     void Stop()
     {
         stopping_ = true;
@@ -205,18 +367,17 @@ private:
             }
             // Placements first: they let the results be handed out and the window move on.
             if (!ready_.empty()) {
-                const std::size_t index = ready_.front();
+                const std::size_t unit = ready_.front();
                 ready_.pop_front();
-                PlaceGroup(index, lock);
+                PlaceInTurn(unit, lock);
                 continue;
             }
-            if (!stopping_ && claimed_ < job_.count && claimed_ < delivered_ + slots_.size()) {
-                const std::size_t index = claimed_++;
-                Slot& slot = SlotOf(index);
+            if (!stopping_ && claimed_ < units_.Count() && claimed_ < delivered_ + slots_.size()) {
+                const std::size_t unit = claimed_++;
+                Slot& slot = SlotOf(unit);
                 slot.state = State::Deciding;
                 lock.unlock();
-                slot.work.file.position = index + 1;
-                job_.pathAt(index, slot.work.file.source);
+                LoadUnit(job_, units_, unit, slot.work);
                 Decide(job_, image, skip, slot.work);
                 lock.lock();
                 slot.state = State::Decided;
@@ -234,61 +395,84 @@ private:
         }
     }
 
-    // Places the file at `index`, then each file that waits behind it in its group, in list order. Once stopping,
-    // files past the end are left as they are.
-    void PlaceGroup(std::size_t index, std::unique_lock<std::mutex>& lock)
+    // Places the unit, then each unit that waited for it last, in filing order. Once stopping, units past the end
+    // are left as they are, and so are those that wait for them.
+    void PlaceInTurn(std::size_t unit, std::unique_lock<std::mutex>& lock)
     {
         for (;;) {
-            Slot& slot = SlotOf(index);
-            if (stopping_ && index >= end_) {
-                groups_.erase(slot.work.key);
+            Slot& slot = SlotOf(unit);
+            if (stopping_ && unit >= end_) {
+                for (const std::string& key : slot.work.keys) {
+                    groups_.erase(key);
+                }
                 return;
             }
-            placedUpTo_ = std::max(placedUpTo_, index + 1);
+            placedUpTo_ = std::max(placedUpTo_, unit + 1);
             lock.unlock();
-            Place(job_, slot.work);
+            PlaceUnit(job_, slot.work);
             lock.lock();
             slot.state = State::Done;
-            const auto group = groups_.find(slot.work.key);
-            const bool more = !group->second.empty();
-            if (more) {
-                index = group->second.front();
+            // The units whose last wait this was: the first is placed next on this thread, the others by any.
+            std::optional<std::size_t> next;
+            for (const std::string& key : slot.work.keys) {
+                const auto group = groups_.find(key);
                 group->second.pop_front();
-            } else {
-                groups_.erase(group);
+                if (group->second.empty()) {
+                    groups_.erase(group);
+                    continue;
+                }
+                const std::size_t waiting = group->second.front();
+                if (--SlotOf(waiting).work.blockers == 0) {
+                    if (!next) {
+                        next = waiting;
+                    } else {
+                        MakeReady(waiting);
+                    }
+                }
             }
             HandOut(lock);
-            if (!more) {
+            if (!next) {
                 return;
             }
+            unit = *next;
         }
     }
 
-    // Gives every Decided file at the front of the ones without a turn its turn, in list order. Under the lock.
+    void MakeReady(std::size_t unit)
+    {
+        ready_.push_back(unit);
+        if (idle_ > 0) {
+            wake_.notify_one();
+        }
+    }
+
+    // Gives every Decided unit at the front of the ones without a turn its turn, in filing order. Under the lock.
     void GiveTurns()
     {
         while (registered_ < claimed_ && SlotOf(registered_).state == State::Decided) {
-            const std::size_t index = registered_++;
-            Slot& slot = SlotOf(index);
-            if (!slot.work.toBePlaced) {
+            const std::size_t unit = registered_++;
+            Slot& slot = SlotOf(unit);
+            if (slot.work.keys.empty()) {
                 slot.state = State::Done;
                 continue;
             }
             slot.state = State::Queued;
-            slot.work.keyNew = !keysMet_.Meet(slot.work.key);
-            const auto [group, first] = groups_.try_emplace(slot.work.key);
-            if (first) {
-                ready_.push_back(index);
-                if (idle_ > 0) {
-                    wake_.notify_one();
+            MeetKeys(keysMet_, slot.work);
+            slot.work.blockers = 0;
+            for (const std::string& key : slot.work.keys) {
+                std::deque<std::size_t>& group = groups_[key];
+                if (!group.empty()) {
+                    ++slot.work.blockers;
                 }
-            } else {
-                group->second.push_back(index);
+                group.push_back(unit);
+            }
+            if (slot.work.blockers == 0) {
+                MakeReady(unit);
             }
         }
     }
 
-    // Hands out the results that are there, in list order, unless another thread does so already. Under the lock,
+    // Hands out the results that are there, in filing order, unless another thread does so already. Under the lock,
     // which it lets go while `filed` runs.
     void HandOut(std::unique_lock<std::mutex>& lock)
     {
@@ -312,23 +496,27 @@ private:
             handingOutTo_ = last;
             lock.unlock();
             bool outOfRoom = false;
-            for (std::size_t index = first; index < last; ++index) {
-                const Slot& slot = SlotOf(index);
-                job_.filed(slot.work.file);
-                outOfRoom = outOfRoom || RunsOutOfRoom(slot.work.file.placement);
+            std::size_t files = 0;
+            for (std::size_t unit = first; unit < last; ++unit) {
+                for (const FileWork& work : SlotOf(unit).work.files) {
+                    job_.filed(work.file);
+                    outOfRoom = outOfRoom || RunsOutOfRoom(work.file.placement);
+                    ++files;
+                }
             }
             lock.lock();
             if (outOfRoom && !stopping_) {
                 Stop();  // no later file would fit
             }
-            for (std::size_t index = first; index < last; ++index) {
-                SlotOf(index).state = State::Free;
+            for (std::size_t unit = first; unit < last; ++unit) {
+                SlotOf(unit).state = State::Free;
             }
             delivered_ = last;
+            deliveredFiles_ += files;
             handedOut = true;
         }
         handingOut_ = false;
-        // Threads that wait may now take files again (the window moved on), or end.
+        // Threads that wait may now take units again (the window moved on), or end.
         if (handedOut && idle_ > 0) {
             wake_.notify_all();
         }
@@ -336,22 +524,25 @@ private:
 
     const ParallelFilingJob& job_;
     const std::atomic<bool>& stopRequested_;
-    std::vector<Slot> slots_;  // the files from delivered_ on, each in the slot of its index modulo the size
+    const FilingUnits units_;
+    std::vector<Slot> slots_;  // the units from delivered_ on, each in the slot of its number modulo the size
 
-    std::mutex mutex_;  // guards everything below, and the states of the slots
+    std::mutex mutex_;  // guards everything below, and the states of the slots and their blockers
     std::condition_variable wake_;
-    std::size_t claimed_ = 0;     // the files taken so far: the ones before this index
-    std::size_t registered_ = 0;  // the files given their turn
-    std::size_t delivered_ = 0;   // the files handed out
-    std::size_t placedUpTo_ = 0;  // the files up to the last whose placement has begun
-    bool stopping_ = false;       // no file is taken any more
-    std::size_t end_ = 0;         // once stopping: the files before this index are handed out, no later one
+    std::size_t claimed_ = 0;         // the units taken so far: the ones before this number
+    std::size_t registered_ = 0;      // the units given their turn
+    std::size_t delivered_ = 0;       // the units handed out
+    std::size_t deliveredFiles_ = 0;  // their files
+    std::size_t placedUpTo_ = 0;      // the units up to the last whose placement has begun
+    bool stopping_ = false;           // no unit is taken any more
+    std::size_t end_ = 0;             // once stopping: the units before this number are handed out, no later one
     bool handingOut_ = false;
-    std::size_t handingOutTo_ = 0;   // the end of the results being handed out, or handed out last
+    std::size_t handingOutTo_ = 0;   // the end of the units being handed out, or handed out last
     std::size_t idle_ = 0;           // threads waiting for work
-    std::deque<std::size_t> ready_;  // files whose turn has come
-    std::unordered_map<std::string, std::deque<std::size_t>> groups_;  // per group being placed, who waits behind
-    KeysMet keysMet_;                                                  // the keys given their turn so far
+    std::deque<std::size_t> ready_;  // units whose turn has come
+    // Per key being placed: the unit that holds it, then those that wait for it, in filing order.
+    std::unordered_map<std::string, std::deque<std::size_t>> groups_;
+    KeysMet keysMet_;  // the keys given their turn so far
 };
 
 }  // namespace

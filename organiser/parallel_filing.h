@@ -1,12 +1,17 @@
 #pragma once
-// Filing a whole list on one or several threads, with exactly the outcome of filing it one file at a time in list
-// order: the same targets and numbered names, the same results handed out in list order.
+// Filing a whole list on one or several threads, with exactly the outcome of filing it one file at a time in filing
+// order: the same targets and numbered names, the same results handed out in filing order.
 //
-// Each file is examined (ExamineFile: its picture, its times) and given its target (ChooseTarget) on any thread, as
-// far ahead of the files handed out as a small window allows. Its placement waits until every earlier file has its
-// target: the placements that may meet on one name (PlacementGroupKey) are then made one after the other in list
-// order, and the others on whichever thread is free. The result of each file is handed out, in list order, by one
-// thread at a time.
+// The filing order is the list's, but that the members of a candidate shot (`shots`) are filed as one unit at the
+// place of their first member: examined together, given their targets together (ChooseShotTargets, where they are one
+// shot; else each its own), and placed one after the other under one number. In a sorted list a shot's members
+// mostly lie side by side anyway.
+//
+// Each unit is examined (ExamineFile: its pictures, its times) and given its targets on any thread, as far ahead of
+// the units handed out as a small window allows. Its placement waits until every earlier unit has its targets: the
+// placements that may meet on one name (PlacementGroupKey) are then made one after the other in filing order, and
+// the others on whichever thread is free. The result of each file is handed out, in filing order, by one thread at a
+// time.
 
 #include "imaging/gdip_image.h"
 #include "organiser/file_examination.h"
@@ -19,6 +24,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace quorrin {
 
@@ -26,6 +32,9 @@ struct ParallelFilingJob {
     // The list: sets `path` to the entry at `index` (less than count). Called from any thread, several at once.
     std::function<void(std::size_t index, std::string& path)> pathAt;
     std::size_t count = 0;
+    // Candidate shots (FindShotCandidates: indexes of the list, each shot's in list order), filed as one unit each. A
+    // candidate of more than a dozen files is none: its files are filed each by itself.
+    std::vector<std::vector<std::size_t>> shots;
     FilingLayout layout;
     Handling handling = Handling::Copy;
     // Date videos by their own records (ExamineFile's videoDates).
@@ -49,13 +58,13 @@ struct ParallelFilingJob {
     // True for a file that is not filed after all once its facts and target are known (Skipped likewise). Called on
     // any thread, several at once.
     std::function<bool(const std::string& path, const FileFacts& facts, const FilingTarget& target)> skipAsFiled;
-    // Called for every file the run went through, in list order, on one thread at a time (any of the filing threads).
+    // Called for every file the run went through, in filing order, on one thread at a time (any of the filing threads).
     std::function<void(const FileResult& file)> filed;
 };
 
-// How many files the examinations on `threads` threads may run ahead of the results handed out: every file from the
-// first not handed out on is taken only while it is fewer than this many places ahead. Enough to keep every thread
-// busy past a large file, little enough that the files held open and the results held back stay few. With
+// How many files the examinations on `threads` threads may run ahead of the results handed out: every file (or shot)
+// from the first not handed out on is taken only while it is fewer than this many places ahead. Enough to keep every
+// thread busy past a large file, little enough that the files held open and the results held back stay few. With
 // `openFiles`, the process's bound on open files, no more than fit beside what the threads hold (at least 1).
 std::size_t FilesAhead(std::size_t threads, std::size_t openFiles = 0);
 
@@ -64,8 +73,8 @@ std::size_t FilesAhead(std::size_t threads, std::size_t openFiles = 0);
 std::size_t ThreadsWithin(std::size_t threads, std::size_t openFiles);
 
 // Files every entry of the list and returns how many were handed to `filed`: all of them, or, once stopRequested was
-// seen or a result handed out ran out of room (RunsOutOfRoom), the files in flight by then (a beginning of the list: no
-// file after one that was left out is filed).
+// seen or a result handed out ran out of room (RunsOutOfRoom), the files in flight by then (a beginning of the filing
+// order: no file after one that was left out is filed; a shot is filed whole or not at all).
 std::size_t FileEveryEntry(const ParallelFilingJob& job, const std::atomic<bool>& stopRequested);
 
 }  // namespace quorrin

@@ -209,10 +209,22 @@ bool OpenSource(const std::string& path, OpenedSource& source)
     return false;
 }
 
+bool HoldsOtherContent(const std::string& source, const OpenedSource* opened, const std::string& path,
+                       DryRunTargets* dryRun, bool look)
+{
+    PlacementSource placementSource(source, opened);
+    std::string holder;
+    const bool givenBefore = dryRun != nullptr && dryRun->HolderOf(path, holder);
+    if (!givenBefore && !look) {
+        return false;
+    }
+    return ExamineTarget(placementSource, givenBefore ? holder : path).state == TargetState::OtherContent;
+}
+
 PlacementResult PlaceFile(const std::string& source, const std::string& folder, const std::string& stem,
                           const std::string& extension, Placing placing, DryRunTargets* dryRun,
                           const OpenedSource* opened, bool lookFirst, KeptAttributesByDisk* kept,
-                          const std::string& newFoldersFrom)
+                          const std::string& newFoldersFrom, long firstNumber)
 {
     // A dry run always looks at the names it gave; at the disk only where the folder stands (lookFirst).
     bool look = lookFirst;
@@ -226,7 +238,7 @@ PlacementResult PlaceFile(const std::string& source, const std::string& folder, 
     };
     int races = 0;
     std::string holder;
-    for (long suffix = 1;; ++suffix) {
+    for (long suffix = std::max(firstNumber, 1L);; ++suffix) {
         PlacementResult result;
         result.target = folder + FiledName(stem, suffix, extension);
         const PlacementOutcome placed = suffix > 1 ? PlacementOutcome::PlacedNumbered : PlacementOutcome::Placed;

@@ -117,6 +117,9 @@ bool OpenSource(const std::string& path, OpenedSource& source);
 // where the folder stood): a move that copies flushes the new levels in their parents before its source goes
 // (MoveDetails).
 //
+// `firstNumber` is the number of the first name tried (1: the stem itself; n: stem + "_n"), for files that take one
+// number together (a shot's members): the names before it are not tried.
+//
 // `lookFirst` false tries the first name without looking at it: for a folder where the caller knows none of the names
 // to be held (a folder it made, none of whose names it gave). Where the name is held after all, the copy or move
 // refuses it and the placement goes on as if it had looked; the result is the same either way, only a copy is made in
@@ -124,6 +127,13 @@ bool OpenSource(const std::string& path, OpenedSource& source);
 PlacementResult PlaceFile(const std::string& source, const std::string& folder, const std::string& stem,
                           const std::string& extension, Placing placing, DryRunTargets* dryRun = nullptr,
                           const OpenedSource* opened = nullptr, bool lookFirst = true,
-                          KeptAttributesByDisk* kept = nullptr, const std::string& newFoldersFrom = {});
+                          KeptAttributesByDisk* kept = nullptr, const std::string& newFoldersFrom = {},
+                          long firstNumber = 1);
+
+// True when another content than the source's holds `path` (another file, a folder, a link), so that PlaceFile would
+// go on to the next number: the look PlaceFile takes at a name, without placing anything. With dryRun the names it
+// gave hold their files, and `look` false takes the folder as not there (only those names are held).
+bool HoldsOtherContent(const std::string& source, const OpenedSource* opened, const std::string& path,
+                       DryRunTargets* dryRun = nullptr, bool look = true);
 
 }  // namespace quorrin

@@ -1,5 +1,6 @@
 #include "organiser/placers.h"
 
+#include "organiser/filed_name.h"
 #include "platform/file_system.h"
 
 #include <cerrno>
@@ -123,7 +124,7 @@ PlacementResult DiskPlacer::Place(const std::string& source, const OpenedSource*
     const Placing placing = PlacingFor(handling);
     const bool lookFirst = !(folder.made && keyNewToPlacer);
     PlacementResult result = PlaceFile(source, target.folder, target.stem, target.extension, placing, nullptr, opened,
-                                       lookFirst, &kept_, folder.newFrom);
+                                       lookFirst, &kept_, folder.newFrom, target.number);
     const bool noFolder =
         result.outcome == PlacementOutcome::Failed && result.error == std::errc::no_such_file_or_directory;
     if (noFolder && folder.error) {
@@ -133,7 +134,7 @@ PlacementResult DiskPlacer::Place(const std::string& source, const OpenedSource*
         // The folder went away during the run.
         const Folder madeAgain = MakeFolder(target.folder, true);
         result = PlaceFile(source, target.folder, target.stem, target.extension, placing, nullptr, opened, true, &kept_,
-                           madeAgain.newFrom);
+                           madeAgain.newFrom, target.number);
         if (madeAgain.error && result.outcome == PlacementOutcome::Failed &&
             result.error == std::errc::no_such_file_or_directory) {
             result.error = madeAgain.error;
@@ -144,6 +145,16 @@ PlacementResult DiskPlacer::Place(const std::string& source, const OpenedSource*
         record_.NoteReceived(FolderLevels(target.folder));
     }
     return result;
+}
+
+bool DiskPlacer::HoldsOtherContent(const std::string& source, const OpenedSource* opened, const FilingTarget& target,
+                                   long number, bool keyNewToPlacer)
+{
+    const Folder folder = MakeFolder(target.folder, false);
+    if (folder.error || (folder.made && keyNewToPlacer)) {
+        return false;  // nothing there: the placement finds out why, or only its own names could be
+    }
+    return quorrin::HoldsOtherContent(source, opened, target.folder + FiledName(target.stem, number, target.extension));
 }
 
 void DiskPlacer::RemoveEmptyFoldersMade()
@@ -158,13 +169,12 @@ void DiskPlacer::RemoveEmptyFoldersMade()
     }
 }
 
-PlacementResult DryRunPlacer::Place(const std::string& source, const OpenedSource* opened, const FilingTarget& target,
-                                    Handling handling, bool)
+FolderRecord::Outlook DryRunPlacer::OutlookOf(const std::string& folder)
 {
     FolderRecord::Outlook outlook;
     {
         // A dry run changes nothing, so what one look found holds for every later file too.
-        const std::vector<std::string> levels = FolderLevels(target.folder);
+        const std::vector<std::string> levels = FolderLevels(folder);
         const std::lock_guard lock(mutex_);
         for (outlook = record_.OutlookOf(levels); outlook.kind == FolderRecord::Outlook::Kind::LookAt;
              outlook = record_.OutlookOf(levels)) {
@@ -179,6 +189,24 @@ PlacementResult DryRunPlacer::Place(const std::string& source, const OpenedSourc
             }
         }
     }
+    return outlook;
+}
+
+bool DryRunPlacer::HoldsOtherContent(const std::string& source, const OpenedSource* opened, const FilingTarget& target,
+                                     long number, bool)
+{
+    const FolderRecord::Outlook outlook = OutlookOf(target.folder);
+    if (outlook.kind == FolderRecord::Outlook::Kind::Blocked) {
+        return false;
+    }
+    return quorrin::HoldsOtherContent(source, opened, target.folder + FiledName(target.stem, number, target.extension),
+                                      &given_, outlook.kind == FolderRecord::Outlook::Kind::Stands);
+}
+
+PlacementResult DryRunPlacer::Place(const std::string& source, const OpenedSource* opened, const FilingTarget& target,
+                                    Handling handling, bool)
+{
+    const FolderRecord::Outlook outlook = OutlookOf(target.folder);
     if (!CopiesOrMoves(handling)) {
         return {PlacementOutcome::FolderOnly, target.Path(), {}};
     }
@@ -188,7 +216,7 @@ PlacementResult DryRunPlacer::Place(const std::string& source, const OpenedSourc
     // In a folder that is not there, only the names this dry run gave are held.
     const bool stands = outlook.kind == FolderRecord::Outlook::Kind::Stands;
     return PlaceFile(source, target.folder, target.stem, target.extension, PlacingFor(handling), &given_, opened,
-                     stands);
+                     stands, nullptr, {}, target.number);
 }
 
 }  // namespace quorrin

@@ -33,6 +33,11 @@ public:
     // same whatever it says.
     virtual PlacementResult Place(const std::string& source, const OpenedSource* opened, const FilingTarget& target,
                                   Handling handling, bool keyNewToPlacer = false) = 0;
+    // True when another content holds the name `number` of `target` (FiledName), so that a placement would go on to
+    // the next number: for choosing one number for the members of a shot before any of them is placed. May make the
+    // target folder, as the placement would. `keyNewToPlacer` as for Place.
+    virtual bool HoldsOtherContent(const std::string& source, const OpenedSource* opened, const FilingTarget& target,
+                                   long number, bool keyNewToPlacer = false) = 0;
     // True for a placer that makes, copies, moves and changes nothing.
     virtual bool IsDryRun() const = 0;
 };
@@ -49,6 +54,8 @@ class DiskPlacer : public Placer {
 public:
     PlacementResult Place(const std::string& source, const OpenedSource* opened, const FilingTarget& target,
                           Handling handling, bool keyNewToPlacer = false) override;
+    bool HoldsOtherContent(const std::string& source, const OpenedSource* opened, const FilingTarget& target,
+                           long number, bool keyNewToPlacer = false) override;
     bool IsDryRun() const override { return false; }
 
     // Removes the folders this placer made into which no placement left a file, and which are empty now (a run whose
@@ -81,9 +88,14 @@ class DryRunPlacer : public Placer {
 public:
     PlacementResult Place(const std::string& source, const OpenedSource* opened, const FilingTarget& target,
                           Handling handling, bool keyNewToPlacer = false) override;
+    bool HoldsOtherContent(const std::string& source, const OpenedSource* opened, const FilingTarget& target,
+                           long number, bool keyNewToPlacer = false) override;
     bool IsDryRun() const override { return true; }
 
 private:
+    // What a real run would find of the target folder's levels, each looked at once.
+    FolderRecord::Outlook OutlookOf(const std::string& folder);
+
     DryRunTargets given_;
     std::mutex mutex_;
     FolderRecord record_;

@@ -66,7 +66,8 @@ public:
     virtual void RunStarted(std::size_t /*count*/) {}
     // The run files nothing and ends here: no other event follows.
     virtual void RunRefused(RunRefusal /*why*/, const std::error_code& /*error*/) {}
-    // Each file the run went through, in list order, on one thread at a time (one of the run's filing threads).
+    // Each file the run went through, in list order (with RunOptions::keepTogether a shot's members come together, at
+    // the place of the first of them), on one thread at a time (one of the run's filing threads).
     virtual void FileDone(const FileResult& /*file*/) {}
     // How many of the list's `count` files are done, after the FileDone of the last of them: at most every
     // RunOptions::progressEvery, and for the last file the run went through always. Like FileDone.

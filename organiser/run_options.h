@@ -32,6 +32,9 @@ struct RunOptions {
     // it lies in, or by its name alone where it lies in none, is listed but not filed (SystemFile), unless allFiles.
     std::vector<std::string> scannedFrom;
     bool allFiles = false;
+    // Keep a shot's files together (the batch tool's --keep-together): the files of one folder that share the name
+    // before its first dot (FindShotCandidates) and are one shot (ChooseShot) go into one folder under one stem.
+    bool keepTogether = false;
     // The progress is reported at most this often, and for the last file always (ProgressPacer); 0 reports each file.
     std::chrono::milliseconds progressEvery{50};
 };

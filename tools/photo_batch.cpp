@@ -2,8 +2,8 @@
 //
 // Files every file beneath SOURCE into year/month folders under SAVE, exactly as the window does after a drop of
 // SOURCE, a choice of SAVE and a press of the start button. For scripts, benchmarks and large libraries: needs no
-// display. Options: --dry-run, --move, --report FILE, --no-month-folders, --jobs N, --video-dates, --all-files, --help,
-// --version.
+// display. Options: --dry-run, --move, --report FILE, --no-month-folders, --jobs N, --video-dates, --keep-together,
+// --all-files, --help, --version.
 // The run is the window's (RunFiling), given the options from the arguments; its events become the tool's lines and
 // report rows in the tool's own sink (tools/batch_tool_sink.h).
 //
@@ -53,7 +53,7 @@ constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
     "usage: quorrin-photo-batch [--dry-run] [--move] [--report FILE] [--no-month-folders] [--jobs N]\n"
-    "                           [--video-dates] [--all-files] SOURCE SAVE\n"
+    "                           [--video-dates] [--keep-together] [--all-files] SOURCE SAVE\n"
     "       quorrin-photo-batch --undo REPORT [--dry-run] [--report FILE]\n"
     "       quorrin-photo-batch --help | --version\n"
     "\n"
@@ -100,6 +100,12 @@ constexpr const char* kUsage =
     "                      year and month folders it leaves empty go; a file that cannot be put back so is kept\n"
     "                      and named (exit status 1). With --dry-run only says what it would do; with --report\n"
     "                      writes a row for each row undone\n"
+    "  --keep-together     keep a shot's files together: the files of one folder whose names share the part\n"
+    "                      before the first dot (a RAW and its JPEG, .xmp, .aae, .thm, .wav sidecars, a Live\n"
+    "                      Photo's .mov) go into one folder under one name, each with its own extension part,\n"
+    "                      dated by the picture with an EXIF date (else a video's own date with --video-dates,\n"
+    "                      else the earliest file times); files whose EXIF dates lie more than 3 s apart are\n"
+    "                      filed each by itself\n"
     "  --all-files         file the files that only a system keeps too\n"
     "  --help              show this text\n"
     "  --version           show the version\n"
@@ -124,6 +130,7 @@ struct Arguments {
     bool videoDates = false;
     std::string undo;  // the report of the run to undo
     bool allFiles = false;
+    bool keepTogether = false;
 };
 
 constexpr std::size_t kMostJobs = 64;
@@ -302,6 +309,8 @@ int main(int argc, char** argv)
             arguments.videoDates = true;
         } else if (argument == "--all-files") {
             arguments.allFiles = true;
+        } else if (argument == "--keep-together") {
+            arguments.keepTogether = true;
         } else if (argument == "--report" || argument.rfind("--report=", 0) == 0) {
             if (argument == "--report") {
                 if (i + 1 >= count) {
@@ -422,6 +431,7 @@ int main(int argc, char** argv)
     options.videoDates = arguments.videoDates;
     options.scannedFrom = {arguments.source};
     options.allFiles = arguments.allFiles;
+    options.keepTogether = arguments.keepTogether;
     options.threads =
         arguments.jobs != 0 ? arguments.jobs : quorrin::DefaultThreadCount({arguments.source, arguments.save});
     quorrin::GdipImage image;

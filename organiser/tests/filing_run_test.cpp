@@ -382,6 +382,88 @@ TEST_P(RunFilingOverEitherList, ListsTheFilesOnlyASystemKeepsButFilesThemOnlyWhe
     EXPECT_EQ(run.File({files[1]}, run.temp.Text() + "/Trash").filed, 1u);
 }
 
+// With keepTogether a shot's files go into one folder under one stem, dated by its best member; files that merely
+// share a name are filed each by itself; a name another content holds numbers the whole shot; a second run adds
+// nothing. The same tree on one thread and on four.
+TEST_P(RunFilingOverEitherList, KeepsAShotsFilesTogetherUnderOneStem)
+{
+    const auto picture = [&](const char* name, const char* date, const char* model, int shade) {
+        return testing::WriteExifPicture(run.temp, std::string("card/") + name, {date, model}, shade);
+    };
+    const auto other = [&](const char* name, const char* content, const char* written) {
+        const std::string path = run.temp.WriteFile(std::string("card/") + name, content);
+        testing::SetLastWriteTime(path, written);
+        return path;
+    };
+    const std::vector<std::string> files = {
+        picture("DSC_0003.JPG", "2019:05:04 13:02:11", "A", 10),        // another camera's, taken apart
+        picture("DSC_0003.RW2", "2019:05:04 13:02:30", "B", 20),        //
+        picture("IMG_0001.CR2", "2008:05:30 15:56:01", "Canon", 30),    // a RAW, its JPEG and their sidecars
+        other("IMG_0001.CR2.xmp", "<xmp/>", "2025-01-05 08:00:00"),     //
+        picture("IMG_0001.JPG", "2008:05:30 15:56:01", "Canon", 40),    //
+        other("IMG_0001.xmp", "<xmp 2/>", "2025-01-05 08:00:00"),       //
+        picture("IMG_0004.HEIC", "2016:09:01 10:00:00", "iPhone", 50),  // its JPEG's name is held: both _2
+        picture("IMG_0004.JPG", "2016:09:01 10:00:00", "iPhone", 60),   //
+        other("MVI_0002.AVI", "clip", "2024-03-02 10:00:00"),           // a clip dated by its thumbnail
+        picture("MVI_0002.THM", "2009:01:02 03:04:05", "Canon", 70),    //
+        other("notes.txt", "notes", "2024-03-02 10:00:00"),             // alone
+    };
+    run.temp.WriteFile("Sorted/2016/09/20160901_100000_iPhone_F480AFAF.JPG", "someone else's");
+    run.options.keepTogether = true;
+    RecordingEvents events;
+    const RunTally tally = run.File(files, events);
+
+    EXPECT_EQ(tally.filed, files.size());
+    EXPECT_EQ(run.Filed(), (std::vector<std::string>{
+                               "2008/05/20080530_155601_Canon_84EA5B20.CR2",
+                               "2008/05/20080530_155601_Canon_84EA5B20.CR2.xmp",
+                               "2008/05/20080530_155601_Canon_84EA5B20.JPG",
+                               "2008/05/20080530_155601_Canon_84EA5B20.xmp",
+                               "2009/01/20090102_030405_Canon_C67AAD24.AVI",
+                               "2009/01/20090102_030405_Canon_C67AAD24.THM",
+                               "2016/09/20160901_100000_iPhone_F480AFAF.JPG",
+                               "2016/09/20160901_100000_iPhone_F480AFAF_2.HEIC",
+                               "2016/09/20160901_100000_iPhone_F480AFAF_2.JPG",
+                               "2019/05/20190504_130211_A_D13CA969.JPG",
+                               "2019/05/20190504_130230_B_AC2748D5.RW2",
+                               "2024/03/20240302_100000_2694521B.txt",
+                           }));
+    ASSERT_EQ(events.files.size(), files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(events.files[i].source, files[i]);  // side by side in the list: list order
+        EXPECT_EQ(events.files[i].position, i + 1);
+    }
+    EXPECT_EQ(events.files[3].dateSource, DateSource::Exif);  // a sidecar takes its shot's date source
+    EXPECT_EQ(events.files[8].dateSource, DateSource::Exif);
+
+    const RunTally again = run.File(files, run.save);
+    EXPECT_EQ(again.alreadyThere, files.size());
+    EXPECT_EQ(run.Filed().size(), 12u);
+}
+
+// A shot whose members lie apart in the list (their names differ in case) is filed as one at the place of its first
+// member; the progress counts the files done.
+TEST_P(RunFilingOverEitherList, FilesAShotWhoseMembersLieApartAtThePlaceOfTheFirst)
+{
+    const std::vector<std::string> files = {
+        testing::WriteExifPicture(run.temp, "card/IMG_0009.JPG", {"2019:05:04 13:02:11", "Cam"}, 10),
+        testing::WriteExifPicture(run.temp, "card/IMG_0010.JPG", {"2019:05:04 13:05:00", "Cam"}, 20),
+        run.temp.WriteFile("card/img_0009.xmp", "<xmp/>"),
+    };
+    run.options.keepTogether = true;
+    RecordingEvents events;
+    run.File(files, events);
+
+    ASSERT_EQ(events.files.size(), 3u);
+    EXPECT_EQ(events.files[0].source, files[0]);
+    EXPECT_EQ(events.files[1].source, files[2]);
+    EXPECT_EQ(events.files[1].position, 3u);
+    EXPECT_EQ(events.files[2].source, files[1]);
+    EXPECT_EQ(events.lines,
+              (std::vector<std::string>{"started 3", "progress 1/3", "progress 2/3", "progress 3/3", "ended"}));
+    EXPECT_EQ(testing::FilesBelow(run.save)[1], "2019/05/20190504_130211_Cam_8A31D312.xmp");
+}
+
 TEST(RunFiling, MakesATargetFolderAgainThatWentAwayDuringTheRun)
 {
     Filing run;

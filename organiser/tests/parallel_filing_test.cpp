@@ -49,6 +49,10 @@ public:
             }
         }
     }
+    bool HoldsOtherContent(const std::string&, const OpenedSource*, const FilingTarget&, long, bool) override
+    {
+        return false;
+    }
     bool IsDryRun() const override { return false; }
 
     std::set<std::string> Placed() const
@@ -206,6 +210,10 @@ public:
         placed_.insert(source);
         changed_.notify_all();
         return {PlacementOutcome::Placed, target.Path(), {}};
+    }
+    bool HoldsOtherContent(const std::string&, const OpenedSource*, const FilingTarget&, long, bool) override
+    {
+        return false;
     }
     bool IsDryRun() const override { return false; }
 

@@ -95,6 +95,60 @@ TEST(PhotoBatchTool, ListsSystemFilesButFilesThemOnlyWithAllFiles)
     }
 }
 
+// A card's shots filed with --keep-together: every sidecar and pair beside its photo under one stem, the system files
+// left out; one thread and four give the same tree and report, a second run adds nothing, and the dry run plans it.
+TEST(PhotoBatchTool, KeepsEveryShotTogetherAlikeOnAnyNumberOfThreads)
+{
+    TempDir dir;
+    const auto picture = [&](const char* name, const char* date) {
+        return quorrin::testing::WriteJpeg(dir, std::string("card/DCIM/") + name,
+                                           {{"Exif.Photo.DateTimeOriginal", std::string(date) + '\0'},
+                                            {"Exif.Image.Model", std::string("Canon EOS 40D\0", 14)}});
+    };
+    picture("IMG_0002.CR2", "2008:05:30 15:56:01");
+    picture("IMG_0002.JPG", "2008:05:30 15:56:01");
+    picture("IMG_0007.JPG", "2015:07:04 12:00:00");
+    for (const char* sidecar : {"card/DCIM/IMG_0002.xmp", "card/DCIM/IMG_0007.AAE", "card/DCIM/._IMG_0002.JPG"}) {
+        SetLastWrite(dir.WriteFile(sidecar, sidecar), 2024, 3, 1, 10, 0, 0);
+    }
+    const std::string source = dir.Text() + "/card";
+    std::vector<std::vector<std::string>> trees;
+    std::vector<std::string> reports;
+    for (const char* jobs : {"1", "4"}) {
+        const std::string save = dir.Text() + "/sorted" + jobs;
+        const std::string report = dir.Text() + "/report" + jobs + ".csv";
+        const Outcome outcome = RunTool(dir, {"--keep-together", "--jobs", jobs, "--report", report, source, save});
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        trees.push_back(quorrin::testing::FilesBelow(save));
+        std::string rows = ReadFile(report);
+        for (std::size_t at; (at = rows.find(save)) != std::string::npos;) {
+            rows.replace(at, save.size(), "SAVE");
+        }
+        reports.push_back(rows);
+    }
+    EXPECT_EQ(trees[0], (std::vector<std::string>{
+                            "2008/05/20080530_155601_Canon EOS 40D_1DE30A9A.CR2",
+                            "2008/05/20080530_155601_Canon EOS 40D_1DE30A9A.JPG",
+                            "2008/05/20080530_155601_Canon EOS 40D_1DE30A9A.xmp",
+                            "2015/07/20150704_120000_Canon EOS 40D_6D89FE15.AAE",
+                            "2015/07/20150704_120000_Canon EOS 40D_6D89FE15.JPG",
+                        }));
+    EXPECT_EQ(trees[1], trees[0]);
+    EXPECT_EQ(reports[1], reports[0]);
+    EXPECT_NE(reports[0].find("/DCIM/IMG_0002.xmp,SAVE/2008/05/20080530_155601_Canon EOS 40D_1DE30A9A.xmp,filed,exif"),
+              std::string::npos)
+        << reports[0];
+
+    const Outcome again = RunTool(dir, {"--keep-together", source, dir.Text() + "/sorted1"});
+    EXPECT_NE(again.out.find("Filed 0, failed 0"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find("already there 5"), std::string::npos) << again.out;
+    const Outcome planned = RunTool(dir, {"--keep-together", "--dry-run", source, dir.Text() + "/planned"});
+    EXPECT_NE(planned.out.find("/DCIM/IMG_0007.AAE -> " + dir.Text() +
+                               "/planned/2015/07/20150704_120000_Canon EOS 40D_6D89FE15.AAE (would be filed)"),
+              std::string::npos)
+        << planned.out;
+}
+
 // With --video-dates a video is filed by the date and model it recorded, as a picture by its EXIF date and model; a
 // video without a usable date, and every video without the option, by its file times. The report says where each
 // file's date came from. In Berlin (summer time) and in Shanghai (none): only UTC times move with the zone.
