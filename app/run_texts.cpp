@@ -79,7 +79,7 @@ std::string CopyFailureLines(const std::string& source, const PlacementResult& r
     } else if (saveFolder.empty()) {
         reason = Text(QT_TRANSLATE_NOOP("RunTexts", "没有指定保存目录"));
     } else {
-        reason = Text(QT_TRANSLATE_NOOP("RunTexts", "照片里的拍摄日期不能用作文件夹名或文件名"));
+        reason = Text(QT_TRANSLATE_NOOP("RunTexts", "文件名里有路径分隔符，不能用作整理后的文件名"));
     }
     if (result.target.empty()) {
         // It could not be read at all: no target was chosen.

@@ -91,7 +91,7 @@ FilingTarget TargetOf(const DatedModel& dated, const std::string& checksum, cons
     if (layout.saveFolder.empty()) {
         target.refusal = Refusal::NoSaveFolder;
     } else if (climbs || !IsPlainFileName(FiledName(target.stem, 1, target.extension))) {
-        target.refusal = Refusal::UnusableDate;
+        target.refusal = Refusal::UnusableName;
     }
     return target;
 }

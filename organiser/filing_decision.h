@@ -42,7 +42,7 @@ bool NeedsFileTimes(std::string_view dateTaken, std::string_view videoDate = {})
 // the model the picture's, else the video's, either cleaned by ModelText. The year is its first four characters, the
 // month the text between its first two "-", so the folders are always digits but where a file's times could not be
 // read (empty pieces then only double a separator). A name that would hold a separator (an extension with a "\\")
-// refuses the file (UnusableDate), as does a year or month piece that would; an empty save folder refuses every file
+// refuses the file (UnusableName), as does a year or month piece that would; an empty save folder refuses every file
 // (NoSaveFolder).
 FilingTarget ChooseTarget(std::string_view sourcePath, const FileFacts& facts, const FilingLayout& layout);
 

@@ -17,7 +17,7 @@ enum class DateSource {
 enum class Refusal {
     None,
     NoSaveFolder,  // there is no folder to file below
-    UnusableDate,  // the year or month piece, or the name, would lead out of the year or month folder
+    UnusableName,  // the name (an extension with a "\\") would lead out of the year or month folder
 };
 
 // The place chosen for one file: folder + stem + "." + extension, or stem + "_2", "_3", ... where another content

@@ -131,8 +131,8 @@
         <translation>no save folder was chosen</translation>
     </message>
     <message>
-        <source>照片里的拍摄日期不能用作文件夹名或文件名</source>
-        <translation>the date in the picture cannot be used in a folder or file name</translation>
+        <source>文件名里有路径分隔符，不能用作整理后的文件名</source>
+        <translation>the file name holds a path separator and cannot be used for the filed name</translation>
     </message>
     <message>
         <source>复制失败提示：%1 ----&gt; %2</source>

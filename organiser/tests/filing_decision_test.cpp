@@ -108,7 +108,7 @@ TEST(ChooseTarget, NamesEachFileAsTheDateModelChecksumAndOptionRulesMakeIt)
          Facts("", "", "2020-03-01 09:15:00", "2020-02-28 18:40:05"), 1, "2020/02/20200228_184005_6AE43A0C"},
         // Refused: a name that would hold a separator.
         {"an extension that holds a backslash", "/DCIM/IMG_0001.j\\pg", Facts("2019:05:04 13:02:11", "Cam"), 1,
-         "2019/05/20190504_130211_Cam_53508458.j\\pg", Refusal::UnusableDate},
+         "2019/05/20190504_130211_Cam_53508458.j\\pg", Refusal::UnusableName},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
