@@ -3,7 +3,8 @@
 // below the save folder, under a name that every file system takes: no separator in a piece, nothing FAT, exFAT or
 // NTFS refuse, nothing malformed, no dot or space at the end of a folder or of the name, and within the longest name
 // with room for a number where the date and the extension leave it. The placement key is the same for names that
-// differ only in case.
+// differ only in case. Whatever the dates hold, the folders are a year (and a month) of digits: a date that is no real
+// date and time goes by the file times.
 
 #include "fuzz/fuzz_bodies.h"
 #include "fuzz/input_bytes.h"
@@ -63,6 +64,12 @@ void FiledName(const std::uint8_t* data, std::size_t size)
         const std::string_view within = std::string_view(target.folder).substr(6);
         const std::size_t separators = static_cast<std::size_t>(std::count(within.begin(), within.end(), '/'));
         Check(separators == (monthFolders == 1 ? 2u : 1u), "one folder level per piece");
+        const auto digits = [](std::string_view piece) {
+            return std::all_of(piece.begin(), piece.end(), [](char c) { return c >= '0' && c <= '9'; });
+        };
+        Check(within.size() == (monthFolders == 1 ? 8u : 5u) && digits(within.substr(0, 4)) &&
+                  (monthFolders != 1 || digits(within.substr(5, 2))),
+              "a year (and month) folder of digits");
         const std::string leaf = target.stem + (target.extension.empty() ? "" : "." + target.extension);
         Check(leaf.find('/') == std::string::npos, "no separator in the name");
         CheckFitPiece(target.stem, "a stem every file system takes");

@@ -95,6 +95,9 @@ TEST(IsFiledOutput, TellsTheOrganisersOwnCopiesInTheSaveFolderFromEveryOtherFile
         {"/p/Pictures/2019/05/20190504_130211_C038B450.JPG", "/p/Pictures//", true},
         {"/2019/05/20190504_130211_C038B450.JPG", "/", true},
         {"lib/Sorted/2019/05/20190504_130211_C038B450.JPG", "lib/Sorted", true},
+        // A shot's members: extensions with dots of their own, numbered together.
+        {"/p/Pictures/2008/05/20080530_155601_Canon_84EA5B20.CR2.xmp", "/p/Pictures", true},
+        {"/p/Pictures/2008/05/20080530_155601_Canon_84EA5B20_2.CR2.xmp", "/p/Pictures", true},
 
         // The user's own files, also in the year and month folders: filed.
         {"/p/Pictures/Import/IMG_0001.JPG", "/p/Pictures", false},
@@ -119,6 +122,7 @@ TEST(IsFiledOutput, TellsTheOrganisersOwnCopiesInTheSaveFolderFromEveryOtherFile
         {"/p/Pictures/2019/05/20190504_130211_.JPG", "/p/Pictures", false},
         {"/p/Pictures/2019/05/20190504_130211_", "/p/Pictures", false},
         {"/p/Pictures/2019/05/20190504_130211_Cam_holiday_02.JPG", "/p/Pictures", false},
+        {"/p/Pictures/2019/05/20190504_130211_Cam_holiday.C038B450.JPG", "/p/Pictures", false},
         {"/p/Pictures/19/05/19190504_130211_C038B450.JPG", "/p/Pictures", false},
         {"/p/Pictures/2019/5/20190504_130211_C038B450.JPG", "/p/Pictures", false},
 
