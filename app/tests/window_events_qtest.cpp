@@ -75,6 +75,7 @@ private slots:
                 jobFiles_ = run.files;
                 jobSaveFolder_ = run.options.layout.saveFolder;
                 jobFoldersNotRead_ = run.foldersNotRead;
+                jobScannedFrom_ = run.options.scannedFrom;
             }
             while (!stopRequested.load() && !release_.load()) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -277,6 +278,8 @@ private slots:
         {
             std::lock_guard lock(mutex_);
             QCOMPARE(jobFoldersNotRead_, (std::vector<quorrin::UnreadableFolder>{{"/card/locked", EACCES}}));
+            // The run knows what its list was scanned from: the files only a system keeps below it stay out.
+            QCOMPARE(jobScannedFrom_, (std::vector<std::string>{"/camera", "/card/locked"}));
         }
         const QString summary = window_->标签_运行摘要->text();
         QVERIFY2(summary.startsWith(QStringLiteral("整理结束，但有 1 个文件夹无法读取。共 2 个文件")),
@@ -287,6 +290,7 @@ private slots:
         QTRY_VERIFY(!events_->BatchActive());
         std::lock_guard lock(mutex_);
         QVERIFY(jobFoldersNotRead_.empty());
+        QCOMPARE(jobScannedFrom_, std::vector<std::string>{"/camera"});
     }
 
     // Closing the window while a run goes on asks first: kept open, the run goes on; confirmed, the window closes
@@ -402,6 +406,7 @@ private:
     std::vector<std::string> jobFiles_;
     std::string jobSaveFolder_;
     std::vector<quorrin::UnreadableFolder> jobFoldersNotRead_;
+    std::vector<std::string> jobScannedFrom_;
 };
 
 QTEST_MAIN(WindowEventsTest)
