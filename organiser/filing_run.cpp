@@ -11,6 +11,7 @@
 #include <climits>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 namespace quorrin {
 
@@ -39,6 +40,9 @@ void RunTally::Add(const FileResult& file)
             break;
         case PlacementOutcome::SystemFile:
             ++systemFiles;
+            break;
+        case PlacementOutcome::Duplicate:
+            ++duplicates;
             break;
         case PlacementOutcome::Refused:
         case PlacementOutcome::Failed:
@@ -189,7 +193,32 @@ RunTally RunOver(const List& files, const RunOptions& options, GdipImage& image,
             return !job.isSystemFile || !job.isSystemFile(path);
         });
     }
-    job.filed = [&](const FileResult& file) {
+    DuplicateFinder duplicates;
+    if (options.skipDuplicates) {
+        duplicates.Prepare(saveFolder, job.pathAt, job.count);
+        job.duplicates = &duplicates;
+    }
+    // The targets of the files that later files of the list duplicate, to name them in those files' results. (Where a
+    // shot filed together puts a later file first, the earlier file's own path is named.)
+    std::unordered_map<std::size_t, std::string> copiesMatched;
+    job.filed = [&](const FileResult& handed) {
+        const FileResult* result = &handed;
+        FileResult named;
+        if (handed.duplicateOf != 0) {
+            named = handed;
+            const auto matched = copiesMatched.find(handed.duplicateOf);
+            if (matched != copiesMatched.end()) {
+                named.placement.target = matched->second;
+            } else {
+                std::string scratch;
+                named.placement.target = PathAt(files, handed.duplicateOf - 1, scratch);
+            }
+            result = &named;
+        }
+        if (job.duplicates != nullptr && duplicates.IsMatched(handed.position - 1)) {
+            copiesMatched[handed.position] = handed.placement.target;
+        }
+        const FileResult& file = *result;
         tally.Add(file);
         events.FileDone(file);
         // The files done so far: a shot's members may come before files that precede them in the list.

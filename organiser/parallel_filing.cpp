@@ -164,6 +164,15 @@ void Settle(const ParallelFilingJob& job, FileWork& work)
         work.examined.source.file = FileDescriptor();
         return;
     }
+    if (job.duplicates != nullptr) {
+        const DuplicateFinder::Match match = job.duplicates->Find(file.position - 1, work.examined.source, work.target);
+        if (match.found) {
+            file.placement = {PlacementOutcome::Duplicate, match.filed, {}};
+            file.duplicateOf = match.earlier == SIZE_MAX ? 0 : match.earlier + 1;
+            work.examined.source.file = FileDescriptor();
+            return;
+        }
+    }
     work.key = PlacementGroupKey(work.target);
     work.toBePlaced = true;
 }
@@ -174,6 +183,7 @@ bool Examine(const ParallelFilingJob& job, GdipImage& image, const SkipTest& ski
     FileResult& file = work.file;
     work.toBePlaced = false;
     file.dateSource = DateSource::None;
+    file.duplicateOf = 0;
     if (job.isSystemFile && job.isSystemFile(file.source)) {
         file.placement = {PlacementOutcome::SystemFile, file.source, {}};
         return false;

@@ -14,6 +14,7 @@
 // time.
 
 #include "imaging/gdip_image.h"
+#include "organiser/duplicate_finder.h"
 #include "organiser/file_examination.h"
 #include "organiser/filing_decision.h"
 #include "organiser/placers.h"
@@ -58,6 +59,9 @@ struct ParallelFilingJob {
     // True for a file that is not filed after all once its facts and target are known (Skipped likewise). Called on
     // any thread, several at once.
     std::function<bool(const std::string& path, const FileFacts& facts, const FilingTarget& target)> skipAsFiled;
+    // Prepared for this list: a file whose content it finds filed or earlier in the list is a Duplicate, not placed.
+    // Null to file every file.
+    const DuplicateFinder* duplicates = nullptr;
     // Called for every file the run went through, in filing order, on one thread at a time (any of the filing threads).
     std::function<void(const FileResult& file)> filed;
 };

@@ -41,6 +41,8 @@ enum class PlacementOutcome {
                                   // source, once that copy stood on its disk
     Skipped,            // one of the organiser's own copies, already in the save folder: it is left where it is
     SystemFile,         // a file that only a system keeps on a disk (IsSystemFile): listed, not filed
+    Duplicate,          // its content is filed already under another name, or by an earlier file of the run (a run
+                        // that skips duplicates): it is left where it is; `target` names that copy
     FiledOriginalKept,  // moved as a copy: the copy is whole at the target, but the original could not be removed
                         // (a write-protected card) and stays; `error` says why
     Refused,            // nothing done: no save folder, or the name pieces would lead out of the target folder

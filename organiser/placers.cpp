@@ -27,6 +27,7 @@ bool LeavesAFile(PlacementOutcome outcome)
             return true;
         case PlacementOutcome::Skipped:
         case PlacementOutcome::SystemFile:
+        case PlacementOutcome::Duplicate:
         case PlacementOutcome::Refused:
         case PlacementOutcome::Failed:
         case PlacementOutcome::FolderOnly:

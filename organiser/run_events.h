@@ -29,6 +29,9 @@ struct FileResult {
     std::string source;
     PlacementResult placement;  // its outcome, where it went (or was meant to go) and the system's reason for a failure
     DateSource dateSource = DateSource::None;  // where its target's date came from; None for a file skipped unexamined
+    // A Duplicate of an earlier file of the list: that file's position (the run puts that file's target in
+    // placement.target as it hands the result out); 0 otherwise.
+    std::size_t duplicateOf = 0;
 };
 
 // What a run did, file by file counted by outcome.
@@ -42,6 +45,7 @@ struct RunTally {
     std::size_t originalsRemoved = 0;  // of those, AlreadyThereOriginalRemoved: moves whose content was there already
     std::size_t skipped = 0;           // Skipped: the organiser's own copies, already in the save folder
     std::size_t systemFiles = 0;       // SystemFile: files only a system keeps, listed but not filed
+    std::size_t duplicates = 0;        // Duplicate: content filed already under another name
     std::size_t originalsKept = 0;     // FiledOriginalKept: moves that filed a copy but could not remove the original
     std::error_code originalsKeptBecause;  // why the first of those stayed
     std::size_t failed = 0;                // Failed and Refused, copies and moves alike

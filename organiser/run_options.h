@@ -25,6 +25,9 @@ struct RunOptions {
     bool dryRun = false;
     // Date videos by their own records (the batch tool's --video-dates); the window files them by their file times.
     bool videoDates = false;
+    // Leave a file whose content is filed already (under any name in the save folder's year and month folders, or by
+    // an earlier file of the list) where it is: Duplicate (DuplicateFinder).
+    bool skipDuplicates = false;
     // The threads that file (FileEveryEntry): the run's own and threads - 1 more. The outcome is the same for any
     // number.
     std::size_t threads = 1;

@@ -31,6 +31,9 @@ const char* OutcomeWord(PlacementOutcome outcome, bool planned)
         case PlacementOutcome::SystemFile:
             words = {"system file, not filed", "system file, would not be filed"};
             break;
+        case PlacementOutcome::Duplicate:
+            words = {"duplicate", "is a duplicate"};
+            break;
         case PlacementOutcome::Refused:
         case PlacementOutcome::Failed:
             break;
@@ -46,7 +49,8 @@ const char* OutcomeWord(PlacementOutcome outcome, bool planned)
 
 const char* DateSourceWord(DateSource source, PlacementOutcome outcome)
 {
-    if (outcome == PlacementOutcome::Skipped || outcome == PlacementOutcome::SystemFile) {
+    if (outcome == PlacementOutcome::Skipped || outcome == PlacementOutcome::SystemFile ||
+        outcome == PlacementOutcome::Duplicate) {
         return "";
     }
     switch (source) {

@@ -53,7 +53,8 @@ constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
     "usage: quorrin-photo-batch [--dry-run] [--move] [--report FILE] [--no-month-folders] [--jobs N]\n"
-    "                           [--video-dates] [--keep-together] [--all-files] SOURCE SAVE\n"
+    "                           [--video-dates] [--keep-together] [--all-files]\n"
+    "                           [--skip-duplicates] SOURCE SAVE\n"
     "       quorrin-photo-batch --undo REPORT [--dry-run] [--report FILE]\n"
     "       quorrin-photo-batch --help | --version\n"
     "\n"
@@ -94,6 +95,9 @@ constexpr const char* kUsage =
     "                      time there); a video without a usable one (none, zero, before 1970-01-02, more than\n"
     "                      a day after now) goes by its file times, as every video does without this option.\n"
     "                      Videos read: @VIDEO_KINDS@\n"
+    "  --skip-duplicates   leave a file whose content is filed already (under any name in SAVE's year and\n"
+    "                      month folders, or by an earlier file of the run) where it is: its report row says\n"
+    "                      duplicate and names that copy, and the summary counts them\n"
     "  --undo REPORT       reverse the run that wrote REPORT (with --report): its copies are removed while they\n"
     "                      still hold their sources' content, its moved files go back to their source paths\n"
     "                      where nothing has taken them, originals it removed come back as copies, and the\n"
@@ -131,6 +135,7 @@ struct Arguments {
     std::string undo;  // the report of the run to undo
     bool allFiles = false;
     bool keepTogether = false;
+    bool skipDuplicates = false;
 };
 
 constexpr std::size_t kMostJobs = 64;
@@ -258,6 +263,9 @@ std::string Summary(const quorrin::RunTally& tally, const Arguments& arguments, 
         if (tally.systemFiles > 0) {
             text += "System files, would not be filed: " + count(tally.systemFiles) + systemReason;
         }
+        if (arguments.skipDuplicates) {
+            text += "Duplicates: " + count(tally.duplicates) + " (their content is filed already)\n";
+        }
         return text;
     }
     text = "Filed " + count(tally.filed) + ", failed " + count(tally.failed) + ", in " + time + " s\n";
@@ -271,6 +279,9 @@ std::string Summary(const quorrin::RunTally& tally, const Arguments& arguments, 
     }
     if (tally.systemFiles > 0) {
         text += "System files, not filed: " + count(tally.systemFiles) + systemReason;
+    }
+    if (arguments.skipDuplicates) {
+        text += "Duplicates: " + count(tally.duplicates) + " (their content is filed already, left where they are)\n";
     }
     if (tally.originalsKept > 0) {
         text += "Filed, original kept: " + count(tally.originalsKept) +
@@ -311,6 +322,8 @@ int main(int argc, char** argv)
             arguments.allFiles = true;
         } else if (argument == "--keep-together") {
             arguments.keepTogether = true;
+        } else if (argument == "--skip-duplicates") {
+            arguments.skipDuplicates = true;
         } else if (argument == "--report" || argument.rfind("--report=", 0) == 0) {
             if (argument == "--report") {
                 if (i + 1 >= count) {
@@ -361,7 +374,7 @@ int main(int argc, char** argv)
     if (!arguments.undo.empty()) {
         // Undoing a run takes its report alone: where its files came from and went is in it.
         if (!folders.empty() || arguments.move || !arguments.monthFolders || arguments.videoDates ||
-            arguments.jobs != 0) {
+            arguments.jobs != 0 || arguments.skipDuplicates) {
             return UsageError("--undo takes only --dry-run and --report besides its REPORT");
         }
         return quorrin::UndoReport(
@@ -432,6 +445,7 @@ int main(int argc, char** argv)
     options.scannedFrom = {arguments.source};
     options.allFiles = arguments.allFiles;
     options.keepTogether = arguments.keepTogether;
+    options.skipDuplicates = arguments.skipDuplicates;
     options.threads =
         arguments.jobs != 0 ? arguments.jobs : quorrin::DefaultThreadCount({arguments.source, arguments.save});
     quorrin::GdipImage image;

@@ -421,6 +421,8 @@ const char* OutcomeName(PlacementOutcome outcome)
             return "Skipped";
         case PlacementOutcome::SystemFile:
             return "SystemFile";
+        case PlacementOutcome::Duplicate:
+            return "Duplicate";
         case PlacementOutcome::Refused:
             return "Refused";
         case PlacementOutcome::Failed:

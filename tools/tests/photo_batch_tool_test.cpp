@@ -661,6 +661,69 @@ TEST(PhotoBatchTool, MovesFilesAndRemovesTheOriginalOfOneWhoseContentIsAlreadyFi
     EXPECT_EQ(ReadFile(tree.save + "/2019/05/20190504_130211_C038B450.JPG"), "picture bytes");
 }
 
+// With --skip-duplicates a content is filed once: the same picture under other names (a phone backup's copy, a renamed
+// one) and a picture filed before under another name are duplicates naming that copy, whatever the job count; a burst
+// of pictures that differ in a byte is filed whole; and a second run with other options adds nothing.
+TEST(PhotoBatchTool, SkipsDuplicatesByContentWhateverTheirNames)
+{
+    TempDir dir;
+    std::string picture(40000, 'p');
+    for (std::size_t i = 0; i < picture.size(); ++i) {
+        picture[i] = static_cast<char>(i * 31 % 251);
+    }
+    const std::string first = dir.WriteFile("camera/a/IMG_0001.JPG", picture);
+    dir.WriteFile("camera/b/IMG_0001(1).JPG", picture);
+    dir.WriteFile("camera/b/renamed.JPG", picture);
+    // The burst: one byte differs, at the start, in the middle or at the end.
+    for (const std::size_t at : {std::size_t{0}, picture.size() / 2, picture.size() - 1}) {
+        std::string shot = picture;
+        shot[at] ^= 0x5a;
+        dir.WriteFile("camera/burst/IMG_" + std::to_string(at) + ".JPG", shot);
+    }
+    const std::string holiday = dir.WriteFile("camera/c/holiday.JPG", "filed before under another name");
+    for (const auto& entry : fs::recursive_directory_iterator(dir.Path() / "camera")) {
+        if (entry.is_regular_file()) {
+            SetLastWrite(entry.path().string(), 2019, 5, 4, 13, 2, 11);
+        }
+    }
+    std::map<std::string, std::string> reports;
+    for (const char* jobs : {"1", "4"}) {
+        SCOPED_TRACE(std::string(jobs) + " jobs");
+        const std::string save = dir.Text() + "/sorted" + jobs;
+        const std::string filedBefore = dir.WriteFile(
+            "sorted" + std::string(jobs) + "/2018/01/20180101_000000_1234ABCD.JPG", "filed before under another name");
+        const std::string report = dir.Text() + "/report" + jobs + ".csv";
+        const Outcome outcome =
+            RunTool(dir, {"--skip-duplicates", "--jobs", jobs, "--report", report, dir.Text() + "/camera", save});
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_NE(outcome.out.find("Filed 4, failed 0"), std::string::npos) << outcome.out;
+        EXPECT_NE(outcome.out.find("Duplicates: 3"), std::string::npos) << outcome.out;
+        const std::string text = ReadFile(report);
+        const std::string firstTarget = save + "/2019/05/20190504_130211_" + "C038B450.JPG";
+        EXPECT_NE(text.find(dir.Text() + "/camera/b/IMG_0001(1).JPG," + firstTarget + ",duplicate,"), std::string::npos)
+            << text;
+        EXPECT_NE(text.find(dir.Text() + "/camera/b/renamed.JPG," + firstTarget + ",duplicate,"), std::string::npos)
+            << text;
+        EXPECT_NE(text.find(holiday + "," + filedBefore + ",duplicate,"), std::string::npos) << text;
+        EXPECT_EQ(quorrin::testing::FilesBelow(save).size(), 5u) << "the picture, the burst of 3, the earlier file";
+        EXPECT_EQ(ReadFile(firstTarget), picture);
+        std::string shown = text;
+        for (std::size_t at; (at = shown.find(save)) != std::string::npos;) {
+            shown.replace(at, save.size(), "SAVE");
+        }
+        reports[jobs] = shown;
+
+        // Month folders off: every content is filed already.
+        const Outcome again = RunTool(dir, {"--skip-duplicates", "--no-month-folders", dir.Text() + "/camera", save});
+        EXPECT_EQ(again.status, 0) << again.err;
+        EXPECT_NE(again.out.find("Filed 0, failed 0"), std::string::npos) << again.out;
+        EXPECT_NE(again.out.find("Duplicates: 7"), std::string::npos) << again.out;
+        EXPECT_EQ(quorrin::testing::FilesBelow(save).size(), 5u);
+    }
+    EXPECT_EQ(reports["1"], reports["4"]);
+    EXPECT_EQ(ReadFile(first), picture);
+}
+
 TEST(PhotoBatchTool, ReportsEveryFileWithRfc4180Quoting)
 {
     TempDir dir;
