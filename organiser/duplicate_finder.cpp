@@ -6,13 +6,20 @@
 #include "platform/file_system.h"
 
 #include <map>
+#include <system_error>
+#include <thread>
 
 namespace quorrin {
 namespace {
 
-// Of the entries of one size, each is compared with this many distinct contents before it at most: beyond, it is
-// taken for distinct (filed, as without the option), so that a thousand files of one size cost no million reads.
+// Of the entries of one size and one print of their first bytes, each is compared with this many distinct contents
+// before it at most: beyond, it is taken for distinct (filed, as without the option), so that a thousand files that
+// differ only late cost no million reads.
 constexpr std::size_t kMostContentsCompared = 32;
+
+// Up to this many filed files of one size are compared with a source one by one; more are sorted by the prints of
+// their first bytes before the run.
+constexpr std::size_t kFewFiled = 8;
 
 bool AllDigits(const std::string& name, std::size_t count)
 {
@@ -51,6 +58,21 @@ bool SameContent(const std::string& a, const std::string& b, std::int64_t size)
     return first.IsOpen() && second.IsOpen() && CompareFileContents(first, second, size) == ContentMatch::Same;
 }
 
+// A print of a file's first bytes (FNV-1a of up to 4 KiB): files whose prints differ differ; those whose prints agree
+// are compared whole. 0 for a file that cannot be read (taken for distinct by the comparison then).
+std::uint64_t HeadPrint(const FileDescriptor& file)
+{
+    char head[4096];
+    const std::int64_t read = file.IsOpen() ? ReadUpToAt(file, 0, head, sizeof head) : -1;
+    std::uint64_t print = 14695981039346656037ull;
+    for (std::int64_t i = 0; i < read; ++i) {
+        print = (print ^ static_cast<unsigned char>(head[i])) * 1099511628211ull;
+    }
+    return read < 0 ? 0 : print;
+}
+
+std::uint64_t HeadPrint(const std::string& path) { return HeadPrint(OpenForReading(path)); }
+
 // Whether `path` is one of the names the placement tries for `target` (stem, stem_2, ...): there, a file with the
 // source's content is found by the placement itself (already there).
 bool AtItsOwnNames(const std::string& path, const FilingTarget& target)
@@ -77,33 +99,51 @@ bool AtItsOwnNames(const std::string& path, const FilingTarget& target)
 void DuplicateFinder::Prepare(const std::string& saveFolder,
                               const std::function<void(std::size_t, std::string&)>& pathAt, std::size_t count)
 {
+    // The library's filed files by size, on a thread of their own while this one reads the sizes of the list.
     filedBySize_.clear();
-    const auto note = [&](const std::string& path) {
-        FileStatus status;
-        if (IsFiledOutput(path, saveFolder) && StatusOfEntry(path, status) &&
-            status.kind == FileStatus::Kind::Regular) {
-            filedBySize_[status.size].push_back(path);
+    const auto walkLibrary = [this, &saveFolder] {
+        const auto note = [&](const std::string& path) {
+            FileStatus status;
+            if (IsFiledOutput(path, saveFolder) && StatusOfEntry(path, status) &&
+                status.kind == FileStatus::Kind::Regular) {
+                filedBySize_[status.size].paths.push_back(path);
+            }
+        };
+        // The year folders, their files (without month folders) and their month folders' files.
+        EachEntry(saveFolder, [&](const FoundEntry& year) {
+            if (!year.isDirectory || !AllDigits(year.name, 4)) {
+                return;
+            }
+            const std::string yearFolder = Joined(saveFolder, year.name);
+            EachEntry(yearFolder, [&](const FoundEntry& entry) {
+                const std::string path = Joined(yearFolder, entry.name);
+                if (!entry.isDirectory) {
+                    note(path);
+                } else if (AllDigits(entry.name, 2)) {
+                    EachEntry(path, [&](const FoundEntry& file) {
+                        if (!file.isDirectory) {
+                            note(Joined(path, file.name));
+                        }
+                    });
+                }
+            });
+        });
+        // Where many filed files share a size (a camera's raw files), a source is compared with those whose first
+        // bytes agree with its own only.
+        for (auto& [size, filed] : filedBySize_) {
+            if (filed.paths.size() > kFewFiled) {
+                for (std::size_t k = 0; k < filed.paths.size(); ++k) {
+                    filed.byPrint[HeadPrint(filed.paths[k])].push_back(k);
+                }
+            }
         }
     };
-    // The year folders, their files (without month folders) and their month folders' files.
-    EachEntry(saveFolder, [&](const FoundEntry& year) {
-        if (!year.isDirectory || !AllDigits(year.name, 4)) {
-            return;
-        }
-        const std::string yearFolder = Joined(saveFolder, year.name);
-        EachEntry(yearFolder, [&](const FoundEntry& entry) {
-            const std::string path = Joined(yearFolder, entry.name);
-            if (!entry.isDirectory) {
-                note(path);
-            } else if (AllDigits(entry.name, 2)) {
-                EachEntry(path, [&](const FoundEntry& file) {
-                    if (!file.isDirectory) {
-                        note(Joined(path, file.name));
-                    }
-                });
-            }
-        });
-    });
+    std::thread library;
+    try {
+        library = std::thread(walkLibrary);
+    } catch (const std::system_error&) {
+        walkLibrary();  // no thread to be had: one after the other
+    }
 
     // The entries of the list by size; of those that share one, the first earlier entry with each one's content.
     earlierCopy_.assign(count, SIZE_MAX);
@@ -119,9 +159,14 @@ void DuplicateFinder::Prepare(const std::string& saveFolder,
     }
     std::string other;
     for (const auto& [size, entries] : bySize) {
-        std::vector<std::size_t> distinct;  // the first entry of each content met so far
+        if (entries.size() < 2) {
+            continue;
+        }
+        // Of the entries whose first bytes agree, the first entry of each content met so far.
+        std::unordered_map<std::uint64_t, std::vector<std::size_t>> distinctByPrint;
         for (const std::size_t index : entries) {
             pathAt(index, path);
+            std::vector<std::size_t>& distinct = distinctByPrint[HeadPrint(path)];
             bool matched = false;
             for (std::size_t k = 0; k < distinct.size() && k < kMostContentsCompared && !matched; ++k) {
                 pathAt(distinct[k], other);
@@ -136,6 +181,9 @@ void DuplicateFinder::Prepare(const std::string& saveFolder,
             }
         }
     }
+    if (library.joinable()) {
+        library.join();
+    }
 }
 
 DuplicateFinder::Match DuplicateFinder::Find(std::size_t index, const OpenedSource& source,
@@ -147,18 +195,47 @@ DuplicateFinder::Match DuplicateFinder::Find(std::size_t index, const OpenedSour
         match.earlier = earlierCopy_[index];
         return match;
     }
-    const auto candidates = filedBySize_.find(source.status.size);
-    if (candidates == filedBySize_.end()) {
+    const auto sized = filedBySize_.find(source.status.size);
+    if (sized == filedBySize_.end()) {
         return match;
     }
-    for (const std::string& filed : candidates->second) {
-        if (AtItsOwnNames(filed, target)) {
+    const Filed& filed = sized->second;
+    std::uint64_t print = 0;
+    bool printed = false;
+    const auto sourcePrint = [&] {
+        if (!printed) {
+            print = HeadPrint(source.file);
+            printed = true;
+        }
+        return print;
+    };
+    // The candidates: those of the source's print where the filed files of its size were printed, else all of them
+    // (few), each printed as it comes.
+    std::vector<std::size_t> all;
+    const std::vector<std::size_t>* candidates = &all;
+    if (!filed.byPrint.empty()) {
+        const auto same = filed.byPrint.find(sourcePrint());
+        if (same == filed.byPrint.end()) {
+            return match;
+        }
+        candidates = &same->second;
+    } else {
+        for (std::size_t k = 0; k < filed.paths.size(); ++k) {
+            all.push_back(k);
+        }
+    }
+    for (const std::size_t k : *candidates) {
+        const std::string& path = filed.paths[k];
+        if (AtItsOwnNames(path, target)) {
             continue;
         }
-        const FileDescriptor other = OpenForReading(filed);
-        if (other.IsOpen() && CompareFileContents(source.file, other, source.status.size) == ContentMatch::Same) {
+        const FileDescriptor other = OpenForReading(path);
+        if (!other.IsOpen() || (filed.byPrint.empty() && HeadPrint(other) != sourcePrint())) {
+            continue;
+        }
+        if (CompareFileContents(source.file, other, source.status.size) == ContentMatch::Same) {
             match.found = true;
-            match.filed = filed;
+            match.filed = path;
             return match;
         }
     }

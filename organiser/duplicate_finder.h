@@ -1,7 +1,8 @@
 #pragma once
 // Finding the files of a run whose content is filed already under any name (--skip-duplicates), cheaply: sizes
-// first, then the content of the few files that share a size. Nothing of the library is hashed or read but the
-// files of a source's own size.
+// first, then the first bytes of the files that share a size (a camera that writes raw files of one size writes
+// thousands of them), then the whole content of the few whose first bytes agree. Of the library nothing is read but
+// the first bytes of the files of a source's own size.
 
 #include "organiser/filing_target.h"
 #include "organiser/placement_operations.h"
@@ -37,7 +38,12 @@ public:
     bool IsMatched(std::size_t index) const { return index < matched_.size() && matched_[index]; }
 
 private:
-    std::unordered_map<std::int64_t, std::vector<std::string>> filedBySize_;
+    // The filed files of one size; where there are many, their indexes by a print of their first bytes.
+    struct Filed {
+        std::vector<std::string> paths;
+        std::unordered_map<std::uint64_t, std::vector<std::size_t>> byPrint;
+    };
+    std::unordered_map<std::int64_t, Filed> filedBySize_;
     std::vector<std::size_t> earlierCopy_;  // per entry: the first earlier entry with its content, or SIZE_MAX
     std::vector<bool> matched_;             // per entry: some later entry's earlierCopy_
 };

@@ -674,8 +674,13 @@ TEST(PhotoBatchTool, SkipsDuplicatesByContentWhateverTheirNames)
     const std::string first = dir.WriteFile("camera/a/IMG_0001.JPG", picture);
     dir.WriteFile("camera/b/IMG_0001(1).JPG", picture);
     dir.WriteFile("camera/b/renamed.JPG", picture);
-    // The burst: one byte differs, at the start, in the middle or at the end.
-    for (const std::size_t at : {std::size_t{0}, picture.size() / 2, picture.size() - 1}) {
+    // The burst: one byte differs, at the start, in the middle or near the end (a dozen whose first bytes agree, more
+    // than are compared one by one).
+    std::vector<std::size_t> differAt = {0, picture.size() / 2};
+    for (std::size_t k = 1; k <= 10; ++k) {
+        differAt.push_back(picture.size() - k);
+    }
+    for (const std::size_t at : differAt) {
         std::string shot = picture;
         shot[at] ^= 0x5a;
         dir.WriteFile("camera/burst/IMG_" + std::to_string(at) + ".JPG", shot);
@@ -696,7 +701,7 @@ TEST(PhotoBatchTool, SkipsDuplicatesByContentWhateverTheirNames)
         const Outcome outcome =
             RunTool(dir, {"--skip-duplicates", "--jobs", jobs, "--report", report, dir.Text() + "/camera", save});
         EXPECT_EQ(outcome.status, 0) << outcome.err;
-        EXPECT_NE(outcome.out.find("Filed 4, failed 0"), std::string::npos) << outcome.out;
+        EXPECT_NE(outcome.out.find("Filed 13, failed 0"), std::string::npos) << outcome.out;
         EXPECT_NE(outcome.out.find("Duplicates: 3"), std::string::npos) << outcome.out;
         const std::string text = ReadFile(report);
         const std::string firstTarget = save + "/2019/05/20190504_130211_" + "C038B450.JPG";
@@ -705,7 +710,7 @@ TEST(PhotoBatchTool, SkipsDuplicatesByContentWhateverTheirNames)
         EXPECT_NE(text.find(dir.Text() + "/camera/b/renamed.JPG," + firstTarget + ",duplicate,"), std::string::npos)
             << text;
         EXPECT_NE(text.find(holiday + "," + filedBefore + ",duplicate,"), std::string::npos) << text;
-        EXPECT_EQ(quorrin::testing::FilesBelow(save).size(), 5u) << "the picture, the burst of 3, the earlier file";
+        EXPECT_EQ(quorrin::testing::FilesBelow(save).size(), 14u) << "the picture, the burst of 12, the earlier file";
         EXPECT_EQ(ReadFile(firstTarget), picture);
         std::string shown = text;
         for (std::size_t at; (at = shown.find(save)) != std::string::npos;) {
@@ -717,8 +722,8 @@ TEST(PhotoBatchTool, SkipsDuplicatesByContentWhateverTheirNames)
         const Outcome again = RunTool(dir, {"--skip-duplicates", "--no-month-folders", dir.Text() + "/camera", save});
         EXPECT_EQ(again.status, 0) << again.err;
         EXPECT_NE(again.out.find("Filed 0, failed 0"), std::string::npos) << again.out;
-        EXPECT_NE(again.out.find("Duplicates: 7"), std::string::npos) << again.out;
-        EXPECT_EQ(quorrin::testing::FilesBelow(save).size(), 5u);
+        EXPECT_NE(again.out.find("Duplicates: 16"), std::string::npos) << again.out;
+        EXPECT_EQ(quorrin::testing::FilesBelow(save).size(), 14u);
     }
     EXPECT_EQ(reports["1"], reports["4"]);
     EXPECT_EQ(ReadFile(first), picture);
