@@ -106,9 +106,15 @@ TEST(ChooseTarget, NamesEachFileAsTheDateModelChecksumAndOptionRulesMakeIt)
          Facts("2019:05:04 13:02:11", "Alpha <7>, Mk#2"), 1, "2019/05/20190504_130211_Alpha 7 Mk2_657F8B02.JPG"},
         {"the extension comes from the file name alone", "/DCIM/my.pics/IMG_0003",
          Facts("", "", "2020-03-01 09:15:00", "2020-02-28 18:40:05"), 1, "2020/02/20200228_184005_6AE43A0C"},
+#ifdef _WIN32
+        // On Windows a backslash is a folder separator, so the name is "pg" in the folder "IMG_0001.j".
+        {"a backslash parts folder and name", "/DCIM/IMG_0001.j\\pg", Facts("2019:05:04 13:02:11", "Cam"), 1,
+         "2019/05/20190504_130211_Cam_BD309FF2"},
+#else
         // Refused: a name that would hold a separator.
         {"an extension that holds a backslash", "/DCIM/IMG_0001.j\\pg", Facts("2019:05:04 13:02:11", "Cam"), 1,
          "2019/05/20190504_130211_Cam_53508458.j\\pg", Refusal::UnusableName},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
