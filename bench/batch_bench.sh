@@ -15,7 +15,8 @@
 # WITHOUT_EXIF (50), KILOBYTES (300), CAMERA_JPEG (a camera picture whose whole EXIF block, maker notes
 # included, every picture carries; default none: a small block with just the date and model), RUNS (5 timed runs
 # each; the median counts), EXIFTOOL_RUNS (1; 0 leaves exiftool out), WINDOW (1; 0 leaves the window out), JOBS
-# (the tool's --jobs; default none: the tool's own choice, which the window makes too).
+# (the tool's --jobs; default none: the tool's own choice, which the window makes too), BATCH_OPTIONS (further options
+# for every run of the tool, split at spaces, e.g. "--skip-duplicates"; the window's run does not take them).
 # Targets, as multiples of cp -r's wall time (set empty, a limit is shown but not checked): BATCH_LIMIT (0.9),
 # RERUN_LIMIT (0.8), DRYRUN_LIMIT (0.25); WINDOW_LIMIT (1.15): the window's run as a multiple of the batch tool's
 # whole run; the batch must also be at least 25x faster than exiftool. PEAK_KB_LIMIT (13926, twice the 6.8 MB the
@@ -43,6 +44,7 @@ runs=${RUNS:-5}
 exiftool_runs=${EXIFTOOL_RUNS:-1}
 with_window=${WINDOW:-1}
 jobs=${JOBS:-}
+read -r -a extra_options <<<"${BATCH_OPTIONS:-}"
 batch_limit=${BATCH_LIMIT-0.9}
 rerun_limit=${RERUN_LIMIT-0.8}
 dryrun_limit=${DRYRUN_LIMIT-0.25}
@@ -78,6 +80,7 @@ batch_options=()
 if ((have_tool)); then
   batch=$(find "$build" -name quorrin-photo-batch -type f -perm -u+x | head -n 1)
   if [[ -n $jobs ]]; then batch_options=(--jobs "$jobs"); fi
+  batch_options+=("${extra_options[@]}")
 fi
 
 # The window runs on a display of its own (Xvfb), or offscreen where there is no Xvfb.
@@ -257,10 +260,15 @@ if ((exiftool_runs > 0)); then
     status=1
   fi
 fi
-if [[ $batch_files != "$file_count" || ${rerun_files:-$file_count} != "$file_count" ||
+# With --skip-duplicates a file whose content an earlier file of the tree holds stays where it is.
+filed_count=$file_count
+if [[ " ${extra_options[*]} " == *" --skip-duplicates "* ]]; then
+  filed_count=$(find "$src" -type f -print0 | xargs -0 md5sum | cut -d ' ' -f 1 | sort -u | wc -l)
+fi
+if [[ $batch_files != "$filed_count" || ${rerun_files:-$filed_count} != "$filed_count" ||
   ${window_files:-$file_count} != "$file_count" ]]; then
   echo "MISSED: the batch filed $batch_files (again: ${rerun_files:-?}; the window: ${window_files:-?}) of" \
-    "$file_count files (see $work/stderr.log)"
+    "$file_count files, $filed_count to file (see $work/stderr.log)"
   status=1
 fi
 echo "load after: $(uptime)"
