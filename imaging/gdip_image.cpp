@@ -142,13 +142,14 @@ bool GdipImage::LoadFileW(const char16_t* path, bool useIcm)
     return status == kGpOk;
 }
 
-bool GdipImage::LoadOpenFile(const std::string& path, const FileDescriptor& file, const FileStatus& fileStatus)
+bool GdipImage::LoadOpenFile(const std::string& path, const FileDescriptor& file, const FileStatus& fileStatus,
+                             std::error_code* readError)
 {
     if (image_ != nullptr) {
         Dispose();
     }
     GpImage* loaded = nullptr;
-    const GpStatus status = LoadImageFromOpenFile(path, file, fileStatus, &loaded);
+    const GpStatus status = LoadImageFromOpenFile(path, file, fileStatus, &loaded, readError);
     RecordStatus(status);
     SetNativeImage(loaded);
     return status == kGpOk;

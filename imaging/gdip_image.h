@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "imaging/codes/pixel_decoding.h"
@@ -194,8 +195,10 @@ public:
     // for the metadata. Loading needs no earlier GdiplusStartup.
     bool LoadFile(const std::string& path, bool useIcm = false);
     // The same for a file the caller has open already, with its status from when it was opened: read at its
-    // offsets only (its read position stays as it was), and left open.
-    bool LoadOpenFile(const std::string& path, const FileDescriptor& file, const FileStatus& status);
+    // offsets only (its read position stays as it was), and left open. When a read of the file fails, the result
+    // is false and *readError (when given) says why: the file may well be a picture. Otherwise *readError is cleared.
+    bool LoadOpenFile(const std::string& path, const FileDescriptor& file, const FileStatus& status,
+                      std::error_code* readError = nullptr);
     // Fills record with property `id` of the loaded picture. False, record untouched, when there is none. When the
     // item is found but cannot be fetched, record becomes all zero (id, length, type 0, no value) and the result is
     // false.

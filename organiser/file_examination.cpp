@@ -42,7 +42,14 @@ void ExamineFile(const std::string& path, GdipImage& image, const FileTimeReader
         examined.source.file = FileDescriptor();
         return;
     }
-    image.LoadOpenFile(path, examined.source.file, examined.source.status);
+    std::error_code readError;
+    image.LoadOpenFile(path, examined.source.file, examined.source.status, &readError);
+    if (readError) {
+        // A picture whose date could not be read would be filed under its file times.
+        examined.unfileable = readError;
+        examined.source.file = FileDescriptor();
+        return;
+    }
     FileFacts& facts = examined.facts;
     facts.dateTaken = PropertyText(image, kTagDateTimeOriginal);
     if (videoDates && !image.IsLoaded()) {

@@ -26,8 +26,9 @@ struct ExaminedFile {
     OpenedSource source;  // the file, open for its placement; not open when it could not be opened
     FileFacts facts;
     // Why the file cannot be filed at all: it could not be opened (no permission, no descriptor left, a link that
-    // points nowhere), or it holds no content of its own (a folder, a pipe, a device, a socket). Such a file is never
-    // filed under its file times: it fails, named, with this reason. Empty for a file that can be filed.
+    // points nowhere), a read of it failed while it was examined (a bad sector, a card pulled out), or it holds no
+    // content of its own (a folder, a pipe, a device, a socket). Such a file is never filed under its file times: it
+    // fails, named, with this reason. Empty for a file that can be filed.
     std::error_code unfileable;
 
     // The open source for PlaceFile; null when the file could not be opened (the placement then goes by its path).
@@ -39,7 +40,8 @@ struct ExaminedFile {
 // video (ReadOpenVideoRecording, a video of any of kVideoKinds) for the date and model it recorded; without it, nothing
 // but pictures is read. The file times only where neither gives a date, through readFileTimes when given (for tests),
 // else from the open file's status. A file that holds no picture gives empty texts; one that cannot be opened, or is
-// no regular file once links are followed, is not read at all: `unfileable` says why.
+// no regular file once links are followed, is not read at all, and one whose reading fails is read no further:
+// `unfileable` says why.
 void ExamineFile(const std::string& path, GdipImage& image, const FileTimeReader* readFileTimes, ExaminedFile& examined,
                  bool videoDates = false);
 

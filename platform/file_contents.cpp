@@ -1,11 +1,31 @@
-// What both systems share of reading open files: comparing two of them, through ReadUpToAt.
+// What both systems share of reading open files: comparing two of them, through ReadUpToAt, and the read faults that
+// tests inject.
 #include "platform/file_descriptor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 
 namespace quorrin {
+
+namespace {
+
+std::atomic<detail::ReadFaultHook> readFaultHook{nullptr};
+
+}  // namespace
+
+namespace detail {
+
+void SetReadFaultHook(ReadFaultHook hook) { readFaultHook.store(hook); }
+
+int InjectedReadFault(std::uint64_t offset, std::size_t size)
+{
+    const ReadFaultHook hook = readFaultHook.load(std::memory_order_relaxed);
+    return hook != nullptr ? hook(offset, size) : 0;
+}
+
+}  // namespace detail
 
 ContentMatch CompareFileContents(const FileDescriptor& a, const FileDescriptor& b, std::int64_t size)
 {

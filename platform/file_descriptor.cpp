@@ -119,6 +119,10 @@ std::int64_t ReadUpToAt(const FileDescriptor& file, std::uint64_t offset, char* 
         errno = EINVAL;
         return -1;
     }
+    if (const int fault = detail::InjectedReadFault(offset, size); fault != 0) {
+        errno = fault;
+        return -1;
+    }
     return ReadWhole(size, [&](std::size_t done) {
         return pread(file.Get(), data + done, size - done, static_cast<off_t>(offset + done));
     });

@@ -80,4 +80,16 @@ enum class ContentMatch {
 // found to differ. Stops at the first difference.
 ContentMatch CompareFileContents(const FileDescriptor& a, const FileDescriptor& b, std::int64_t size);
 
+namespace detail {
+
+// For tests of a disk that fails in the middle of a file (a bad sector, a card pulled out while it is read): called
+// by ReadUpToAt before it reads `size` bytes at `offset`; a result other than 0 fails that read, with the result as
+// errno. Null for none.
+using ReadFaultHook = int (*)(std::uint64_t offset, std::size_t size);
+void SetReadFaultHook(ReadFaultHook hook);
+// The fault the hook gives for a read, 0 for none (and where no hook is set).
+int InjectedReadFault(std::uint64_t offset, std::size_t size);
+
+}  // namespace detail
+
 }  // namespace quorrin

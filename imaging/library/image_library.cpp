@@ -74,12 +74,15 @@ GpStatus GdipLoadImageFromFile(const char16_t* filename, GpImage** image)
 }
 
 GpStatus LoadImageFromOpenFile(const std::string& path, const FileDescriptor& file, const FileStatus& status,
-                               GpImage** image)
+                               GpImage** image, std::error_code* readError)
 {
+    if (readError != nullptr) {
+        readError->clear();
+    }
     if (image == nullptr) {
         return kGpInvalidParameter;
     }
-    return LoadImage(image, [&](GpImage& picture) { return ReadOpenPicture(path, file, status, picture); });
+    return LoadImage(image, [&](GpImage& picture) { return ReadOpenPicture(path, file, status, picture, readError); });
 }
 
 GpStatus GdipLoadImageFromFileICM(const char16_t* filename, GpImage** image)

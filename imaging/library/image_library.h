@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <system_error>
 
 #include "imaging/codes/image_codes.h"
 #include "imaging/codes/pixel_decoding.h"
@@ -59,9 +60,10 @@ GpStatus GdipLoadImageFromFile(const char16_t* filename, GpImage** image);
 GpStatus GdipLoadImageFromFileICM(const char16_t* filename, GpImage** image);
 
 // The same for a file the caller has open already (`path` names it; `status` is its status from when it was
-// opened): read at its offsets only, and left open.
+// opened): read at its offsets only, and left open. A read of the file that fails gives kGpWin32Error, with the
+// reason in *readError when given (cleared otherwise).
 GpStatus LoadImageFromOpenFile(const std::string& path, const FileDescriptor& file, const FileStatus& status,
-                               GpImage** image);
+                               GpImage** image, std::error_code* readError = nullptr);
 
 // The size of property item `propId`: the 16-byte item header plus the value bytes. kGpPropertyNotFound when
 // the picture has no such item; kGpInvalidParameter when image or size is null.

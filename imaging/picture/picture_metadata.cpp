@@ -131,9 +131,12 @@ constexpr std::size_t kBlockSize = 64 * 1024;
 // reader does; writing is not supported.
 class DescriptorIo final : public Exiv2::BasicIo {
 public:
-    // `head` holds the file's first bytes (all of them for a small file); `size` is the file's size.
-    DescriptorIo(const FileDescriptor& file, std::string path, std::uint64_t size, std::vector<Exiv2::byte> head)
-        : file_(file), path_(std::move(path)), size_(size), block_(std::move(head))
+    // `head` holds the file's first bytes (all of them for a small file); `size` is the file's size. The first read
+    // that fails puts its errno into *failedRead, when given (exiv2 takes a failed read for a short file and reads on,
+    // or gives up with an error of its own: the caller learns of it only there).
+    DescriptorIo(const FileDescriptor& file, std::string path, std::uint64_t size, std::vector<Exiv2::byte> head,
+                 int* failedRead = nullptr)
+        : file_(file), path_(std::move(path)), size_(size), block_(std::move(head)), failedRead_(failedRead)
     {
     }
     ~DescriptorIo() override { munmap(); }
@@ -257,7 +260,10 @@ private:
         const std::int64_t got = ReadUpToAt(file_, offset, reinterpret_cast<char*>(data),
                                             static_cast<std::size_t>(std::min(count, size_ - offset)));
         if (got < 0) {
-            error_ = 1;
+            error_ = errno != 0 ? errno : EIO;
+            if (failedRead_ != nullptr && *failedRead_ == 0) {
+                *failedRead_ = error_;
+            }
             return 0;
         }
         return static_cast<std::uint64_t>(got);
@@ -281,6 +287,7 @@ private:
     std::uint64_t position_ = 0;
     bool eof_ = false;
     int error_ = 0;
+    int* failedRead_;
     std::vector<Exiv2::byte> whole_;  // what mmap() handed out for a file that lies whole in the block
     ReadOnlyMapping mapping_;
 };
@@ -660,19 +667,34 @@ GpStatus ReadPicture(const std::string& path, GpImage& picture) noexcept
     return ReadOpenPicture(path, file, info, picture);
 }
 
-GpStatus ReadOpenPicture(const std::string& path, const FileDescriptor& file, const FileStatus& info,
-                         GpImage& picture) noexcept
+GpStatus ReadOpenPicture(const std::string& path, const FileDescriptor& file, const FileStatus& info, GpImage& picture,
+                         std::error_code* readError) noexcept
 {
     picture.properties.clear();
+    if (readError != nullptr) {
+        readError->clear();
+    }
     if (info.kind != FileStatus::Kind::Regular) {
         return kGpUnknownImageFormat;
     }
+    // A read that fails says nothing of what the file is: a picture whose metadata went unread must not pass for a
+    // file without any.
+    const auto failedRead = [&](int error) {
+        picture.properties.clear();
+        if (readError != nullptr) {
+            *readError = {error != 0 ? error : EIO, std::generic_category()};
+        }
+        return kGpWin32Error;
+    };
     // One read tells a picture from every other file; for most pictures it also holds all that exiv2 reads.
     const auto size = static_cast<std::uint64_t>(info.size);
     std::array<Exiv2::byte, kHeadSize> head;
     const std::int64_t got = ReadUpToAt(file, 0, reinterpret_cast<char*>(head.data()),
                                         static_cast<std::size_t>(std::min<std::uint64_t>(head.size(), size)));
-    if (got < 0 || !MayBeStillPicture(head.data(), static_cast<std::size_t>(got))) {
+    if (got < 0) {
+        return failedRead(errno);
+    }
+    if (!MayBeStillPicture(head.data(), static_cast<std::size_t>(got))) {
         return kGpUnknownImageFormat;
     }
     picture.path = path;
@@ -680,15 +702,17 @@ GpStatus ReadOpenPicture(const std::string& path, const FileDescriptor& file, co
                         info.lastWriteSeconds * 1000000000 + info.lastWriteNanoseconds};
     const PictureSource source(&path, nullptr, 0, head.data(), static_cast<std::size_t>(got));
     Exiv2::BasicIo::AutoPtr io;
+    int readFailure = 0;
     const GpStatus status = Guarded([&] {
         // A reader of its own over the open file, so that no name is ever taken for a web address.
-        io.reset(new DescriptorIo(file, path, size, {head.begin(), head.begin() + got}));
+        io.reset(new DescriptorIo(file, path, size, {head.begin(), head.begin() + got}, &readFailure));
         return kGpOk;
     });
     if (status != kGpOk) {
         return status;
     }
-    return ReadMetadata(std::move(io), source, picture);
+    const GpStatus read = ReadMetadata(std::move(io), source, picture);
+    return readFailure != 0 ? failedRead(readFailure) : read;
 }
 
 std::unique_ptr<Exiv2::BasicIo> NewPictureFileReader(const FileDescriptor& file, const std::string& path,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "imaging/picture/picture.h"
@@ -29,9 +30,11 @@ void PrepareImageReader();
 // closed again before this returns. Never throws.
 GpStatus ReadPicture(const std::string& path, GpImage& picture) noexcept;
 // The same for a file the caller has open already, with the status it had when it was opened: the file is read at
-// its offsets only (its read position stays as it was) and stays open.
+// its offsets only (its read position stays as it was) and stays open. When a read of the file fails (a bad sector,
+// a card pulled out), the result is kGpWin32Error, `picture` is left empty and *readError (when given) says why;
+// otherwise *readError is cleared.
 GpStatus ReadOpenPicture(const std::string& path, const FileDescriptor& file, const FileStatus& status,
-                         GpImage& picture) noexcept;
+                         GpImage& picture, std::error_code* readError = nullptr) noexcept;
 // The reader through which exiv2 reads a file that the caller has open (`size` bytes long), as ReadOpenPicture
 // uses it: read-only, at the file's offsets only, behaving as exiv2's own file reader does. The file must stay open
 // while the reader lives. Throws std::bad_alloc when memory is short.

@@ -1,14 +1,18 @@
 // Examining a file: a video is read for the date and model it recorded only where the run asks for it, and then the
-// file times are not needed; pictures are examined as always.
+// file times are not needed; pictures are examined as always. A file whose reading fails on the way is unfileable,
+// never dated by its file times.
 #include "organiser/file_examination.h"
 
 #include "organiser/tests/exif_picture.h"
+#include "platform/file_descriptor.h"
 #include "tests/support/pictures/test_videos.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/time_zone.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <string>
 
 namespace quorrin {
@@ -52,6 +56,50 @@ TEST(ExamineFile, ReadsAVideosOwnDateAndModelOnlyWhenAsked)
         EXPECT_EQ(examined.facts.videoDate, "");
         EXPECT_EQ(examined.facts.videoModel, "");
         EXPECT_NE(examined.facts.lastWriteText, "");
+    }
+}
+
+// Reads from this offset on fail as on a bad sector.
+std::uint64_t failFrom = 0;
+
+int FailFromOffset(std::uint64_t offset, std::size_t size) { return offset + size > failFrom ? EIO : 0; }
+
+TEST(ExamineFile, AReadThatFailsMakesTheFileUnfileable)
+{
+    TempDir dir;
+    // A model this long puts the picture's metadata beyond the first read of the file.
+    const std::string longModel(6000, 'M');
+    const std::string farMetadata = testing::WriteExifPicture(dir, "far.JPG", {"2019:05:01 10:00:00", longModel});
+    const std::string nearMetadata = testing::WriteExifPicture(dir, "near.JPG", {"2019:05:01 10:00:00", "Cam"});
+    const std::string text = dir.WriteFile("notes.txt", std::string(10000, 'x'));
+    GdipImage image;
+    {
+        ExaminedFile examined;
+        ExamineFile(farMetadata, image, nullptr, examined);
+        ASSERT_FALSE(examined.unfileable);
+        ASSERT_EQ(examined.facts.model, longModel);
+    }
+    const struct {
+        const std::string& path;
+        std::uint64_t failFrom;
+    } cases[] = {
+        {farMetadata, 0},     // the first read
+        {farMetadata, 5000},  // a read in the middle of the metadata
+        {nearMetadata, 0},
+        {text, 0},  // what the file is cannot be told
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " from " + std::to_string(c.failFrom));
+        failFrom = c.failFrom;
+        detail::SetReadFaultHook(FailFromOffset);
+        ExaminedFile examined;
+        ExamineFile(c.path, image, nullptr, examined, true);
+        detail::SetReadFaultHook(nullptr);
+        EXPECT_EQ(examined.unfileable, std::error_code(EIO, std::generic_category()));
+        EXPECT_EQ(examined.facts.dateTaken, "");
+        EXPECT_EQ(examined.facts.lastWriteText, "");
+        EXPECT_EQ(examined.facts.creationText, "");
+        EXPECT_EQ(examined.Opened(), nullptr);
     }
 }
 

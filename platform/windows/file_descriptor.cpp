@@ -175,6 +175,10 @@ std::int64_t ReadUpToAt(const FileDescriptor& file, std::uint64_t offset, char* 
         errno = EINVAL;
         return -1;
     }
+    if (const int fault = detail::InjectedReadFault(offset, size); fault != 0) {
+        errno = fault;
+        return -1;
+    }
     // A read at an offset moves a synchronous handle's position: it is put back.
     const HANDLE handle = HandleOf(file);
     LARGE_INTEGER position{};
