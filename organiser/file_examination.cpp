@@ -42,21 +42,28 @@ void ExamineFile(const std::string& path, GdipImage& image, const FileTimeReader
         examined.source.file = FileDescriptor();
         return;
     }
+    // A file whose reading fails on the way would be filed under its file times, its date unread: it fails instead.
+    const auto readFailed = [&examined](const std::error_code& error) {
+        examined.facts = {};
+        examined.unfileable = error;
+        examined.source.file = FileDescriptor();
+    };
     std::error_code readError;
     image.LoadOpenFile(path, examined.source.file, examined.source.status, &readError);
     if (readError) {
-        // A picture whose date could not be read would be filed under its file times.
-        examined.unfileable = readError;
-        examined.source.file = FileDescriptor();
+        readFailed(readError);
         return;
     }
     FileFacts& facts = examined.facts;
     facts.dateTaken = PropertyText(image, kTagDateTimeOriginal);
     if (videoDates && !image.IsLoaded()) {
         VideoRecording video;
-        if (ReadOpenVideoRecording(examined.source.file, examined.source.status, video)) {
+        if (ReadOpenVideoRecording(examined.source.file, examined.source.status, video, &readError)) {
             facts.videoDate = std::move(video.date);
             facts.videoModel = std::move(video.model);
+        } else if (readError) {
+            readFailed(readError);
+            return;
         }
     }
     // The file times stand in only where neither the picture nor the video has a date.

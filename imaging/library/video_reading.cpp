@@ -33,13 +33,27 @@ bool ReadVideoRecording(const std::string& path, VideoRecording& recording) noex
     return ReadRecording(ReadOnlyFile(path), recording);
 }
 
-bool ReadOpenVideoRecording(const FileDescriptor& file, const FileStatus& status, VideoRecording& recording) noexcept
+bool ReadOpenVideoRecording(const FileDescriptor& file, const FileStatus& status, VideoRecording& recording,
+                            std::error_code* readError) noexcept
 {
+    if (readError != nullptr) {
+        readError->clear();
+    }
     if (status.kind != FileStatus::Kind::Regular || status.size < 0) {
         recording = {};
         return false;
     }
-    return ReadRecording(ReadOnlyFile(file, static_cast<std::uint64_t>(status.size)), recording);
+    const ReadOnlyFile reader(file, static_cast<std::uint64_t>(status.size));
+    const bool read = ReadRecording(reader, recording);
+    if (reader.ReadError() != 0) {
+        // Records cut short by a failed read are no video without a date.
+        recording = {};
+        if (readError != nullptr) {
+            *readError = {reader.ReadError(), std::generic_category()};
+        }
+        return false;
+    }
+    return read;
 }
 
 }  // namespace quorrin

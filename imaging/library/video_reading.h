@@ -8,6 +8,7 @@
 #include "imaging/codes/video_recording.h"
 
 #include <string>
+#include <system_error>
 
 namespace quorrin {
 
@@ -19,7 +20,9 @@ struct FileStatus;
 // date or no model (their texts are empty then). The date is checked against the present time. Never throws.
 bool ReadVideoRecording(const std::string& path, VideoRecording& recording) noexcept;
 // The same for a file the caller has open already, with the status it had when it was opened: read at its offsets only
-// (its read position stays as it was), and left open.
-bool ReadOpenVideoRecording(const FileDescriptor& file, const FileStatus& status, VideoRecording& recording) noexcept;
+// (its read position stays as it was), and left open. When a read of the file fails, the result is false and
+// *readError (when given) says why; otherwise *readError is cleared.
+bool ReadOpenVideoRecording(const FileDescriptor& file, const FileStatus& status, VideoRecording& recording,
+                            std::error_code* readError = nullptr) noexcept;
 
 }  // namespace quorrin

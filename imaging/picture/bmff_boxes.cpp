@@ -3,6 +3,7 @@
 #include "platform/file_system.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -142,6 +143,9 @@ bool ReadOnlyFile::Read(std::uint64_t offset, std::size_t count, std::vector<std
     }
     bytes.resize(count);
     const std::int64_t got = ReadUpToAt(Descriptor(), offset, reinterpret_cast<char*>(bytes.data()), count);
+    if (got < 0 && readError_ == 0) {
+        readError_ = errno != 0 ? errno : EIO;
+    }
     return got >= 0 && static_cast<std::uint64_t>(got) == count;
 }
 

@@ -30,6 +30,9 @@ public:
     bool Read(std::uint64_t offset, std::size_t count, std::vector<std::uint8_t>& bytes) const;
     // How many bytes the reads asked for so far (what reading a file costs).
     std::uint64_t BytesRead() const { return bytesRead_; }
+    // The errno of the first read that failed on the system's side (a bad sector, a card pulled out), 0 for none: a
+    // read beyond the end is no such failure.
+    int ReadError() const { return readError_; }
 
 private:
     const FileDescriptor& Descriptor() const { return borrowed_ != nullptr ? *borrowed_ : file_; }
@@ -39,6 +42,7 @@ private:
     const std::uint8_t* memory_ = nullptr;
     std::uint64_t size_ = 0;
     mutable std::uint64_t bytesRead_ = 0;
+    mutable int readError_ = 0;
 };
 
 using BoxType = std::array<char, 4>;

@@ -72,12 +72,19 @@ TEST(ExamineFile, AReadThatFailsMakesTheFileUnfileable)
     const std::string farMetadata = testing::WriteExifPicture(dir, "far.JPG", {"2019:05:01 10:00:00", longModel});
     const std::string nearMetadata = testing::WriteExifPicture(dir, "near.JPG", {"2019:05:01 10:00:00", "Cam"});
     const std::string text = dir.WriteFile("notes.txt", std::string(10000, 'x'));
+    testing::MovieLayout clip;
+    clip.creationTime = testing::MovieTime(2022, 7, 1, 22, 30, 0);
+    clip.mediaBytes = 10000;
+    const std::string video = dir.WriteFile("clip.mp4", testing::MovieFile(clip));
     GdipImage image;
     {
         ExaminedFile examined;
         ExamineFile(farMetadata, image, nullptr, examined);
         ASSERT_FALSE(examined.unfileable);
         ASSERT_EQ(examined.facts.model, longModel);
+        ExamineFile(video, image, nullptr, examined, true);
+        ASSERT_FALSE(examined.unfileable);
+        ASSERT_NE(examined.facts.videoDate, "");
     }
     const struct {
         const std::string& path;
@@ -85,8 +92,9 @@ TEST(ExamineFile, AReadThatFailsMakesTheFileUnfileable)
     } cases[] = {
         {farMetadata, 0},     // the first read
         {farMetadata, 5000},  // a read in the middle of the metadata
-        {nearMetadata, 0},
-        {text, 0},  // what the file is cannot be told
+        {nearMetadata, 0},    // all of it in the first read
+        {text, 0},            // what the file is cannot be told
+        {video, 5000},        // the video's records, after its media data
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path + " from " + std::to_string(c.failFrom));
