@@ -40,6 +40,10 @@ void TextAccumulatorOperations(const std::uint8_t* data, std::size_t size);
 // placement key keep the naming rules' promises.
 void FiledName(const std::uint8_t* data, std::size_t size);
 
+// The input as a report that --undo is given, read by the batch tool's reader: a report it takes reads back the same
+// once its rows are written again as the tool writes them; one it refuses says why.
+void ReportReader(const std::uint8_t* data, std::size_t size);
+
 // Aborts with a message naming the broken promise unless `holds`.
 void Check(bool holds, std::string_view promise);
 

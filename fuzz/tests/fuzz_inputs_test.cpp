@@ -66,5 +66,7 @@ TEST(FuzzInputs, TextAccumulatorOperations) { Replay("text_accumulator", &TextAc
 
 TEST(FuzzInputs, FiledName) { Replay("filed_name", &FiledName); }
 
+TEST(FuzzInputs, ReportReader) { Replay("report_reader", &ReportReader); }
+
 }  // namespace
 }  // namespace quorrin::fuzz
