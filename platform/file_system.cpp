@@ -418,15 +418,24 @@ bool RenameNoReplace(int folderFd, const std::string& from, const std::string& t
         }
         Refusals().Add(device, kLinks);
     }
-    struct stat held {};
-    if (fstatat(folderFd, to.c_str(), &held, AT_SYMLINK_NOFOLLOW) == 0) {
-        errno = EEXIST;
-        return false;
+    // A FAT driver in user space (fusefat) now and then refuses a rename of a long name with EPERM on a loaded
+    // machine: such a refusal is asked again a few times, the name looked at each time, before it counts.
+    for (int attempt = 0;; ++attempt) {
+        struct stat held {};
+        if (fstatat(folderFd, to.c_str(), &held, AT_SYMLINK_NOFOLLOW) == 0) {
+            errno = EEXIST;
+            return false;
+        }
+        if (errno != ENOENT) {
+            return false;
+        }
+        if (renameat(folderFd, from.c_str(), folderFd, to.c_str()) == 0) {
+            return true;
+        }
+        if (errno != EPERM || attempt == 3) {
+            return false;
+        }
     }
-    if (errno != ENOENT) {
-        return false;
-    }
-    return renameat(folderFd, from.c_str(), folderFd, to.c_str()) == 0;
 }
 
 // The copy for file systems that cannot make unnamed files: a hidden named file, removed on every failure.
