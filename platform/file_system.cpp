@@ -638,7 +638,11 @@ ReadBack ReadBackCopy(const FileDescriptor& from, std::int64_t size, const std::
     if (!back.IsOpen() || fstat(back.Get(), &info) != 0) {
         return errno == ENOENT || errno == ELOOP ? ReadBack::Replaced : ReadBack::Unreadable;
     }
-    if (info.st_dev != copy.device || info.st_ino != copy.inode) {
+    // A FUSE file system or a share may number a file anew once the kernel has let go of it (sshfs does), so another
+    // number is no proof of another file. A file under another number stands for the copy only if it holds the
+    // source's content and is on its disk; otherwise it is someone else's and is left alone.
+    const bool sameNumber = info.st_dev == copy.device && info.st_ino == copy.inode;
+    if (!sameNumber && fsync(back.Get()) != 0) {
         return ReadBack::Replaced;
     }
     // The copy's pages are clean since its flush: dropping them from the cache makes the reads below come from the
@@ -648,7 +652,7 @@ ReadBack ReadBackCopy(const FileDescriptor& from, std::int64_t size, const std::
         case ContentMatch::Same:
             return ReadBack::Same;
         case ContentMatch::Differs:
-            return ReadBack::Differs;
+            return sameNumber ? ReadBack::Differs : ReadBack::Replaced;
         case ContentMatch::Unreadable:
             break;
     }

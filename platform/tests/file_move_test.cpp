@@ -93,6 +93,29 @@ TEST_F(OtherDisk, AMoveReadsItsCopyBackAndKeepsTheSourceWhenTheCopyDiffers)
     EXPECT_TRUE(ReadFile(source) == changed);
     EXPECT_TRUE(Listing(disk_.Path() + "/2019/05").empty());
 
+    // Another file at the copy's name: with other content it is someone else's, and it and the source both stay; with
+    // the source's very content (or the copy under a new number, as a share gives it) the move goes through.
+    static std::string other;
+    for (const bool sameContent : {false, true}) {
+        other = sameContent ? changed : std::string("another program's file");
+        detail::SetReadBackHook([](const std::string& copy) {
+            const std::string beside = copy + ".other";
+            std::ofstream(beside, std::ios::binary) << other;
+            fs::rename(beside, copy);
+        });
+        MoveDetails replaced;
+        EXPECT_EQ(MoveFileNoReplace(source, target, replaced), sameContent) << replaced.failure.message();
+        EXPECT_EQ(ReadFile(target), other);
+        if (!sameContent) {
+            EXPECT_EQ(replaced.failure, MakeErrorCode(FileProblem::TargetReplaced));
+            EXPECT_TRUE(ReadFile(source) == changed);
+            fs::remove(target);
+        }
+    }
+    EXPECT_FALSE(fs::exists(source));
+    fs::remove(target);
+    dir_.WriteFile("DCIM/IMG_0001.JPG", changed);
+
     // Undisturbed, the move goes through and the source goes.
     detail::SetReadBackHook(nullptr);
     details.newFoldersFrom = disk_.Path() + "/2019";
@@ -127,7 +150,12 @@ TEST(MoveFileNoReplace, ReadsItsCopyBackOnCardsDrivesAndShares)
         EXPECT_TRUE(ReadFile(source) == content);
         EXPECT_TRUE(Listing(volume.Path()).empty());
 
+        // The kernel may let go of the copy before the read back (a loaded machine short of memory), and a share
+        // then gives the same file a new number: still the copy, so the move goes through. Letting go of unused
+        // inodes needs the rights to ask for it; without them the move is tried as it comes.
+        detail::SetReadBackHook([](const std::string&) { std::ofstream("/proc/sys/vm/drop_caches") << "2"; });
         ASSERT_TRUE(MoveFileNoReplace(source, target, details)) << details.failure.message();
+        detail::SetReadBackHook(nullptr);
         EXPECT_TRUE(details.byCopy);
         EXPECT_FALSE(fs::exists(source));
         EXPECT_TRUE(ReadFile(target) == content);
