@@ -22,19 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using quorrin::testing::Listing;
+using quorrin::testing::PatternedBytes;
 using quorrin::testing::ReadFile;
 using quorrin::testing::ScopedFileSizeLimit;
 using quorrin::testing::TempDir;
-
-// Content that differs from byte to byte, so that a shifted or partial copy shows.
-std::string Content(std::size_t size, char seed)
-{
-    std::string text(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) {
-        text[i] = static_cast<char>(seed + i * 7 + i / 251);
-    }
-    return text;
-}
 
 struct stat Stat(const std::string& path)
 {
@@ -134,7 +125,8 @@ TEST(CopyFileTo, CopiesTheContentLastWriteTimeAndPermissionBits)
     } cases[] = {{0640, 0640}, {0444, 0444}, {0755, 0755}, {04755, 0755}, {02750, 0750}, {01777, 0777}};
     std::set<std::string> names;
     for (const auto& c : cases) {
-        const std::string source = dir.WriteFile("photo.jpg", Content(300 * 1024 + 17, static_cast<char>(c.source)));
+        const std::string source =
+            dir.WriteFile("photo.jpg", PatternedBytes(300 * 1024 + 17, static_cast<char>(c.source)));
         ASSERT_EQ(chmod(source.c_str(), c.source), 0);
         ASSERT_EQ(Stat(source).st_mode & 07777, c.source);
         SetLastWriteTime(source, 1547550000, 123456789);
@@ -160,12 +152,12 @@ TEST(CopyFileTo, ReplacesAnExistingTargetOnlyWhenAllowed)
     } cases[] = {{false, true}, {true, false}};
     for (const auto& c : cases) {
         TempDir dir;
-        const std::string source = dir.WriteFile("photo.jpg", Content(5000, 'n'));
+        const std::string source = dir.WriteFile("photo.jpg", PatternedBytes(5000, 'n'));
         const std::string target = dir.WriteFile("out/photo.jpg", "old content");
         SetLastWriteTime(target, 1000, 0);
 
         EXPECT_EQ(CopyFileTo(source, target, c.failIfExists), c.expected) << c.failIfExists;
-        EXPECT_EQ(ReadFile(target), c.expected ? Content(5000, 'n') : "old content");
+        EXPECT_EQ(ReadFile(target), c.expected ? PatternedBytes(5000, 'n') : "old content");
         EXPECT_EQ(Stat(target).st_mtim.tv_sec, c.expected ? Stat(source).st_mtim.tv_sec : 1000);
         EXPECT_EQ(Listing(dir.Path() / "out"), std::set<std::string>{"photo.jpg"});
     }
@@ -174,14 +166,14 @@ TEST(CopyFileTo, ReplacesAnExistingTargetOnlyWhenAllowed)
 TEST(CopyFileTo, CopiesTheFileALinkPointsTo)
 {
     TempDir dir;
-    const std::string real = dir.WriteFile("real.jpg", Content(4096, 'r'));
+    const std::string real = dir.WriteFile("real.jpg", PatternedBytes(4096, 'r'));
     SetLastWriteTime(real, 1547550000, 5);
     fs::create_symlink("real.jpg", dir.Path() / "link.jpg");
     const std::string target = dir.Text() + "/copy.jpg";
 
     ASSERT_TRUE(CopyFileTo(dir.Text() + "/link.jpg", target, false));
     EXPECT_TRUE(S_ISREG(Stat(target).st_mode));
-    EXPECT_EQ(ReadFile(target), Content(4096, 'r'));
+    EXPECT_EQ(ReadFile(target), PatternedBytes(4096, 'r'));
     ExpectSameLastWriteTime(target, real);
 }
 
@@ -217,10 +209,10 @@ TEST(CopyFileTo, FailsAndChangesNothingWhenTheCopyCannotBeMade)
 TEST(CopyFileTo, LeavesTheOldTargetIntactWhenTheDiskIsFull)
 {
     TempDir dir;
-    const std::string source = dir.WriteFile("big.jpg", Content(2 * 1024 * 1024, 'b'));
-    const std::string old = Content(100 * 1024, 'o');
+    const std::string source = dir.WriteFile("big.jpg", PatternedBytes(2 * 1024 * 1024, 'b'));
+    const std::string old = PatternedBytes(100 * 1024, 'o');
     const std::string target = dir.WriteFile("out/photo.jpg", old);
-    const std::string small = dir.WriteFile("small.jpg", Content(600 * 1024, 's'));
+    const std::string small = dir.WriteFile("small.jpg", PatternedBytes(600 * 1024, 's'));
 
     const ScopedFileSizeLimit limit(1024 * 1024);
     ASSERT_TRUE(limit.Active());
@@ -232,13 +224,13 @@ TEST(CopyFileTo, LeavesTheOldTargetIntactWhenTheDiskIsFull)
     }
     // A copy that fits still works.
     EXPECT_TRUE(CopyFileTo(small, target, false));
-    EXPECT_EQ(ReadFile(target), Content(600 * 1024, 's'));
+    EXPECT_EQ(ReadFile(target), PatternedBytes(600 * 1024, 's'));
 }
 
 TEST(CopyFileTo, LeavesTheOldTargetOrTheWholeCopyWhenKilledInTheMiddle)
 {
     TempDir dir;
-    const std::string content = Content(48 * 1024 * 1024, 'k');
+    const std::string content = PatternedBytes(48 * 1024 * 1024, 'k');
     const std::string source = dir.WriteFile("big.jpg", content);
     const std::string target = dir.Text() + "/out/photo.jpg";
     for (const useconds_t delay : {0u, 300u, 1000u, 3000u, 10000u, 30000u}) {
@@ -270,7 +262,7 @@ TEST(CopyFileTo, LeavesTheOldTargetOrTheWholeCopyWhenKilledInTheMiddle)
 TEST(MoveFileTo, MovesTheFileWithItsTimes)
 {
     TempDir dir;
-    const std::string source = dir.WriteFile("photo.jpg", Content(70000, 'm'));
+    const std::string source = dir.WriteFile("photo.jpg", PatternedBytes(70000, 'm'));
     SetLastWriteTime(source, 1547550000, 42);
     const struct stat before = Stat(source);
     fs::create_directory(dir.Path() / "out");
@@ -278,7 +270,7 @@ TEST(MoveFileTo, MovesTheFileWithItsTimes)
 
     ASSERT_TRUE(MoveFileTo(source, target));
     EXPECT_FALSE(fs::exists(source));
-    EXPECT_EQ(ReadFile(target), Content(70000, 'm'));
+    EXPECT_EQ(ReadFile(target), PatternedBytes(70000, 'm'));
     EXPECT_EQ(Stat(target).st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 
@@ -344,7 +336,7 @@ TEST(MoveFileTo, LeavesExactlyOneCompleteFileAcrossFileSystems)
     if (!other.ApartFrom(dir.Text())) {
         GTEST_SKIP() << "needs /dev/shm on a file system apart from the temporary folder";
     }
-    const std::string content = Content(3 * 1024 * 1024 + 5, 'x');
+    const std::string content = PatternedBytes(3 * 1024 * 1024 + 5, 'x');
     const std::string source = dir.WriteFile("photo.jpg", content);
     SetLastWriteTime(source, 1547550000, 987654321);
     ASSERT_EQ(chmod(source.c_str(), 0604), 0);
@@ -372,7 +364,7 @@ TEST(MoveFileTo, KeepsTheSourceWhenTheOtherFileSystemIsFull)
     if (!other.ApartFrom(dir.Text())) {
         GTEST_SKIP() << "needs /dev/shm on a file system apart from the temporary folder";
     }
-    const std::string content = Content(2 * 1024 * 1024, 'f');
+    const std::string content = PatternedBytes(2 * 1024 * 1024, 'f');
     const std::string source = dir.WriteFile("photo.jpg", content);
 
     const ScopedFileSizeLimit limit(1024 * 1024);
@@ -615,7 +607,7 @@ TEST(PlaceFile, TellsSameContentFromContentOfTheSameSizeAcrossReadChunks)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.size) + (c.differsAt ? " differing at " + std::to_string(*c.differsAt) : ""));
         Placement placement;
-        const std::string content = Content(c.size, 'k');
+        const std::string content = PatternedBytes(c.size, 'k');
         std::string existing = content;
         if (c.differsAt) {
             existing[*c.differsAt] = static_cast<char>(existing[*c.differsAt] ^ 0x20);

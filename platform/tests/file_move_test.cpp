@@ -26,18 +26,10 @@ namespace {
 namespace fs = std::filesystem;
 using quorrin::testing::Listing;
 using quorrin::testing::MountedVolume;
+using quorrin::testing::PatternedBytes;
 using quorrin::testing::ReadFile;
 using quorrin::testing::TempDir;
 using quorrin::testing::VolumeKind;
-
-std::string Picture(std::size_t size, char seed)
-{
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) {
-        bytes[i] = static_cast<char>(seed + i * 7 % 251);
-    }
-    return bytes;
-}
 
 void Overwrite(const std::string& path, std::size_t at, char byte)
 {
@@ -63,7 +55,7 @@ protected:
 
 TEST_F(OtherDisk, AMoveReadsItsCopyBackAndKeepsTheSourceWhenTheCopyDiffers)
 {
-    const std::string content = Picture(600 * 1024 + 3, 'a');
+    const std::string content = PatternedBytes(600 * 1024 + 3, 'a');
     const std::string source = dir_.WriteFile("DCIM/IMG_0001.JPG", content);
     fs::create_directories(disk_.Path() + "/2019/05");
     const std::string target = disk_.Path() + "/2019/05/20190504_130211_C038B450.JPG";
@@ -139,7 +131,7 @@ TEST(MoveFileNoReplace, ReadsItsCopyBackOnCardsDrivesAndShares)
             continue;
         }
         TempDir dir;
-        const std::string content = Picture(300 * 1024, 'v');
+        const std::string content = PatternedBytes(300 * 1024, 'v');
         const std::string source = dir.WriteFile("IMG_0001.JPG", content);
         const std::string target = volume.Path() + "/20190504_130211_C038B450.JPG";
         detail::SetReadBackHook([](const std::string& copy) { Overwrite(copy, 1000, '\x01'); });
@@ -165,7 +157,7 @@ TEST(MoveFileNoReplace, ReadsItsCopyBackOnCardsDrivesAndShares)
 // A link is filed by what it points to: the file stays, the link goes, and the target holds the content, not a link.
 TEST_F(OtherDisk, ALinkIsMovedByItsContentWithinAndAcrossFileSystems)
 {
-    const std::string content = Picture(70000, 'l');
+    const std::string content = PatternedBytes(70000, 'l');
     const std::string file = dir_.WriteFile("elsewhere/IMG_0002.JPG", content);
     for (const std::string& folder : {dir_.Text() + "/out", disk_.Path()}) {
         fs::create_directories(folder);
@@ -200,7 +192,7 @@ TEST_F(OtherDisk, ALinkIsMovedByItsContentWithinAndAcrossFileSystems)
 TEST(RemoveOriginalHeldAt, RemovesOnlyAnUnchangedOriginalBesideACopy)
 {
     TempDir dir;
-    const std::string content = Picture(5000, 'r');
+    const std::string content = PatternedBytes(5000, 'r');
     const std::string copy = dir.WriteFile("save/2019/05/20190504_130211_C038B450.JPG", content);
     const auto statusOf = [](const std::string& path) {
         FileStatus status;
@@ -273,7 +265,7 @@ TEST(StatusOfEntry, TellsWhatHoldsNoContentOfItsOwn)
 TEST(CompareFileContents, FindsTheFirstDifferenceAndALongerFile)
 {
     TempDir dir;
-    const std::string content = Picture(700 * 1024, 'c');
+    const std::string content = PatternedBytes(700 * 1024, 'c');
     const std::string path = dir.WriteFile("a", content);
     std::string late = content;
     late.back() ^= 1;

@@ -68,6 +68,15 @@ std::string TempDir::WriteFile(std::string_view relative, std::string_view conte
     return file.string();
 }
 
+std::string PatternedBytes(std::size_t size, char seed)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>(seed + i * 7 + i / 251);
+    }
+    return bytes;
+}
+
 std::string ReadFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);

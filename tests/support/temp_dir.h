@@ -1,6 +1,7 @@
 #pragma once
 // A fresh folder for one test, removed with everything in it when the object goes away.
 
+#include <cstddef>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -28,6 +29,9 @@ private:
 
 // Sets a file's last-write (and last-access) time to a local date and time; throws when it cannot.
 void SetLocalLastWriteTime(const std::string& path, int year, int month, int day, int hour, int minute, int second);
+
+// Bytes that differ from one to the next (from `seed` on), so that a shifted, partial or changed copy shows.
+std::string PatternedBytes(std::size_t size, char seed);
 
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
