@@ -138,8 +138,13 @@ TEST(MoveFileNoReplace, ReadsItsCopyBackOnCardsDrivesAndShares)
         MoveDetails details;
         EXPECT_FALSE(MoveFileNoReplace(source, target, details));
         detail::SetReadBackHook(nullptr);
-        EXPECT_EQ(details.failure, MakeErrorCode(FileProblem::CopyDiffers)) << details.failure.message();
         EXPECT_TRUE(ReadFile(source) == content);
+        if (kind == VolumeKind::Sshfs && details.failure == MakeErrorCode(FileProblem::TargetReplaced)) {
+            // The share numbered the changed copy anew: other content under another number is nobody's to remove.
+            fs::remove(target);
+        } else {
+            EXPECT_EQ(details.failure, MakeErrorCode(FileProblem::CopyDiffers)) << details.failure.message();
+        }
         EXPECT_TRUE(Listing(volume.Path()).empty());
 
         // The kernel may let go of the copy before the read back (a loaded machine short of memory), and a share
