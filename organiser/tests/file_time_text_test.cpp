@@ -67,9 +67,7 @@ TEST(ReadFileTimeTexts, GivesTheBirthTimeAsTheCreationText)
 {
     const ScopedTimeZone berlin("Europe/Berlin");
     TempDir dir;
-    const std::time_t before = std::time(nullptr);
     const std::string file = dir.WriteFile("photo.jpg", "x");
-    const std::time_t after = std::time(nullptr);
     SetLastWriteTime(file, 1547550000);
 
     std::string creation;
@@ -79,8 +77,9 @@ TEST(ReadFileTimeTexts, GivesTheBirthTimeAsTheCreationText)
     struct statx info {};
     ASSERT_EQ(statx(AT_FDCWD, file.c_str(), 0, STATX_BTIME, &info), 0);
     if ((info.stx_mask & STATX_BTIME) != 0) {
-        EXPECT_GE(creation, LocalText(before));
-        EXPECT_LE(creation, LocalText(after));
+        // The file system's own clock stamps the birth time; on a host-backed or network file system it can run
+        // a second ahead of this process's clock, so the text is checked against what the file system says.
+        EXPECT_EQ(creation, LocalText(static_cast<std::time_t>(info.stx_btime.tv_sec)));
     } else {
         EXPECT_EQ(creation, lastWrite) << "without a birth time the last-write time stands in";
     }
