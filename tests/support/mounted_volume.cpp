@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -198,11 +199,14 @@ MountedVolume::MountedVolume(VolumeKind kind, int megabytes) : kind_(kind)
             ready = ready && Run("/usr/sbin/mount.exfat-fuse", {loopDevice_, mountPoint_});
             break;
         case VolumeKind::Fat32:
-            ready = need("/usr/sbin/mkfs.vfat") && need("/usr/bin/fusefat") && MakeImage(megabytes) &&
-                    Run("/usr/sbin/mkfs.vfat", {"-F", "32", image_}) &&
-                    // One request at a time: fusefat's own directory updates race when requests run side by side
-                    // (a rename into a folder that another request grows fails with EPERM now and then), which is
-                    // the driver's fault and not the run's; the kernel's FAT driver serialises them itself.
+            // fusefat loses a new folder entry whose name's entries cross from one cluster of the folder into
+            // the next (the file it just made cannot be found), so the run's copy fails at that name. Which name
+            // lands there hangs on the order the run's jobs place files in, which made the tests fail now and then.
+            // The kernel's FAT driver has no such fault. Clusters of 32 KB hold 1,024 entries, more than any test's
+            // folder takes; FAT32 needs 65,525 of them, so the (sparse) image is 2.1 GB at least.
+            ready = need("/usr/sbin/mkfs.vfat") && need("/usr/bin/fusefat") && MakeImage(std::max(megabytes, 2100)) &&
+                    Run("/usr/sbin/mkfs.vfat", {"-F", "32", "-s", "64", image_}) &&
+                    // One request at a time, as the kernel's FAT driver serves a folder.
                     Run("/usr/bin/fusefat", {"-s", "-o", "rw+", image_, mountPoint_});
             break;
         case VolumeKind::Ntfs:

@@ -22,8 +22,8 @@ const char* VolumeName(VolumeKind kind);
 
 class MountedVolume {
 public:
-    // Mounts a fresh, empty file system of the kind (of `megabytes`; sshfs shares a folder of this machine) in a
-    // temporary folder of its own.
+    // Mounts a fresh, empty file system of the kind (of `megabytes`, FAT32 of 2.1 GB at least; sshfs shares a folder
+    // of this machine) in a temporary folder of its own.
     explicit MountedVolume(VolumeKind kind, int megabytes = 64);
     ~MountedVolume();
     MountedVolume(const MountedVolume&) = delete;
