@@ -48,10 +48,15 @@ public:
     void Release() noexcept;
     // The mapped bytes; null when nothing is mapped. Writing to them is a fault.
     std::uint8_t* Data() const { return data_; }
+    // The errno of a page of the view that could not be read since it was mapped (a failing sector of a card, a
+    // file that another program cut short), 0 while every page read. Such a page reads as zeros instead of ending
+    // the process, so a caller that got a result from the bytes asks this before trusting it.
+    int Failure() const;
 
 private:
     std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
+    int guard_ = -1;  // where the view is known to the handler of failed page reads
 };
 
 // The size of a memory page, the unit of a mapping.

@@ -242,6 +242,10 @@ public:
     int munmap() override
     {
         whole_.clear();
+        // A page that failed while exiv2 read the view gave it zeros: what it made of them is not the file's.
+        if (mapping_.Failure() != 0) {
+            NoteFailure(mapping_.Failure());
+        }
         mapping_.Release();
         return 0;
     }
@@ -260,13 +264,18 @@ private:
         const std::int64_t got = ReadUpToAt(file_, offset, reinterpret_cast<char*>(data),
                                             static_cast<std::size_t>(std::min(count, size_ - offset)));
         if (got < 0) {
-            error_ = errno != 0 ? errno : EIO;
-            if (failedRead_ != nullptr && *failedRead_ == 0) {
-                *failedRead_ = error_;
-            }
+            NoteFailure(errno != 0 ? errno : EIO);
             return 0;
         }
         return static_cast<std::uint64_t>(got);
+    }
+
+    void NoteFailure(int error)
+    {
+        error_ = error;
+        if (failedRead_ != nullptr && *failedRead_ == 0) {
+            *failedRead_ = error;
+        }
     }
 
     // Makes the block the file's bytes from the current position on; their count.

@@ -120,6 +120,55 @@ TEST(PictureFileReader, AMappedFileIsFollowedByZeroBytesToThePageEnd)
     }
 }
 
+// A little-endian TIFF of three pages whose only directory (the camera make) lies on its last page, where exiv2
+// reaches it through the mapped view.
+std::string TiffWithItsDirectoryOnTheLastPage(std::size_t page)
+{
+    const auto directoryAt = static_cast<std::uint32_t>(3 * page - 64);
+    std::string file = "II*";
+    file += '\0';
+    LittleEndian32(file, directoryAt);
+    file += Pattern(directoryAt - file.size());
+    file += std::string("\x01\x00", 2);          // one entry
+    file += std::string("\x0F\x01\x02\x00", 4);  // Make, ASCII
+    LittleEndian32(file, 6);
+    LittleEndian32(file, directoryAt + 18);
+    LittleEndian32(file, 0);  // no next directory
+    file += std::string("Canon\0", 6);
+    return file + std::string(3 * page - file.size(), '\0');
+}
+
+// The file was looked at whole, then cut short (another program rewrote it, a card's sector failed): the pages
+// exiv2 then reads through the view are gone. The picture fails with the read's error instead of the process.
+TEST(PictureFileReader, APictureCutShortUnderTheMappedViewFailsAsAFailedRead)
+{
+    TempDir dir;
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    for (const bool cutShort : {false, true}) {
+        SCOPED_TRACE(cutShort ? "cut short" : "whole");
+        const std::string path =
+            dir.WriteFile(cutShort ? "cut.tif" : "whole.tif", TiffWithItsDirectoryOnTheLastPage(page));
+        const FileDescriptor file = OpenForReading(path);
+        FileStatus status;
+        ASSERT_TRUE(StatusOfOpenFile(file, status));
+        if (cutShort) {
+            ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(page)), 0);
+        }
+        GpImage picture;
+        std::error_code error;
+        const GpStatus read = ReadOpenPicture(path, file, status, picture, &error);
+        if (cutShort) {
+            EXPECT_EQ(read, kGpWin32Error);
+            EXPECT_EQ(error, std::error_code(EIO, std::generic_category()));
+            EXPECT_TRUE(picture.properties.empty());
+        } else {
+            ASSERT_EQ(read, kGpOk);
+            ASSERT_EQ(picture.properties.size(), 1u);
+            EXPECT_EQ(picture.properties[0].id, 0x010Fu);
+        }
+    }
+}
+
 // The same calls on exiv2's own file reader and on this reader, over the same file, give the same bytes and
 // leave the same position and end-of-file state.
 TEST(PictureFileReader, ReadsSeeksAndEndsAsExiv2sOwnFileReader)

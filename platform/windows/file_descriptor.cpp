@@ -146,6 +146,10 @@ bool ReadOnlyMapping::Map(const FileDescriptor& file, std::size_t size)
     return true;
 }
 
+// A page of a mapped view that cannot be read still raises an in-page error here, which ends the process: a
+// failing card ends the run instead of failing the one file.
+int ReadOnlyMapping::Failure() const { return 0; }
+
 void ReadOnlyMapping::Release() noexcept
 {
     if (data_ == nullptr) {
