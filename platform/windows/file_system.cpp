@@ -292,6 +292,32 @@ void FlushNewFolders(const std::string& folder, std::string newFrom)
     }
 }
 
+// Removes the original of a move once its copy stands. Windows refuses to remove a file marked read-only (a
+// camera's "protect", or a file copied from a read-only medium), which a move by rename carries along and which Linux
+// does not stop either: the mark is taken off for the removal and put back should the removal still fail. A
+// write-protected card still refuses. False with the system's error otherwise.
+bool RemoveMovedOriginal(const std::wstring& original)
+{
+    if (DeleteFileW(original.c_str())) {
+        return true;
+    }
+    const DWORD refused = GetLastError();
+    const DWORD attributes = GetFileAttributesW(original.c_str());
+    if (refused != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & FILE_ATTRIBUTE_READONLY) == 0 ||
+        !SetFileAttributesW(original.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY))) {
+        SetLastError(refused);
+        return false;
+    }
+    if (DeleteFileW(original.c_str())) {
+        return true;
+    }
+    const DWORD error = GetLastError();
+    SetFileAttributesW(original.c_str(), attributes);
+    SetLastError(error);
+    return false;
+}
+
 enum class ReadBack { Same, Differs, Replaced, Unreadable };
 
 // Reads the copy at `target`, made as the file `copy` and flushed, back and compares it with the open source byte for
@@ -379,7 +405,7 @@ bool MoveByCopying(const std::string& source, const std::wstring& wideSource, co
         // The source changed while it was copied: it stays, and the copy made for the move goes.
         return giveUp({EBUSY, std::generic_category()});
     }
-    if (!DeleteFileW(wideSource.c_str())) {
+    if (!RemoveMovedOriginal(wideSource)) {
         details.originalKeptBecause = windows::ErrnoOf(GetLastError());  // a write-protected card: both stay
     }
     return true;
@@ -750,7 +776,7 @@ bool RemoveOriginalHeldAt(const std::string& original, const FileStatus& compare
         errno = EBUSY;
         return false;
     }
-    return DeleteFileW(wideOriginal.c_str()) != 0 || Fail();
+    return RemoveMovedOriginal(wideOriginal) || Fail();
 }
 
 std::size_t RemoveStaleTemporaries(const std::string& folder)

@@ -261,6 +261,40 @@ TEST_F(WindowsPlatform, AMoveAcrossVolumesKeepsTheSourceWhenItsCopyReadsBackOthe
     EXPECT_TRUE(left.empty());
 }
 
+// An original marked read-only (a camera's "protect") goes once its copy stands, as a move by rename takes it along
+// and as on Linux: both when its content is found already at the target and when it is copied to another volume.
+TEST_F(WindowsPlatform, AReadOnlyOriginalGoesOnceItsCopyStands)
+{
+    const auto makeReadOnly = [](const std::string& path, const std::string& bytes) {
+        WriteBytes(path, bytes);
+        ASSERT_TRUE(SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_READONLY));
+    };
+    const std::string original = root_ + "/a.jpg";
+    const std::string copy = root_ + "/b.jpg";
+    makeReadOnly(original, "picture bytes");
+    WriteBytes(copy, "picture bytes");
+    FileStatus compared;
+    ASSERT_TRUE(StatusOfFile(original, compared));
+    EXPECT_TRUE(RemoveOriginalHeldAt(original, compared, copy, root_)) << errno;
+    EXPECT_EQ(GetFileAttributesW(Wide(original).c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(ReadBytes(copy), "picture bytes");
+
+    const std::string other =
+        "Z:/dev/shm/quorrin-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64());
+    if (!CreateDirectoryW(Wide(other).c_str(), nullptr)) {
+        GTEST_SKIP() << "no folder on another volume";
+    }
+    makeReadOnly(original, "other bytes");
+    MoveDetails details;
+    const bool moved = MoveFileNoReplace(original, other + "/a.jpg", details);
+    const std::string movedBytes = ReadBytes(other + "/a.jpg");
+    RemoveTree(Wide(other));
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(details.originalKeptBecause, 0);
+    EXPECT_EQ(movedBytes, "other bytes");
+    EXPECT_EQ(GetFileAttributesW(Wide(original).c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 TEST_F(WindowsPlatform, FileTimesAreTheSystemsCreationAndLastWriteTimes)
 {
     const std::string path = root_ + "/times.jpg";
