@@ -984,6 +984,15 @@ bool MakeFolderLevel(const std::string& path, bool& made)
     return false;
 }
 
+bool RemoveFile(const std::string& path)
+{
+    if (!IsValidPath(path)) {
+        errno = EINVAL;
+        return false;
+    }
+    return unlink(path.c_str()) == 0;
+}
+
 bool RemoveFolderIfEmpty(const std::string& path)
 {
     if (!IsValidPath(path)) {

@@ -84,6 +84,11 @@ bool MakeSureDirectoryPathExists(const std::string& path, std::vector<std::strin
 // something other than a folder holds the name.
 bool MakeFolderLevel(const std::string& path, bool& made);
 
+// Removes the file at path (a symbolic link itself, never what it points to), also one marked read-only, as its owner
+// may: Linux asks only the folder, and Windows refuses a read-only file until the mark is taken off (put back should
+// the removal still fail). False, with errno set, when it is not removed (a write-protected card, a folder).
+bool RemoveFile(const std::string& path);
+
 // Removes the folder at path if it is empty; false, with errno set, when it is not removed (ENOTEMPTY when it holds
 // anything). Never removes a file or anything inside the folder.
 bool RemoveFolderIfEmpty(const std::string& path);

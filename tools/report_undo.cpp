@@ -160,9 +160,8 @@ Undone RemoveCopy(const ReportRow& row, bool dryRun)
         now.lastWriteNanoseconds != copyStatus.lastWriteNanoseconds) {
         return Kept("the copy changed while it was compared");
     }
-    std::error_code error;
-    if (!fs::remove(FsPath(row.target), error)) {
-        return {RowResult::Failed, error ? error.message() : std::string("not removed")};
+    if (!RemoveFile(row.target)) {
+        return Failed(errno);
     }
     return {RowResult::Removed, {}};
 }

@@ -292,11 +292,10 @@ void FlushNewFolders(const std::string& folder, std::string newFrom)
     }
 }
 
-// Removes the original of a move once its copy stands. Windows refuses to remove a file marked read-only (a
-// camera's "protect", or a file copied from a read-only medium), which a move by rename carries along and which Linux
-// does not stop either: the mark is taken off for the removal and put back should the removal still fail. A
-// write-protected card still refuses. False with the system's error otherwise.
-bool RemoveMovedOriginal(const std::wstring& original)
+// Removes a file, also one marked read-only (a camera's "protect", a file copied from a read-only medium), which
+// Windows refuses to remove while Linux does not look at it: the mark is taken off for the removal and put back should
+// the removal still fail. A write-protected card still refuses. False with the system's error otherwise.
+bool RemoveEvenReadOnly(const std::wstring& original)
 {
     if (DeleteFileW(original.c_str())) {
         return true;
@@ -405,7 +404,7 @@ bool MoveByCopying(const std::string& source, const std::wstring& wideSource, co
         // The source changed while it was copied: it stays, and the copy made for the move goes.
         return giveUp({EBUSY, std::generic_category()});
     }
-    if (!RemoveMovedOriginal(wideSource)) {
+    if (!RemoveEvenReadOnly(wideSource)) {
         details.originalKeptBecause = windows::ErrnoOf(GetLastError());  // a write-protected card: both stay
     }
     return true;
@@ -631,6 +630,15 @@ bool MakeFolderLevel(const std::string& path, bool& made)
     return IsFolder(wide) || Fail(error);
 }
 
+bool RemoveFile(const std::string& path)
+{
+    std::wstring wide;
+    if (!SystemPath(path, wide)) {
+        return false;
+    }
+    return RemoveEvenReadOnly(wide) || Fail();
+}
+
 bool RemoveFolderIfEmpty(const std::string& path)
 {
     std::wstring wide;
@@ -776,7 +784,7 @@ bool RemoveOriginalHeldAt(const std::string& original, const FileStatus& compare
         errno = EBUSY;
         return false;
     }
-    return RemoveMovedOriginal(wideOriginal) || Fail();
+    return RemoveEvenReadOnly(wideOriginal) || Fail();
 }
 
 std::size_t RemoveStaleTemporaries(const std::string& folder)

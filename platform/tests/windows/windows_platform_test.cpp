@@ -261,14 +261,23 @@ TEST_F(WindowsPlatform, AMoveAcrossVolumesKeepsTheSourceWhenItsCopyReadsBackOthe
     EXPECT_TRUE(left.empty());
 }
 
-// An original marked read-only (a camera's "protect") goes once its copy stands, as a move by rename takes it along
-// and as on Linux: both when its content is found already at the target and when it is copied to another volume.
-TEST_F(WindowsPlatform, AReadOnlyOriginalGoesOnceItsCopyStands)
+// A file marked read-only (a camera's "protect") is removed as on Linux where a file is removed: an original once its
+// copy stands (found already at the target, or copied to another volume, as a move by rename takes it along) and a
+// copy that an undo removes.
+TEST_F(WindowsPlatform, AReadOnlyFileGoesWhereLinuxRemovesIt)
 {
     const auto makeReadOnly = [](const std::string& path, const std::string& bytes) {
         WriteBytes(path, bytes);
         ASSERT_TRUE(SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_READONLY));
     };
+    const std::string filed = root_ + "/filed.jpg";
+    makeReadOnly(filed, "copy");
+    EXPECT_TRUE(RemoveFile(filed)) << errno;
+    EXPECT_EQ(GetFileAttributesW(Wide(filed).c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(RemoveFile(filed));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_FALSE(RemoveFile(root_)) << "a folder is no file";
+
     const std::string original = root_ + "/a.jpg";
     const std::string copy = root_ + "/b.jpg";
     makeReadOnly(original, "picture bytes");
