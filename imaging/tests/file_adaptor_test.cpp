@@ -18,6 +18,7 @@
 #include "imaging/picture/picture_metadata.h"
 #include "platform/file_descriptor.h"
 #include "platform/file_system.h"
+#include "tests/support/mapped_page_fault.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorrin {
@@ -142,6 +143,9 @@ std::string TiffWithItsDirectoryOnTheLastPage(std::size_t page)
 // exiv2 then reads through the view are gone. The picture fails with the read's error instead of the process.
 TEST(PictureFileReader, APictureCutShortUnderTheMappedViewFailsAsAFailedRead)
 {
+    if (!testing::CutMappedPagesFault()) {
+        GTEST_SKIP() << "this system reads a page cut from a mapped file as zeros: there is no failed read";
+    }
     TempDir dir;
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     for (const bool cutShort : {false, true}) {

@@ -3,6 +3,7 @@
 
 #include "platform/file_descriptor.h"
 
+#include "tests/support/mapped_page_fault.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 namespace quorrin {
 namespace {
 
+using testing::CutMappedPagesFault;
 using testing::PatternedBytes;
 using testing::TempDir;
 
@@ -42,6 +44,9 @@ struct CutShortView {
 
 TEST(ReadOnlyMapping, APageThatCannotBeReadReadsAsZerosAndFailsOnlyItsOwnView)
 {
+    if (!CutMappedPagesFault()) {
+        GTEST_SKIP() << "this system reads a page cut from a mapped file as zeros: there is no fault to catch";
+    }
     TempDir dir;
     CutShortView cut(dir, "cut.raw");
     CutShortView whole(dir, "whole.raw");
@@ -70,6 +75,9 @@ TEST(ReadOnlyMapping, APageThatCannotBeReadReadsAsZerosAndFailsOnlyItsOwnView)
 
 TEST(ReadOnlyMappingDeathTest, AFaultOutsideEveryViewStillEndsTheProcess)
 {
+    if (!CutMappedPagesFault()) {
+        GTEST_SKIP() << "this system reads a page cut from a mapped file as zeros: there is no fault";
+    }
     TempDir dir;
     CutShortView cut(dir, "cut.raw");
     ASSERT_TRUE(cut.MapThenCut());  // makes sure the handler of failed page reads is in place
