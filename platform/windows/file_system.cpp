@@ -302,8 +302,9 @@ bool RemoveEvenReadOnly(const std::wstring& original)
     }
     const DWORD refused = GetLastError();
     const DWORD attributes = GetFileAttributesW(original.c_str());
+    // A folder's read-only mark means something else (a customised folder) and is never touched.
     if (refused != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES ||
-        (attributes & FILE_ATTRIBUTE_READONLY) == 0 ||
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || (attributes & FILE_ATTRIBUTE_READONLY) == 0 ||
         !SetFileAttributesW(original.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY))) {
         SetLastError(refused);
         return false;
